@@ -1,0 +1,29 @@
+#ifndef TARQUEL_APP_COMMAND_LINE_H
+#define TARQUEL_APP_COMMAND_LINE_H
+
+#include <span>
+
+#include "schedule/file_descriptor.h"
+#include "text/short_text.h"
+
+/// What the command line settles: the prefix, both file names, and the
+/// event file opened for reading.
+struct CommandLine {
+  ShortText FilePrefix;
+  ShortText EventFile;
+  ShortText ScheduleFile;
+  FileDescriptor EventInput;
+};
+
+inline constexpr std::string_view DefaultFilePrefix = "qarl";
+
+/// Turns a to z into A to Z; every other byte stays as it is.
+void UpCaseChar(char& Ch);
+
+/// Handles the arguments after the program name in order, forms both file
+/// names from the last -e prefix (or the default) and opens the event file.
+/// A faulty argument or an event file that cannot be opened ends the run
+/// through FatalError.
+[[nodiscard]] CommandLine ParseCommandLine(std::span<const char* const> Arguments);
+
+#endif  // TARQUEL_APP_COMMAND_LINE_H

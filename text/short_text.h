@@ -1,0 +1,67 @@
+#ifndef TARQUEL_TEXT_SHORT_TEXT_H
+#define TARQUEL_TEXT_SHORT_TEXT_H
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+/// A text of at most 255 bytes, held in place without heap allocation.
+/// Any assignment or join that would be longer keeps the first 255 bytes.
+/// The bytes are always followed by a NUL, so CStr() can be handed to the
+/// system as a path; the text itself may hold any byte, NUL included.
+class ShortText {
+ public:
+  static constexpr std::size_t MaxLength = 255;
+
+  constexpr ShortText() = default;
+  // Implicit on purpose: every text literal and view of the program becomes
+  // a ShortText under the same cutting rule.
+  constexpr ShortText(std::string_view text) { Append(text); }  // NOLINT(google-explicit-constructor)
+
+  [[nodiscard]] constexpr std::size_t Length() const { return Size; }
+  [[nodiscard]] constexpr bool Empty() const { return Size == 0; }
+  [[nodiscard]] constexpr std::size_t Room() const { return MaxLength - Size; }
+  [[nodiscard]] constexpr std::string_view View() const { return {Bytes.data(), Size}; }
+  constexpr operator std::string_view() const { return View(); }  // NOLINT(google-explicit-constructor)
+  [[nodiscard]] constexpr const char* CStr() const { return Bytes.data(); }
+
+  /// REQUIRES: Index < Length(). Counts from 0.
+  [[nodiscard]] constexpr char operator[](std::size_t Index) const { return Bytes[Index]; }
+  [[nodiscard]] constexpr char& operator[](std::size_t Index) { return Bytes[Index]; }
+
+  /// Appends as much of Text as fits and returns how many bytes were taken.
+  constexpr std::size_t Append(std::string_view Text) {
+    const std::size_t Taken = std::min(Text.size(), Room());
+    std::copy_n(Text.data(), Taken, Bytes.data() + Size);
+    Size = static_cast<std::uint8_t>(Size + Taken);
+    Bytes[Size] = '\0';
+    return Taken;
+  }
+
+  constexpr void Clear() {
+    Size = 0;
+    Bytes[0] = '\0';
+  }
+
+  constexpr ShortText& operator+=(std::string_view Text) {
+    Append(Text);
+    return *this;
+  }
+
+  friend constexpr ShortText operator+(ShortText Left, std::string_view Right) {
+    Left.Append(Right);
+    return Left;
+  }
+
+  friend constexpr bool operator==(const ShortText& Left, const ShortText& Right) {
+    return Left.View() == Right.View();
+  }
+
+ private:
+  std::array<char, MaxLength + 1> Bytes{};
+  std::uint8_t Size = 0;
+};
+
+#endif  // TARQUEL_TEXT_SHORT_TEXT_H
