@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 /// A text of at most 255 bytes, held in place without heap allocation.
 /// Any assignment or join that would be longer keeps the first 255 bytes.
@@ -16,9 +17,13 @@ class ShortText {
   static constexpr std::size_t MaxLength = 255;
 
   constexpr ShortText() = default;
-  // Implicit on purpose: every text literal and view of the program becomes
-  // a ShortText under the same cutting rule.
-  constexpr ShortText(std::string_view text) { Append(text); }  // NOLINT(google-explicit-constructor)
+  // Implicit on purpose: any text (a literal, a view, a string) becomes a
+  // ShortText under the same cutting rule.
+  template <typename Text>
+    requires(std::is_convertible_v<const Text&, std::string_view> && !std::is_same_v<Text, ShortText>)
+  constexpr ShortText(const Text& From) {  // NOLINT(google-explicit-constructor)
+    Append(std::string_view(From));
+  }
 
   [[nodiscard]] constexpr std::size_t Length() const { return Size; }
   [[nodiscard]] constexpr bool Empty() const { return Size == 0; }

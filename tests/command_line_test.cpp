@@ -1,0 +1,104 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace {
+
+TEST(UpCaseCharTest, ChangesOnlyTheLettersAToZ) {
+  const std::string From = "az`{@AZ09-\xE1\xFF";
+  const std::string To = "AZ`{@AZ09-\xE1\xFF";
+  for (std::size_t I = 0; I < From.size(); ++I) {
+    char Ch = From[I];
+    UpCaseChar(Ch);
+    EXPECT_EQ(Ch, To[I]) << I;
+  }
+}
+
+struct Case {
+  std::vector<std::string> Arguments;
+  std::string Prefix;   // the prefix settled, when the run goes on
+  std::string Message;  // the FatalError message, when it does not
+};
+
+const std::string NoDash = "Command line parameters should be prefixed by '-'";
+
+TEST(ParseCommandLineTest, SettlesThePrefixOrRejectsTheFirstFaultyArgument) {
+  TempDir Dir;
+  for (const char* Name : {"qarl.cfg", "MYEVT.cfg", ".cfg", "SECOND.cfg", "FOO.cfg", "\xE9T.cfg"}) {
+    WriteFile(Dir / Name, "");
+  }
+  WriteFile(Dir / "lower.cfg", "");
+  std::filesystem::create_directory(Dir / "DIR.cfg");
+  WorkingDirectory Here(Dir.Path());
+  const Case Cases[] = {
+      {{}, "qarl", ""},
+      {{"-emyevt"}, "MYEVT", ""},
+      {{"-EmyEvt"}, "MYEVT", ""},
+      {{"-E"}, "", ""},
+      {{"-efirst", "-esecond"}, "SECOND", ""},
+      {{"-e\xE9t"}, "\xE9T", ""},  // bytes above 127 keep their case
+      {{"-"}, "", "Unknow option '-'"},
+      {{"-x"}, "", "Unknow option '-X'"},
+      {{"-efoo", "-help"}, "", "Unknow option '-HELP'"},
+      {{"/e"}, "", NoDash},
+      {{"events"}, "", NoDash},
+      {{""}, "", NoDash},
+      {{"-efoo", "bar"}, "", NoDash},
+      {{"-emissing"}, "", "Trouble opening event file 'MISSING.cfg'"},
+      {{"-elower"}, "", "Trouble opening event file 'LOWER.cfg'"},  // lower.cfg is another file
+      {{"-enone/x"}, "", "Trouble opening event file 'NONE/X.cfg'"},
+      {{"-edir"}, "", "Trouble opening event file 'DIR.cfg'"},  // a directory is no event file
+  };
+  for (const Case& C : Cases) {
+    std::vector<const char*> Arguments;
+    for (const std::string& Argument : C.Arguments) Arguments.push_back(Argument.c_str());
+    SCOPED_TRACE(C.Arguments.empty() ? "(none)" : C.Arguments.back());
+    if (C.Message.empty()) {
+      const CommandLine Result = ParseCommandLine(Arguments);
+      EXPECT_EQ(Result.FilePrefix.View(), C.Prefix);
+      EXPECT_EQ(Result.EventFile.View(), C.Prefix + ".cfg");
+      EXPECT_EQ(Result.ScheduleFile.View(), C.Prefix + ".scd");
+      EXPECT_TRUE(Result.EventInput.IsOpen());
+    } else {
+      EXPECT_EQ(FatalMessageOf([&] { (void)ParseCommandLine(Arguments); }), C.Message);
+    }
+  }
+}
+
+TEST(ParseCommandLineTest, ALongPrefixNeverMakesBothNamesOneFile) {
+  TempDir Dir;
+  WorkingDirectory Here(Dir.Path());
+  // The argument is cut to 255 bytes, the prefix to 253, and each name to
+  // 255: the names still differ in their last byte.
+  const std::string Argument = "-e" + std::string(298, 'a');
+  const std::string Prefix(253, 'A');
+  WriteFile(Prefix + ".c", "");
+  const char* Arguments[] = {Argument.c_str()};
+  const CommandLine Result = ParseCommandLine(Arguments);
+  EXPECT_EQ(Result.FilePrefix.View(), Prefix);
+  EXPECT_EQ(Result.EventFile.View(), Prefix + ".c");
+  EXPECT_EQ(Result.ScheduleFile.View(), Prefix + ".s");
+
+  // A prefix of 100 bytes keeps its names whole, past any shorter limit.
+  const std::string Middle = "-e" + std::string(100, 'b');
+  WriteFile(std::string(100, 'B') + ".cfg", "");
+  const char* MiddleArguments[] = {Middle.c_str()};
+  EXPECT_EQ(ParseCommandLine(MiddleArguments).ScheduleFile.View(), std::string(100, 'B') + ".scd");
+}
+
+TEST(ParseCommandLineTest, TheOpenFailureMessageIsCutTo255Bytes) {
+  TempDir Dir;
+  WorkingDirectory Here(Dir.Path());
+  const std::string Argument = "-e" + std::string(253, 'q');
+  const char* Arguments[] = {Argument.c_str()};
+  const std::string Expected = "Trouble opening event file '" + std::string(253, 'Q') + ".cfg'";
+  EXPECT_EQ(FatalMessageOf([&] { (void)ParseCommandLine(Arguments); }), Expected.substr(0, 255));
+}
+
+}  // namespace

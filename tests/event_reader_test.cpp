@@ -1,0 +1,134 @@
+#include "schedule/event_reader.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace {
+
+struct Outcome {
+  std::vector<EventSlot> Events;  // slots 1 to EventCount
+  std::string Message;            // the FatalError message, if any
+};
+
+/// Feeds Bytes to the reader in pieces of at most Piece bytes.
+Outcome ReadBytes(const std::string& Bytes, std::size_t Piece) {
+  EventTable Table;
+  ClearEventTable(Table);
+  EventReader Reader{.Table = &Table};
+  Outcome Result;
+  try {
+    for (std::size_t At = 0; At < Bytes.size() && !Reader.AtEnd; At += Piece) {
+      FeedEventBytes(Reader, std::string_view(Bytes).substr(At, Piece));
+    }
+    FinishEventBytes(Reader);
+  } catch (const FatalStop& Stop) {
+    Result.Message = Stop.Message.View();
+  }
+  // The count is raised before a line is parsed, so a rejected line has
+  // taken a slot that it never filled.
+  const std::size_t Filled = Reader.EventCount - (Result.Message.empty() ? 0 : 1);
+  for (std::size_t Slot = 0; Slot < Filled; ++Slot) Result.Events.push_back(Table[Slot]);
+  for (std::size_t Slot = Filled; Slot < MaxEvents; ++Slot) EXPECT_EQ(Table[Slot], EmptySlot);
+  return Result;
+}
+
+constexpr EventSlot At(std::uint16_t Minutes, std::uint8_t Level) { return {Minutes, Level, 0}; }
+
+std::string TenEvents(const std::string& End) {
+  std::string Text;
+  for (int I = 0; I < 10; ++I) Text += "0:0" + std::to_string(I) + " " + std::to_string(I) + End;
+  return Text;
+}
+
+std::vector<EventSlot> TenSlots() {
+  std::vector<EventSlot> Slots;
+  for (std::uint8_t I = 0; I < 10; ++I) Slots.push_back(At(I, I));
+  return Slots;
+}
+
+const std::string MissingLevel = "Missing errorlevel speficification in one of your events.";
+
+TEST(EventReaderTest, CutsLinesPassesOverCommentsAndTakesAtMostTenEvents) {
+  struct Case {
+    std::string Name;
+    std::string Bytes;
+    std::vector<EventSlot> Events;
+    std::string Message;
+  };
+  const std::string Long(300, 'x');
+  const Case Cases[] = {
+      {"empty file", "", {}, ""},
+      {"comments and empty lines", ";a\r\n\r\n;7:30 1\n\n\r;\r", {}, ""},
+      {"CR LF", "7:30 12\r\n8:00 1\r\n", {At(450, 12), At(480, 1)}, ""},
+      {"LF", "7:30 12\n8:00 1\n", {At(450, 12), At(480, 1)}, ""},
+      {"CR", "7:30 12\r8:00 1\r", {At(450, 12), At(480, 1)}, ""},
+      {"LF CR is two line ends", "7:30 12\n\r8:00 1", {At(450, 12), At(480, 1)}, ""},
+      {"last line without line end", "; x\r\n23:59 255", {At(1439, 255)}, ""},
+      {"Ctrl-Z ends the file", "7:30 12\r\n\x1A" "8:00 bad\r\n", {At(450, 12)}, ""},
+      {"Ctrl-Z ends the line it stands in", "7:30 12\x1A junk", {At(450, 12)}, ""},
+      {"Ctrl-Z first", "\x1A" "7:30 12", {}, ""},
+      {"Ctrl-Z in the skipped tail of a long line",
+       "7:30 12 " + Long + "\x1A" "\r\nbad line\r\n", {At(450, 12)}, ""},
+      {"a long line is skipped to its line end", "7:30 12 " + Long + "\r\n8:00 1\n", {At(450, 12), At(480, 1)}, ""},
+      {"only the first 255 bytes are judged", "7:30" + std::string(251, ' ') + "12\r\n", {}, MissingLevel},
+      {"a 255-byte line is kept whole", "7:30" + std::string(249, ' ') + "12\r\n", {At(450, 12)}, ""},
+      {"blanks before ; make an event line", "  ;\r\n", {}, MissingLevel},
+      {"a line of blanks is an event line", "7:30 1\r\n   \r\n", {At(450, 1)}, MissingLevel},
+      {"eleventh line passed over unchecked", TenEvents("\r\n") + "bad\r\n", TenSlots(), ""},
+      {"eleventh line after LF", TenEvents("\n") + "99:99 999\n", TenSlots(), ""},
+      {"a bad line stops the reading", "7:30 1\r\n7:30 x\r\n8:00 2\r\n", {At(450, 1)},
+       "Can't make sense of errorlevel 'x'"},
+      {"NUL and high bytes are bytes of the line", std::string("7:30 1\0\r\n", 9), {},
+       std::string("Can't make sense of errorlevel '1\0'", 35)},
+      {"high bytes in a remark", "7:30 1 \xE9t\xE9\r\n", {At(450, 1)}, ""},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    // Whole, and a byte at a time, which puts every line end and Ctrl-Z at
+    // the edge of a block somewhere.
+    for (const std::size_t Piece : {C.Bytes.size() + 1, std::size_t{1}, std::size_t{7}}) {
+      SCOPED_TRACE(Piece);
+      const Outcome Result = ReadBytes(C.Bytes, Piece);
+      EXPECT_EQ(Result.Events, C.Events);
+      EXPECT_EQ(Result.Message, C.Message);
+    }
+  }
+}
+
+TEST(EventReaderTest, ReadsAFileLargerThanOneBlockAndClosesIt) {
+  TempDir Dir;
+  // A 1 MiB line passed over, then events split across block edges.
+  std::string Text = ";" + std::string(1 << 20, 'c') + "\n";
+  for (int I = 0; I < 9; ++I) Text += ";" + std::string(70000, 'x') + "\r\n1:0" + std::to_string(I) + " 7\r\n";
+  WriteFile(Dir / "big.cfg", Text + "2:00 8");
+  FileDescriptor Input(::open((Dir / "big.cfg").c_str(), O_RDONLY));
+  ASSERT_TRUE(Input.IsOpen());
+  TempDir Console;
+  FileDescriptor Out(::open((Console / "out").c_str(), O_WRONLY | O_CREAT, 0600));
+  EventTable Table;
+  ClearEventTable(Table);
+  EXPECT_EQ(ReadEventFile(Out.Get(), Input, "big.cfg", Table), 10U);
+  EXPECT_FALSE(Input.IsOpen());
+  for (std::uint8_t I = 0; I < 9; ++I) EXPECT_EQ(Table[I], At(static_cast<std::uint16_t>(60 + I), 7));
+  EXPECT_EQ(Table[9], At(120, 8));
+  EXPECT_EQ(ReadFile(Console / "out"), "Reading your event file....\n");
+}
+
+TEST(EventReaderTest, AReadFailureIsARuntimeErrorNamingTheFile) {
+  TempDir Dir;
+  FileDescriptor Input(::open(Dir.Path().c_str(), O_RDONLY | O_DIRECTORY));  // read(2) gives EISDIR
+  FileDescriptor Out(::open("/dev/null", O_WRONLY));
+  EventTable Table;
+  const RuntimeStop Stop = RuntimeStopOf([&] { (void)ReadEventFile(Out.Get(), Input, "dir.cfg", Table); });
+  EXPECT_EQ(Stop.ErrorNumber, EISDIR);
+  EXPECT_EQ(Stop.Operation, "reading event file");
+  EXPECT_EQ(Stop.Name.View(), "dir.cfg");
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+#include "text/words.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "text/short_text.h"
+
+namespace {
+
+TEST(ShortTextTest, KeepsTheFirst255BytesOfAnyAssignmentOrJoin) {
+  const std::string Long(300, 'x');
+  const ShortText Assigned = std::string_view(Long);
+  EXPECT_EQ(Assigned.Length(), 255U);
+
+  ShortText Joined = std::string_view(std::string(250, 'a'));
+  Joined += "bcdefgh";
+  EXPECT_EQ(Joined.View(), std::string(250, 'a') + "bcdef");
+  EXPECT_EQ((Joined + "more").View(), Joined.View());
+
+  const ShortText WithNul = std::string_view("a\0b", 3);
+  EXPECT_EQ(WithNul.Length(), 3U);
+}
+
+TEST(WordPositionTest, FindsTheNthWordFromStart) {
+  struct Case {
+    std::uint8_t Start;
+    std::uint8_t N;
+    std::string_view S;
+    std::uint8_t Expected;
+  };
+  const Case Cases[] = {
+      {1, 1, "   ab ", 4},
+      {1, 2, "ab ", 0},     // no second word; the scan stops at the end
+      {3, 1, "abcd ef", 3},  // the tail cd counts as a word
+      {3, 2, "abcd ef", 6},
+      {1, 0, "ab", 0},
+      {1, 1, "", 0},
+      {8, 1, "abcd ef", 0},  // Start past the end
+      {7, 1, "abcd ef", 7},
+      {1, 3, "a\tb c  d", 8},  // a tab is part of a word
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(std::string(C.S) + " start " + std::to_string(C.Start) + " n " + std::to_string(C.N));
+    EXPECT_EQ(int{WordPosition(C.Start, C.N, C.S)}, int{C.Expected});
+  }
+}
+
+TEST(ExtractWordsTest, CutsWordsWithoutOuterBlanks) {
+  struct Case {
+    std::string_view S;
+    std::uint8_t First;
+    std::uint8_t Count;
+    std::string_view Expected;
+  };
+  const Case Cases[] = {
+      {"7:30  12", 2, 1, "12"},
+      {"7:30 12  ", 2, 1, "12"},
+      {"one two three", 1, 2, "one two"},
+      {"one  two   three  ", 2, 2, "two   three"},
+      {"one two", 3, 1, ""},
+      {"", 1, 1, ""},
+      {"   ", 1, 1, ""},
+      {"  lone", 1, 1, "lone"},
+      {"7:30\t12", 1, 1, "7:30\t12"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(std::string(C.S));
+    EXPECT_EQ(ExtractWords(C.S, C.First, C.Count).View(), C.Expected);
+  }
+}
+
+TEST(ExtractWordsTest, FindsAWordAtTheVeryEndOfA255ByteText) {
+  const std::string Text = std::string(253, ' ') + "ab";
+  EXPECT_EQ(ExtractWords(Text, 1, 1).View(), "ab");
+  EXPECT_EQ(ExtractWords(Text, 1, 255).View(), "ab");  // Count + 1 wraps to 0
+}
+
+TEST(TextToNumberTest, KeepsTheLow16BitsOfValidNumbersAndGivesZeroOtherwise) {
+  struct Case {
+    std::string_view S;
+    std::int16_t Expected;
+  };
+  const Case Cases[] = {
+      {"255", 255},  {"+255", 255},  {"$ff", 255},    {"$FF", 255},         {"00255", 255},
+      {"-1", -1},    {"12a", 0},     {"5 ", 0},       {"-", 0},             {"$", 0},
+      {"+$", 0},     {"", 0},        {"10000000000", 0}, {"65536", 0},      {"$FFFF", -1},
+      {"$100FF", 255}, {"  42", 42}, {"32768", -32768}, {"-$1", -1},        {"$FFFFFFFF", -1},
+      {"$7fffffff", -1}, {"2147483647", -1}, {"--1", 0}, {"$+1", 0},        {" ", 0},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(std::string(C.S));
+    EXPECT_EQ(TextToNumber(C.S), C.Expected);
+  }
+}
+
+TEST(ParseNumberTest, ReportsValidityAndTheFull32BitValue) {
+  struct Case {
+    std::string_view S;
+    bool Valid;
+    std::int32_t Value;
+  };
+  const Case Cases[] = {
+      {"65536", true, 65536},
+      {"$100FF", true, 0x100FF},
+      {"2147483647", true, 2147483647},
+      {"2147483648", false, 0},  // beyond the largest positive value
+      {"-2147483648", false, 0},  // the sign comes after the range check
+      {"-2147483647", true, -2147483647},
+      {"$FFFFFFFF", true, -1},  // hexadecimal is any 32-bit pattern
+      {"$100000000", false, 0},
+      {"$000000000FF", true, 255},  // leading zeros push out no set bit
+      {"+$FF", true, 255},
+      {"-0", true, 0},
+      {"  7", true, 7},
+      {"7 ", false, 0},
+      {"$g", false, 0},
+      {"1e3", false, 0},
+      {"", false, 0},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(std::string(C.S));
+    std::int32_t Value = 12345;
+    EXPECT_EQ(ParseNumber(C.S, Value), C.Valid);
+    EXPECT_EQ(Value, C.Valid ? C.Value : 12345);
+  }
+}
+
+}  // namespace
