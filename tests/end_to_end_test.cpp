@@ -264,3 +264,17 @@ TEST(EndToEndTest, AFullConsoleStopsTheRunBeforeTheScheduleIsTouched) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EndToEndTest, TheBundledExamplesCompileToTheBytesTheReadmeShows) {
+  TempDir Dir;
+  WriteFile(Dir / "qarl.cfg", ReadFile(std::string(TARQUEL_EXAMPLES) + "/qarl.cfg"));
+  WriteFile(Dir / "NIGHTLY.cfg", ReadFile(std::string(TARQUEL_EXAMPLES) + "/NIGHTLY.cfg"));
+  EXPECT_EQ(RunTarquelIn(Dir, {}).Out, Complete);
+  EXPECT_EQ(ReadFile(Dir / "qarl.scd"), Schedule({Slot(450, 12), Slot(725, 3), Slot(1080, 255), Slot(1439, 255)}));
+  EXPECT_EQ(RunTarquelIn(Dir, {"-enightly"}).Status, 0);
+  EXPECT_EQ(ReadFile(Dir / "NIGHTLY.scd"), Schedule({Slot(60, 10), Slot(150, 20)}));
+}
+
+}  // namespace
