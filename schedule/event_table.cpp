@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -160,6 +161,37 @@ int SyncDirectory(const ScheduleTarget& Target) {
   return Handle.Close();
 }
 
+/// Holds back SIGINT, SIGTERM, SIGHUP and SIGQUIT while it lives, so that
+/// none of them can end the run while the temporary file exists. When it
+/// ends, a signal that came meanwhile is let through and ends the process as
+/// it would have; by then the temporary file is gone.
+class TerminationSignalsHeld {
+ public:
+  TerminationSignalsHeld() {
+    sigemptyset(&Held);
+    for (const int Signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&Held, Signal);
+    if (::sigprocmask(SIG_BLOCK, &Held, &Previous) != 0) RuntimeError(errno, ReplacingOperation);
+  }
+  ~TerminationSignalsHeld() { (void)::sigprocmask(SIG_SETMASK, &Previous, nullptr); }
+  TerminationSignalsHeld(const TerminationSignalsHeld&) = delete;
+  TerminationSignalsHeld& operator=(const TerminationSignalsHeld&) = delete;
+
+  /// True when one of the signals came and will end the process once let
+  /// through (one that was held back already before is not counted).
+  [[nodiscard]] bool Arrived() const {
+    sigset_t Pending;
+    if (::sigpending(&Pending) != 0) return false;
+    for (const int Signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+      if (sigismember(&Pending, Signal) == 1 && sigismember(&Previous, Signal) == 0) return true;
+    }
+    return false;
+  }
+
+ private:
+  sigset_t Held{};
+  sigset_t Previous{};
+};
+
 }  // namespace
 
 void ClearEventTable(EventTable& Table) { Table.fill(EmptySlot); }
@@ -188,11 +220,14 @@ void WriteScheduleFile(int ConsoleFd, const ShortText& ScheduleFile, const Event
 
 void ReplaceScheduleFile(const ShortText& ScheduleFile, const ScheduleBytes& Bytes) {
   const ScheduleTarget Target = FindScheduleTarget(ScheduleFile);
+  const TerminationSignalsHeld Signals;
   PathBuffer Temporary;
   FileDescriptor File = CreateTemporaryFile(Target, ScheduleFile, Temporary);
 
   // Every failure from here to the rename removes the temporary file, so the
-  // old schedule keeps its bytes and nothing is left behind.
+  // old schedule keeps its bytes and nothing is left behind. A termination
+  // signal counts as a failure: the file is removed, then the signal ends
+  // the process as the guard lets it through.
   const auto Fail = [&](int ErrorNumber, std::string_view Operation) {
     if (File.IsOpen()) (void)File.Close();
     (void)::unlink(Temporary.CStr());
@@ -204,6 +239,7 @@ void ReplaceScheduleFile(const ShortText& ScheduleFile, const ScheduleBytes& Byt
   }
   if (::fsync(File.Get()) != 0) Fail(errno, SyncingOperation);
   if (const int Failure = File.Close(); Failure != 0) Fail(Failure, ClosingOperation);
+  if (Signals.Arrived()) Fail(EINTR, ReplacingOperation);
   if (::rename(Temporary.CStr(), Target.Path.CStr()) != 0) Fail(errno, RenamingOperation);
 
   // The new schedule is in place; a failure now is reported, but the bytes

@@ -1,12 +1,6 @@
 // Runs the built program in a fresh directory and compares the whole
 // console output, the exit status and the schedule bytes.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,90 +10,6 @@
 #include "tests/test_support.h"
 
 namespace {
-
-struct Result {
-  int Status = -1;
-  std::string Out;
-  std::string Err;
-};
-
-struct Options {
-  std::string StdoutPath{};   // instead of a file of the test's own
-  bool NoFileSize = false;    // RLIMIT_FSIZE 0 with SIGXFSZ ignored: every write fails with EFBIG
-};
-
-/// Reads all that the pipe gives until its writers are gone.
-std::string Drain(int Fd) {
-  std::string Text;
-  char Buffer[4096];
-  for (ssize_t Size; (Size = ::read(Fd, Buffer, sizeof Buffer)) > 0;) Text.append(Buffer, static_cast<std::size_t>(Size));
-  ::close(Fd);
-  return Text;
-}
-
-/// Runs the program in Dir with its standard output and error on pipes.
-Result RunTarquelIn(const TempDir& Dir, const std::vector<std::string>& Arguments, const Options& With = {}) {
-  std::vector<char*> Argv;
-  std::string Program = TARQUEL_BINARY;
-  Argv.push_back(Program.data());
-  std::vector<std::string> Copies = Arguments;
-  for (std::string& Argument : Copies) Argv.push_back(Argument.data());
-  Argv.push_back(nullptr);
-
-  int Out[2];
-  int Err[2];
-  if (::pipe(Out) != 0 || ::pipe(Err) != 0) return {};
-  const pid_t Child = ::fork();
-  if (Child == 0) {
-    if (!With.StdoutPath.empty()) {
-      ::close(Out[1]);
-      Out[1] = ::open(With.StdoutPath.c_str(), O_WRONLY);
-    }
-    if (Out[1] < 0 || ::dup2(Out[1], 1) < 0 || ::dup2(Err[1], 2) < 0 || ::chdir(Dir.Path().c_str()) != 0) _exit(120);
-    ::close(Out[0]);
-    ::close(Err[0]);
-    if (With.NoFileSize) {
-      const struct rlimit None = {0, 0};
-      if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &None) != 0) _exit(121);
-    }
-    ::execv(Argv[0], Argv.data());
-    _exit(122);
-  }
-  ::close(Out[1]);
-  ::close(Err[1]);
-  Result Outcome;
-  // The program writes far less than a pipe holds, so reading after it
-  // ends cannot block it.
-  int WaitStatus = 0;
-  if (Child < 0 || ::waitpid(Child, &WaitStatus, 0) != Child) return Outcome;
-  Outcome.Status = WIFEXITED(WaitStatus) ? WEXITSTATUS(WaitStatus) : 1000 + WTERMSIG(WaitStatus);
-  Outcome.Out = Drain(Out[0]);
-  Outcome.Err = Drain(Err[0]);
-  return Outcome;
-}
-
-const std::string Banner = "\nTarquel v1.10 - External Event Compiler for Kivo\n\n";
-const std::string Reading = "Reading your event file....\n";
-const std::string Converting = "Converting to Kivo readable form.....\n";
-const std::string Complete = Banner + Reading + Converting + "Done!\n\n";
-
-std::string ErrorBlock(const std::string& Message) {
-  return "Error: " + Message +
-         "\n\nUsage: kivo [ -eEvent_fname_prefix ]\n\n"
-         "      -e ,Specifies which event file to use. filename suffix is always '.cfg'\n"
-         "          Default to -cQarl\n\n";
-}
-
-std::string Slot(std::uint16_t Minutes, std::uint8_t Level) {
-  return {static_cast<char>(Minutes & 0xFF), static_cast<char>(Minutes >> 8), static_cast<char>(Level), '\0'};
-}
-
-std::string Schedule(const std::vector<std::string>& Slots) {
-  std::string Bytes;
-  for (const std::string& S : Slots) Bytes += S;
-  while (Bytes.size() < 40) Bytes += std::string("\xFF\xFF\x00\xFF", 4);
-  return Bytes;
-}
 
 TEST(EndToEndTest, CompilesAnEventFileWithEachStyleOfLineEnd) {
   struct Case {

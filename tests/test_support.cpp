@@ -1,8 +1,10 @@
 #include "tests/test_support.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,3 +82,86 @@ RuntimeStop RuntimeStopOf(const std::function<void()>& F) {
   ADD_FAILURE() << "no RuntimeStop was thrown";
   return {};
 }
+
+namespace {
+
+/// Reads all that the pipe gives until its writers are gone, and closes it.
+std::string Drain(int Fd) {
+  std::string Text;
+  std::array<char, 4096> Buffer{};
+  for (ssize_t Size = 0; (Size = ::read(Fd, Buffer.data(), Buffer.size())) > 0;) {
+    Text.append(Buffer.data(), static_cast<std::size_t>(Size));
+  }
+  ::close(Fd);
+  return Text;
+}
+
+}  // namespace
+
+Result RunTarquelIn(const TempDir& Dir, const std::vector<std::string>& Arguments, const Options& With) {
+  std::vector<std::string> Words = With.Wrapper;
+  Words.emplace_back(TARQUEL_BINARY);
+  Words.insert(Words.end(), Arguments.begin(), Arguments.end());
+  std::vector<char*> Argv;
+  for (std::string& Word : Words) Argv.push_back(Word.data());
+  Argv.push_back(nullptr);
+
+  int Out[2];
+  int Err[2];
+  if (::pipe(Out) != 0 || ::pipe(Err) != 0) return {};
+  const pid_t Child = ::fork();
+  if (Child == 0) {
+    if (!With.StdoutPath.empty()) {
+      ::close(Out[1]);
+      Out[1] = ::open(With.StdoutPath.c_str(), O_WRONLY);
+    }
+    if (Out[1] < 0 || ::dup2(Out[1], 1) < 0 || ::dup2(Err[1], 2) < 0 || ::chdir(Dir.Path().c_str()) != 0) _exit(120);
+    ::close(Out[0]);
+    ::close(Err[0]);
+    // No core file from a run that a test ends with SIGQUIT.
+    const struct rlimit NoCore = {0, 0};
+    if (::setrlimit(RLIMIT_CORE, &NoCore) != 0) _exit(121);
+    if (With.NoFileSize) {
+      const struct rlimit None = {0, 0};
+      if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &None) != 0) _exit(121);
+    }
+    ::execvp(Argv[0], Argv.data());
+    _exit(122);
+  }
+  ::close(Out[1]);
+  ::close(Err[1]);
+  // Both pipes are read to their end before the wait; the program writes
+  // far less to either than a pipe holds, so reading one after the other
+  // cannot stall it.
+  Result Outcome;
+  Outcome.Out = Drain(Out[0]);
+  Outcome.Err = Drain(Err[0]);
+  int WaitStatus = 0;
+  if (Child < 0 || ::waitpid(Child, &WaitStatus, 0) != Child) return Outcome;
+  Outcome.Status = WIFEXITED(WaitStatus) ? WEXITSTATUS(WaitStatus) : KilledBy + WTERMSIG(WaitStatus);
+  return Outcome;
+}
+
+const std::string Banner = "\nTarquel v1.10 - External Event Compiler for Kivo\n\n";
+const std::string Reading = "Reading your event file....\n";
+const std::string Converting = "Converting to Kivo readable form.....\n";
+const std::string Complete = Banner + Reading + Converting + "Done!\n\n";
+
+std::string ErrorBlock(const std::string& Message) {
+  return "Error: " + Message +
+         "\n\nUsage: kivo [ -eEvent_fname_prefix ]\n\n"
+         "      -e ,Specifies which event file to use. filename suffix is always '.cfg'\n"
+         "          Default to -cQarl\n\n";
+}
+
+std::string Slot(std::uint16_t Minutes, std::uint8_t Level) {
+  return {static_cast<char>(Minutes & 0xFF), static_cast<char>(Minutes >> 8), static_cast<char>(Level), '\0'};
+}
+
+std::string Schedule(const std::vector<std::string>& Slots) {
+  std::string Bytes;
+  for (const std::string& S : Slots) Bytes += S;
+  while (Bytes.size() < 40) Bytes += std::string("\xFF\xFF\x00\xFF", 4);
+  return Bytes;
+}
+

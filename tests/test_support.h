@@ -52,4 +52,36 @@ std::string FatalMessageOf(const std::function<void()>& F);
 /// Runs F and returns the RuntimeStop it throws.
 RuntimeStop RuntimeStopOf(const std::function<void()>& F);
 
+/// How a run of the built program ended and what it wrote.
+struct Result {
+  int Status = -1;  // the exit status, or KilledBy + the signal that killed it
+  std::string Out;
+  std::string Err;
+};
+
+inline constexpr int KilledBy = 1000;
+
+struct Options {
+  std::vector<std::string> Wrapper{};  // a command that runs the program, such as strace and its flags
+  std::string StdoutPath{};            // a file for standard output in place of the pipe
+  bool NoFileSize = false;             // RLIMIT_FSIZE 0 with SIGXFSZ ignored: every file write fails with EFBIG
+};
+
+/// Runs the built program (behind With.Wrapper) in Dir, with its standard
+/// output and error on pipes, and waits for it.
+Result RunTarquelIn(const TempDir& Dir, const std::vector<std::string>& Arguments, const Options& With = {});
+
+/// The console text of a run: the banner, the progress lines, the whole
+/// transcript of a complete run, and the error block around a message.
+extern const std::string Banner;
+extern const std::string Reading;
+extern const std::string Converting;
+extern const std::string Complete;
+std::string ErrorBlock(const std::string& Message);
+
+/// The four bytes of a filled slot, and 40 schedule bytes: Slots, then
+/// empty slots.
+std::string Slot(std::uint16_t Minutes, std::uint8_t Level);
+std::string Schedule(const std::vector<std::string>& Slots);
+
 #endif  // TARQUEL_TESTS_TEST_SUPPORT_H
