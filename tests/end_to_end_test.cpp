@@ -171,6 +171,11 @@ TEST(EndToEndTest, AFullConsoleStopsTheRunBeforeTheScheduleIsTouched) {
   EXPECT_EQ(R.Status, ENOSPC);
   EXPECT_EQ(R.Err, "Runtime error 028 at writing to console.\n");
   EXPECT_EQ(ReadFile(Dir / "qarl.scd"), OldSchedule());
+
+  const Result Closed = RunTarquelIn(Dir, {}, {.CloseStdout = true});
+  EXPECT_EQ(Closed.Status, EBADF);
+  EXPECT_EQ(Closed.Err, "Runtime error 009 at writing to console.\n");
+  EXPECT_EQ(ReadFile(Dir / "qarl.scd"), OldSchedule());
 }
 
 }  // namespace

@@ -118,6 +118,7 @@ Result RunTarquelIn(const TempDir& Dir, const std::vector<std::string>& Argument
     if (Out[1] < 0 || ::dup2(Out[1], 1) < 0 || ::dup2(Err[1], 2) < 0 || ::chdir(Dir.Path().c_str()) != 0) _exit(120);
     ::close(Out[0]);
     ::close(Err[0]);
+    if (With.CloseStdout) ::close(1);
     // No core file from a run that a test ends with SIGQUIT.
     const struct rlimit NoCore = {0, 0};
     if (::setrlimit(RLIMIT_CORE, &NoCore) != 0) _exit(121);
