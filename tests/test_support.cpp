@@ -119,6 +119,9 @@ Result RunTarquelIn(const TempDir& Dir, const std::vector<std::string>& Argument
     ::close(Out[0]);
     ::close(Err[0]);
     if (With.CloseStdout) ::close(1);
+    // Only the three standard descriptors pass to the program, whatever the
+    // test runner left open, so its own files get the numbers from 3 on.
+    if (::close_range(3, ~0U, 0) != 0) _exit(121);
     // No core file from a run that a test ends with SIGQUIT.
     const struct rlimit NoCore = {0, 0};
     if (::setrlimit(RLIMIT_CORE, &NoCore) != 0) _exit(121);
