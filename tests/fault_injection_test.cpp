@@ -48,9 +48,18 @@ struct Place {
 
 class FaultInjectionTest : public testing::Test {
  protected:
+  /// strace with its options and Extra, before the program. LeakSanitizer
+  /// cannot work under ptrace, so a sanitizer build runs without it here.
+  static std::vector<std::string> Strace(const std::vector<std::string>& Extra) {
+    std::vector<std::string> Words = {"env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-qq"};
+    Words.insert(Words.end(), Extra.begin(), Extra.end());
+    Words.emplace_back("--");
+    return Words;
+  }
+
   void SetUp() override {
     TempDir Dir;
-    const Result Probe = RunTarquelIn(Dir, {}, {.Wrapper = {"strace", "-qq", "-o", "/dev/null", "--"}});
+    const Result Probe = RunTarquelIn(Dir, {}, {.Wrapper = Strace({"-o", "/dev/null"})});
     // 255: the program ran under strace and found no event file.
     if (Probe.Status != 255) GTEST_SKIP() << "strace cannot trace here (" << Probe.Err << ")";
   }
@@ -60,7 +69,7 @@ class FaultInjectionTest : public testing::Test {
     TempDir Dir;
     TempDir Log;
     Prepare(Dir);
-    const Result Traced = RunTarquelIn(Dir, {}, {.Wrapper = {"strace", "-qq", "-o", Log / "trace", "--"}});
+    const Result Traced = RunTarquelIn(Dir, {}, {.Wrapper = Strace({"-o", Log / "trace"})});
     EXPECT_EQ(Traced.Status, 0);
     std::vector<Call> Calls;
     std::istringstream Lines(ReadFile(Log / "trace"));
@@ -98,7 +107,7 @@ class FaultInjectionTest : public testing::Test {
   }
 
   static Result RunInjected(const TempDir& Dir, const std::string& Inject) {
-    return RunTarquelIn(Dir, {}, {.Wrapper = {"strace", "-qq", "-o", "/dev/null", "-e", Inject, "--"}});
+    return RunTarquelIn(Dir, {}, {.Wrapper = Strace({"-o", "/dev/null", "-e", Inject})});
   }
 };
 
