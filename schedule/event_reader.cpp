@@ -21,7 +21,7 @@ constexpr char LineFeed = '\n';
 constexpr char CtrlZ = '\x1A';
 constexpr char CommentMark = ';';
 
-constexpr std::size_t BlockSize = 128 * 1024;
+constexpr std::size_t BlockSize = std::size_t{128} * 1024;
 
 constexpr bool IsLineBreak(char Ch) { return Ch == CarriageReturn || Ch == LineFeed || Ch == CtrlZ; }
 

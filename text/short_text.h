@@ -21,6 +21,7 @@ class ShortText {
   // ShortText under the same cutting rule.
   template <typename Text>
     requires(std::is_convertible_v<const Text&, std::string_view> && !std::is_same_v<Text, ShortText>)
+  // cppcheck-suppress noExplicitConstructor
   constexpr ShortText(const Text& From) {  // NOLINT(google-explicit-constructor)
     Append(std::string_view(From));
   }
