@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <random>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -111,6 +110,17 @@ class FaultInjectionTest : public testing::Test {
   }
 };
 
+/// True for a name such as .tarquel-1234-0.tmp: the process id and a count.
+bool IsTemporaryName(const std::string& Name) {
+  const std::string Head = ".tarquel-";
+  const std::string Tail = ".tmp";
+  if (!Name.starts_with(Head) || !Name.ends_with(Tail)) return false;
+  const std::string Middle = Name.substr(Head.size(), Name.size() - Head.size() - Tail.size());
+  const std::size_t Dash = Middle.find('-');
+  return Dash != std::string::npos && Dash > 0 && Dash + 1 < Middle.size() &&
+         Middle.find_first_not_of("0123456789-") == std::string::npos && Middle.find('-', Dash + 1) == std::string::npos;
+}
+
 /// The names in Dir other than the event file and the schedule.
 std::vector<std::string> Leftovers(const TempDir& Dir) {
   std::vector<std::string> Names;
@@ -192,7 +202,6 @@ TEST_F(FaultInjectionTest, EveryFailedCallIsReportedAndLeavesOneWholeSchedule) {
 TEST_F(FaultInjectionTest, AKillAtAnyCallLeavesOneWholeScheduleAndAReadyDirectory) {
   const std::vector<Call> Calls = TraceOfAGoodRun();
   ASSERT_GT(Calls.size(), 20U);
-  const std::regex Temporary(R"(\.tarquel-[0-9]+-[0-9]+\.tmp)");
   // The execve that starts the program is the one call strace sees only as
   // it returns, too late to act on.
   for (std::size_t I = 0; I < Calls.size(); ++I) {
@@ -211,7 +220,7 @@ TEST_F(FaultInjectionTest, AKillAtAnyCallLeavesOneWholeScheduleAndAReadyDirector
     const Result Next = RunTarquelIn(Dir, {});
     EXPECT_EQ(Next.Status, 0);
     EXPECT_EQ(ReadFile(Dir / "qarl.scd"), NewSchedule);
-    for (const std::string& Name : Leftovers(Dir)) EXPECT_TRUE(std::regex_match(Name, Temporary)) << Name;
+    for (const std::string& Name : Leftovers(Dir)) EXPECT_TRUE(IsTemporaryName(Name)) << Name;
   }
 }
 
