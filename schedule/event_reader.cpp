@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "app/fatal.h"
 #include "schedule/event_parser.h"
 
@@ -25,57 +29,80 @@ constexpr std::size_t BlockSize = std::size_t{128} * 1024;
 
 constexpr bool IsLineBreak(char Ch) { return Ch == CarriageReturn || Ch == LineFeed || Ch == CtrlZ; }
 
-/// True when some byte of Word equals the byte that Pattern repeats.
-constexpr bool HasByte(std::uint64_t Word, std::uint64_t Pattern) {
-  constexpr std::uint64_t Ones = 0x0101010101010101ULL;
-  constexpr std::uint64_t Highs = 0x8080808080808080ULL;
-  const std::uint64_t Zeroed = Word ^ Pattern;
-  return ((Zeroed - Ones) & ~Zeroed & Highs) != 0;
+/// The bytes that can end a line or the file (carriage return, line feed,
+/// Ctrl-Z) are all at most 0x1A, and text has few other such bytes, so one
+/// unsigned comparison finds every candidate; each is then checked.
+constexpr std::size_t ChunkSize = 64;
+
+/// One bit for each byte of the Span (at most 64) bytes at P that is at most
+/// 0x1A, the first byte in the lowest bit.
+std::uint64_t CandidateMask(const char* P, std::size_t Span) {
+#if defined(__SSE2__)
+  if (Span == ChunkSize) {
+    const __m128i Highest = _mm_set1_epi8(CtrlZ);
+    std::uint64_t Mask = 0;
+    for (unsigned Part = 0; Part < 4; ++Part) {
+      const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 16 * Part));
+      const int Bits = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(Bytes, Highest), Bytes));
+      Mask |= std::uint64_t{static_cast<std::uint16_t>(Bits)} << (16 * Part);
+    }
+    return Mask;
+  }
+#endif
+  std::uint64_t Mask = 0;
+  for (std::size_t I = 0; I < Span; ++I) {
+    if (static_cast<unsigned char>(P[I]) <= static_cast<unsigned char>(CtrlZ)) Mask |= std::uint64_t{1} << I;
+  }
+  return Mask;
 }
 
-/// Returns the first carriage return, line feed or Ctrl-Z in [P, End), or
-/// End. Eight bytes are tested at a time, since most bytes are none of them.
-const char* FindLineBreak(const char* P, const char* End) {
-  constexpr std::uint64_t Ones = 0x0101010101010101ULL;
-  while (End - P >= 8) {
-    std::uint64_t Word = 0;
-    std::memcpy(&Word, P, sizeof Word);
-    if (HasByte(Word, Ones * CarriageReturn) || HasByte(Word, Ones * LineFeed) || HasByte(Word, Ones * CtrlZ)) break;
-    P += 8;
-  }
-  while (P < End && !IsLineBreak(*P)) ++P;
-  return P;
+/// Adds the bytes [From, To) of the line being read. A line that starts
+/// with ";" is a comment, and its bytes are kept nowhere.
+void AddToLine(EventReader& Reader, const char* From, const char* To) {
+  if (From == To) return;
+  if (Reader.Line.Empty() && !Reader.InComment && *From == CommentMark) Reader.InComment = true;
+  if (!Reader.InComment) Reader.Line.Append({From, static_cast<std::size_t>(To - From)});
 }
 
 /// Handles the line just ended and starts the next one empty.
 void EndLine(EventReader& Reader) {
   const ShortText& Line = Reader.Line;
-  if (!Line.Empty() && Line[0] != CommentMark && Reader.EventCount < MaxEvents) {
+  if (!Reader.InComment && !Line.Empty() && Reader.EventCount < MaxEvents) {
     ++Reader.EventCount;
     ParseEventLine(Line, *Reader.Table, Reader.EventCount);
   }
   Reader.Line.Clear();
+  Reader.InComment = false;
 }
 
 }  // namespace
 
 void FeedEventBytes(EventReader& Reader, std::string_view Block) {
+  if (Reader.AtEnd) return;
   const char* P = Block.data();
   const char* const End = P + Block.size();
-  while (P < End && !Reader.AtEnd) {
-    if (Reader.EventCount == MaxEvents) {
-      // Every further line is passed over unread; only a Ctrl-Z still counts.
-      Reader.AtEnd = std::memchr(P, CtrlZ, static_cast<std::size_t>(End - P)) != nullptr;
-      return;
+  const char* LineStart = P;  // where the current line's bytes in Block start
+  while (P < End && Reader.EventCount < MaxEvents) {
+    const std::size_t Span = std::min<std::size_t>(ChunkSize, static_cast<std::size_t>(End - P));
+    for (std::uint64_t Mask = CandidateMask(P, Span); Mask != 0 && Reader.EventCount < MaxEvents; Mask &= Mask - 1) {
+      const char* const Break = P + __builtin_ctzll(Mask);
+      if (!IsLineBreak(*Break)) continue;
+      AddToLine(Reader, LineStart, Break);
+      LineStart = Break + 1;
+      // A line feed right after a carriage return ends an empty line, which
+      // is passed over, so CR LF needs no case of its own.
+      Reader.AtEnd = *Break == CtrlZ;
+      EndLine(Reader);
+      if (Reader.AtEnd) return;
     }
-    const char* const Break = FindLineBreak(P, End);
-    Reader.Line.Append({P, static_cast<std::size_t>(Break - P)});
-    if (Break == End) return;  // the line goes on in the next block
-    // A line feed right after a carriage return ends an empty line, which
-    // is passed over, so CR LF needs no case of its own.
-    if (*Break == CtrlZ) Reader.AtEnd = true;
-    EndLine(Reader);
-    P = Break + 1;
+    P += Span;
+  }
+  if (Reader.EventCount < MaxEvents) {
+    AddToLine(Reader, LineStart, End);  // the line goes on in the next block
+  } else {
+    // Ten events are taken: every further line is passed over unread, and
+    // only a Ctrl-Z still counts.
+    Reader.AtEnd = std::memchr(LineStart, CtrlZ, static_cast<std::size_t>(End - LineStart)) != nullptr;
   }
 }
 

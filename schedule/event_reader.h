@@ -20,6 +20,7 @@ struct EventReader {
   EventTable* Table;           // where ParseEventLine stores the events
   std::size_t EventCount = 0;  // event lines taken so far
   ShortText Line{};            // the first bytes of the line being read
+  bool InComment = false;      // the line being read is a comment, kept nowhere
   bool AtEnd = false;          // a Ctrl-Z or the physical end was reached
 };
 
