@@ -100,7 +100,7 @@ std::string Drain(int Fd) {
 
 Result RunTarquelIn(const TempDir& Dir, const std::vector<std::string>& Arguments, const Options& With) {
   std::vector<std::string> Words = With.Wrapper;
-  Words.emplace_back(TARQUEL_BINARY);
+  Words.push_back(With.Program);
   Words.insert(Words.end(), Arguments.begin(), Arguments.end());
   std::vector<char*> Argv;
   for (std::string& Word : Words) Argv.push_back(Word.data());

@@ -1,0 +1,158 @@
+#include "viewer/show.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "schedule/file_descriptor.h"
+#include "tests/test_support.h"
+
+namespace {
+
+struct Shown {
+  int Status;
+  std::string Out;
+  std::string Err;
+};
+
+/// Runs the viewer in-process with its output captured in real files.
+Shown Show(const std::vector<std::string>& Arguments) {
+  TempDir Capture;
+  FileDescriptor Out(::open((Capture / "out").c_str(), O_WRONLY | O_CREAT, 0600));
+  FileDescriptor Err(::open((Capture / "err").c_str(), O_WRONLY | O_CREAT, 0600));
+  std::vector<const char*> Argv;
+  for (const std::string& Argument : Arguments) Argv.push_back(Argument.c_str());
+  const int Status = RunShow(Argv, Out.Get(), Err.Get());
+  return {Status, ReadFile(Capture / "out"), ReadFile(Capture / "err")};
+}
+
+const std::string EmptyRow = "  --:--      -  empty\n";
+
+TEST(ShowTest, PrintsTheSlotsOfSchedulesTheCompilerWrote) {
+  TempDir Dir;
+  WriteFile(Dir / "qarl.cfg", ReadFile(std::string(TARQUEL_EXAMPLES) + "/qarl.cfg"));
+  ASSERT_EQ(RunTarquelIn(Dir, {}).Status, 0);
+  std::string Expected = "slot  time   level\n   1  07:30     12\n   2  12:05      3\n   3  18:00    255\n   4  23:59    255\n";
+  for (int Slot = 5; Slot <= 9; ++Slot) Expected += "   " + std::to_string(Slot) + EmptyRow;
+  Expected += "  10" + EmptyRow + "4 events\n";
+  EXPECT_EQ(Show({Dir / "qarl.scd"}).Out, Expected);
+
+  // Ten events, and none.
+  std::string Ten;
+  for (int I = 0; I < 10; ++I) Ten += "0:0" + std::to_string(I) + " " + std::to_string(I) + "\r\n";
+  WriteFile(Dir / "qarl.cfg", Ten);
+  ASSERT_EQ(RunTarquelIn(Dir, {}).Status, 0);
+  const Shown Full = Show({Dir / "qarl.scd"});
+  EXPECT_EQ(Full.Status, 0);
+  EXPECT_NE(Full.Out.find("  10  00:09      9\n10 events\n"), std::string::npos) << Full.Out;
+
+  WriteFile(Dir / "qarl.cfg", "; nothing\r\n");
+  ASSERT_EQ(RunTarquelIn(Dir, {}).Status, 0);
+  const Shown None = Show({Dir / "qarl.scd"});
+  EXPECT_EQ(None.Status, 0);
+  EXPECT_TRUE(None.Out.ends_with("  10" + EmptyRow + "0 events\n")) << None.Out;
+  EXPECT_EQ(None.Err, "");
+}
+
+TEST(ShowTest, RejectsEachKindOfBadFileWithOneLine) {
+  TempDir Dir;
+  std::filesystem::create_directory(Dir / "dir.scd");
+  const std::string Good = Schedule({Slot(450, 12)});
+  struct Case {
+    std::string Name;
+    std::string Bytes;  // written unless the file must not exist
+    std::string Error;
+  };
+  std::string BadState = Good;
+  BadState[4 * 2 + 3] = '\x12';
+  std::string LateEvent = Good;
+  LateEvent.replace(0, 2, "\xA0\x05");  // 1440 minutes
+  std::string EmptyWithTime = Good;
+  EmptyWithTime.replace(4 * 9, 2, std::string("\x00\x00", 2));
+  const Case Cases[] = {
+      {"short.scd", Good.substr(0, 39), "'" + Dir / "short.scd" + "' is 39 bytes long; a schedule file is exactly 40"},
+      {"long.scd", Good + "x", "'" + Dir / "long.scd" + "' is 41 bytes long; a schedule file is exactly 40"},
+      {"empty.scd", "", "'" + Dir / "empty.scd" + "' is 0 bytes long; a schedule file is exactly 40"},
+      {"state.scd", BadState, "'" + Dir / "state.scd" + "': slot 3 has state 12, neither 00 (an event) nor FF (empty)"},
+      {"late.scd", LateEvent, "'" + Dir / "late.scd" + "': slot 1 has minutes 1440, past 23:59 (1439)"},
+      {"hole.scd", EmptyWithTime, "'" + Dir / "hole.scd" + "': empty slot 10 has minutes 0000, not FFFF"},
+      {"missing.scd", "", "cannot open '" + Dir / "missing.scd" + "': No such file or directory"},
+      {"dir.scd", "", "'" + Dir / "dir.scd" + "' is a directory, not a schedule file"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    if (C.Name != "missing.scd" && C.Name != "dir.scd") WriteFile(Dir / C.Name, C.Bytes);
+    const Shown R = Show({Dir / C.Name});
+    EXPECT_EQ(R.Status, 1);
+    EXPECT_EQ(R.Out, "");
+    EXPECT_EQ(R.Err, "tarquel-show: " + C.Error + "\n");
+  }
+  // A device has no size: its bytes are counted as they come, and an
+  // endless one is not read to its end.
+  EXPECT_EQ(Show({"/dev/zero"}).Err, "tarquel-show: '/dev/zero' is more than 40 bytes long; a schedule file is exactly 40\n");
+  EXPECT_EQ(Show({"/dev/null"}).Err, "tarquel-show: '/dev/null' is 0 bytes long; a schedule file is exactly 40\n");
+}
+
+TEST(ShowTest, AnEmptySlotMayCarryAnyErrorlevelByte) {
+  TempDir Dir;
+  std::string Bytes = Schedule({});
+  Bytes[2] = '\x07';
+  WriteFile(Dir / "s.scd", Bytes);
+  EXPECT_EQ(Show({Dir / "s.scd"}).Status, 0);
+}
+
+TEST(ShowTest, NeverChangesTheFile) {
+  TempDir Dir;
+  WriteFile(Dir / "s.scd", Schedule({Slot(1, 2)}));
+  ASSERT_EQ(::chmod((Dir / "s.scd").c_str(), 0444), 0);
+  struct stat Before {};
+  ASSERT_EQ(::stat((Dir / "s.scd").c_str(), &Before), 0);
+  EXPECT_EQ(Show({Dir / "s.scd"}).Status, 0);
+  struct stat After {};
+  ASSERT_EQ(::stat((Dir / "s.scd").c_str(), &After), 0);
+  EXPECT_EQ(ReadFile(Dir / "s.scd"), Schedule({Slot(1, 2)}));
+  EXPECT_EQ(Before.st_mtim.tv_nsec, After.st_mtim.tv_nsec);
+  EXPECT_EQ(Before.st_mtim.tv_sec, After.st_mtim.tv_sec);
+  EXPECT_EQ(Dir.Names(), std::vector<std::string>{"s.scd"});
+}
+
+TEST(ShowTest, HandlesItsOptionsAsUsersExpect) {
+  const Shown Help = Show({"--help"});
+  EXPECT_EQ(Help.Status, 0);
+  EXPECT_TRUE(Help.Out.starts_with("Usage: tarquel-show FILE\n"));
+  EXPECT_EQ(Show({"-h"}).Out, Help.Out);
+  EXPECT_EQ(Show({"--version"}).Out, "tarquel-show 1.10.0\n");
+  struct Case {
+    std::vector<std::string> Arguments;
+    std::string Error;
+  };
+  const Case Cases[] = {
+      {{}, "expected one schedule file"},
+      {{"a.scd", "b.scd"}, "expected one schedule file"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"--help", "a.scd"}, "expected one schedule file"},
+  };
+  for (const Case& C : Cases) {
+    const Shown R = Show(C.Arguments);
+    EXPECT_EQ(R.Status, 2);
+    EXPECT_EQ(R.Err, "tarquel-show: " + C.Error + " (try 'tarquel-show --help')\n");
+  }
+}
+
+TEST(ShowTest, TheInstalledProgramRunsTheSame) {
+  TempDir Dir;
+  WriteFile(Dir / "qarl.cfg", "7:30 12\r\n");
+  ASSERT_EQ(RunTarquelIn(Dir, {}).Status, 0);
+  const Result R = RunTarquelIn(Dir, {"qarl.scd"}, {.Program = TARQUEL_SHOW_BINARY});
+  EXPECT_EQ(R.Status, 0);
+  EXPECT_EQ(R.Out, Show({Dir / "qarl.scd"}).Out);
+  EXPECT_EQ(RunTarquelIn(Dir, {"nope.scd"}, {.Program = TARQUEL_SHOW_BINARY}).Status, 1);
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+#include "viewer/show.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "schedule/file_descriptor.h"
+
+namespace {
+
+constexpr std::string_view ProgramName = "tarquel-show";
+constexpr std::string_view VersionText = "tarquel-show " TARQUEL_VERSION "\n";
+constexpr std::string_view UsageText =
+    "Usage: tarquel-show FILE\n"
+    "Prints the ten slots of the Tarquel schedule file FILE (such as qarl.scd):\n"
+    "each slot's number, time, errorlevel and whether it is empty, then the\n"
+    "number of events. The file is only read.\n"
+    "\n"
+    "  -h, --help     show this help and exit\n"
+    "      --version  show the version and exit\n";
+
+constexpr std::uint16_t LastMinute = 23 * 60 + 59;
+constexpr std::uint8_t EmptyState = 0xFF;
+
+/// printf into a std::string, for the few formatted lines of the table.
+template <typename... Values>
+std::string Format(const char* Pattern, Values... Items) {
+  std::array<char, 160> Line{};
+  const int Size = std::snprintf(Line.data(), Line.size(), Pattern, Items...);
+  return {Line.data(), static_cast<std::size_t>(Size)};
+}
+
+/// Writes Text whole; returns 0, the errno of the failed write, or
+/// ShortWriteError.
+int Put(int Fd, std::string_view Text) { return WriteBytes(Fd, Text.data(), Text.size()); }
+
+std::string ErrorText(int ErrorNumber) {
+  return ErrorNumber == ShortWriteError ? "short write" : std::strerror(ErrorNumber);
+}
+
+std::string LengthText(unsigned long long Length) {
+  return std::to_string(Length) + (Length == 1 ? " byte" : " bytes") + " long; a schedule file is exactly 40";
+}
+
+int Fail(int ErrFd, const std::string& Message) {
+  (void)Put(ErrFd, std::string(ProgramName) + ": " + Message + "\n");
+  return 1;
+}
+
+/// Reads the schedule at Path into Bytes, or returns why it cannot: it does
+/// not open, is not exactly 40 bytes long, or a read fails.
+std::optional<std::string> ReadSchedule(const char* Path, ScheduleBytes& Bytes) {
+  const std::string Quoted = std::string("'") + Path + "'";
+  FileDescriptor File(::open(Path, O_RDONLY | O_CLOEXEC));
+  if (!File.IsOpen()) return "cannot open " + Quoted + ": " + std::strerror(errno);
+  struct stat Status {};
+  if (::fstat(File.Get(), &Status) != 0) return "cannot read " + Quoted + ": " + std::strerror(errno);
+  if (S_ISDIR(Status.st_mode)) return Quoted + " is a directory, not a schedule file";
+  if (S_ISREG(Status.st_mode) && Status.st_size != static_cast<off_t>(ScheduleSize)) {
+    return Quoted + " is " + LengthText(static_cast<unsigned long long>(Status.st_size));
+  }
+  // A pipe or device has no size to ask for: its bytes are read, keeping
+  // the first 40, until its end or until there are too many.
+  std::size_t Length = 0;
+  std::array<std::uint8_t, 4096> Block{};
+  for (;;) {
+    const ssize_t Size = ::read(File.Get(), Block.data(), Block.size());
+    if (Size < 0 && errno == EINTR) continue;
+    if (Size < 0) return "cannot read " + Quoted + ": " + std::strerror(errno);
+    if (Size == 0) break;
+    const auto Got = static_cast<std::size_t>(Size);
+    for (std::size_t I = 0; I < Got && Length + I < ScheduleSize; ++I) Bytes[Length + I] = Block[I];
+    Length += Got;
+    if (Length > ScheduleSize) return Quoted + " is more than 40 bytes long; a schedule file is exactly 40";
+  }
+  if (Length != ScheduleSize) return Quoted + " is " + LengthText(Length);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> ScheduleFault(const ScheduleBytes& Bytes) {
+  for (std::size_t Slot = 0; Slot < MaxEvents; ++Slot) {
+    const EventSlot Event = DecodeEventSlot(&Bytes[Slot * SlotSize]);
+    const auto Number = static_cast<unsigned>(Slot + 1);
+    if (Event.State != FilledState && Event.State != EmptyState) {
+      return Format("slot %u has state %02X, neither 00 (an event) nor FF (empty)", Number, Event.State);
+    }
+    if (Event.State == FilledState && Event.Minutes > LastMinute) {
+      return Format("slot %u has minutes %u, past 23:59 (1439)", Number, Event.Minutes);
+    }
+    if (Event.State == EmptyState && Event.Minutes != EmptySlot.Minutes) {
+      return Format("empty slot %u has minutes %04X, not FFFF", Number, Event.Minutes);
+    }
+  }
+  return std::nullopt;
+}
+
+std::string ShowSchedule(const ScheduleBytes& Bytes) {
+  std::string Text = "slot  time   level\n";
+  unsigned Events = 0;
+  for (std::size_t Slot = 0; Slot < MaxEvents; ++Slot) {
+    const EventSlot Event = DecodeEventSlot(&Bytes[Slot * SlotSize]);
+    const auto Number = static_cast<unsigned>(Slot + 1);
+    if (Event.State == FilledState) {
+      ++Events;
+      Text += Format("%4u  %02u:%02u  %5u\n", Number, Event.Minutes / 60U, Event.Minutes % 60U, Event.ErrorLevel);
+    } else {
+      Text += Format("%4u  --:--      -  empty\n", Number);
+    }
+  }
+  return Text + Format("%u %s\n", Events, Events == 1 ? "event" : "events");
+}
+
+int RunShow(std::span<const char* const> Arguments, int OutFd, int ErrFd) {
+  if (Arguments.size() == 1) {
+    const std::string_view Option = Arguments[0];
+    if (Option == "-h" || Option == "--help") return Put(OutFd, UsageText) == 0 ? 0 : 1;
+    if (Option == "--version") return Put(OutFd, VersionText) == 0 ? 0 : 1;
+  }
+  if (Arguments.size() != 1 || Arguments[0][0] == '-') {
+    const std::string Problem =
+        Arguments.size() == 1 ? std::string("unknown option '") + Arguments[0] + "'" : "expected one schedule file";
+    (void)Put(ErrFd, std::string(ProgramName) + ": " + Problem + " (try 'tarquel-show --help')\n");
+    return 2;
+  }
+  ScheduleBytes Bytes{};
+  if (const auto Problem = ReadSchedule(Arguments[0], Bytes)) return Fail(ErrFd, *Problem);
+  if (const auto Fault = ScheduleFault(Bytes)) return Fail(ErrFd, std::string("'") + Arguments[0] + "': " + *Fault);
+  if (const int Failure = Put(OutFd, ShowSchedule(Bytes)); Failure != 0) {
+    return Fail(ErrFd, "cannot write the table: " + ErrorText(Failure));
+  }
+  return 0;
+}
