@@ -41,7 +41,7 @@ std::uint64_t CandidateMask(const char* P, std::size_t Span) {
   if (Span == ChunkSize) {
     const __m128i Highest = _mm_set1_epi8(CtrlZ);
     std::uint64_t Mask = 0;
-    for (unsigned Part = 0; Part < 4; ++Part) {
+    for (std::size_t Part = 0; Part < 4; ++Part) {
       const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 16 * Part));
       const int Bits = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(Bytes, Highest), Bytes));
       Mask |= std::uint64_t{static_cast<std::uint16_t>(Bits)} << (16 * Part);
