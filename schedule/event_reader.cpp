@@ -29,13 +29,13 @@ constexpr std::size_t BlockSize = std::size_t{128} * 1024;
 
 constexpr bool IsLineBreak(char Ch) { return Ch == CarriageReturn || Ch == LineFeed || Ch == CtrlZ; }
 
-/// The bytes that can end a line or the file (carriage return, line feed,
-/// Ctrl-Z) are all at most 0x1A, and text has few other such bytes, so one
-/// unsigned comparison finds every candidate; each is then checked.
 constexpr std::size_t ChunkSize = 64;
 
 /// One bit for each byte of the Span (at most 64) bytes at P that is at most
-/// 0x1A, the first byte in the lowest bit.
+/// 0x1A, the first byte in the lowest bit. The bytes that end a line or the
+/// file (carriage return, line feed, Ctrl-Z) all are, and text has few other
+/// such bytes, so one unsigned comparison finds every candidate, and the
+/// caller checks each.
 std::uint64_t CandidateMask(const char* P, std::size_t Span) {
 #if defined(__SSE2__)
   if (Span == ChunkSize) {
