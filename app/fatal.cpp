@@ -10,8 +10,7 @@ namespace {
 constexpr std::string_view BannerText = "Tarquel v1.10 - External Event Compiler for Kivo";
 constexpr std::string_view ErrorPrefix = "Error: ";
 constexpr std::string_view UsageLine1 = "Usage: kivo [ -eEvent_fname_prefix ]";
-constexpr std::string_view UsageLine2 =
-    "      -e ,Specifies which event file to use. filename suffix is always '.cfg'";
+constexpr std::string_view UsageLine2 = "      -e ,Specifies which event file to use. filename suffix is always '.cfg'";
 constexpr std::string_view UsageLine3 = "          Default to -cQarl";
 constexpr std::string_view ConsoleOperation = "writing to console";
 
@@ -70,14 +69,12 @@ void ShowRuntimeError(int ErrorFd, const RuntimeStop& Stop) {
   // Error numbers are at most three digits; the modulo keeps the field
   // three digits wide even for a number that is not.
   const int Number = Stop.ErrorNumber % 1000;
-  const std::array<char, 3> Digits = {static_cast<char>('0' + Number / 100),
-                                      static_cast<char>('0' + Number / 10 % 10),
+  const std::array<char, 3> Digits = {static_cast<char>('0' + Number / 100), static_cast<char>('0' + Number / 10 % 10),
                                       static_cast<char>('0' + Number % 10)};
   const std::string_view NumberText(Digits.data(), Digits.size());
   std::array<char, LineCapacity> Line;
   const std::size_t Size =
-      Stop.Name.Empty()
-          ? JoinInto(Line, "Runtime error ", NumberText, " at ", Stop.Operation, ".\n")
-          : JoinInto(Line, "Runtime error ", NumberText, " at ", Stop.Operation, " '", Stop.Name, "'.\n");
+      Stop.Name.Empty() ? JoinInto(Line, "Runtime error ", NumberText, " at ", Stop.Operation, ".\n")
+                        : JoinInto(Line, "Runtime error ", NumberText, " at ", Stop.Operation, " '", Stop.Name, "'.\n");
   (void)WriteBytes(ErrorFd, Line.data(), Size);
 }

@@ -39,14 +39,30 @@ void Mixed(Output& Out, unsigned long long Size) {
   while (Out.Written < Size) {
     const std::string End = Ends[Line % 3];
     switch (Line % 8) {
-      case 0: Out.Put("; comment line " + std::to_string(Line) + End); break;
-      case 1: Out.Put(End); break;
-      case 2: Out.Put(LongComment + End); break;
-      case 3: Out.Put(";" + End); break;
-      case 4: Out.Put("; indented remark  with   blanks" + End); break;
-      case 5: Out.Put(";" + std::string(Line % 300, ' ') + "x" + End); break;
-      case 6: Out.Put(End + End); break;
-      default: Out.Put("; the end of the cycle" + End); break;
+      case 0:
+        Out.Put("; comment line " + std::to_string(Line) + End);
+        break;
+      case 1:
+        Out.Put(End);
+        break;
+      case 2:
+        Out.Put(LongComment + End);
+        break;
+      case 3:
+        Out.Put(";" + End);
+        break;
+      case 4:
+        Out.Put("; indented remark  with   blanks" + End);
+        break;
+      case 5:
+        Out.Put(";" + std::string(Line % 300, ' ') + "x" + End);
+        break;
+      case 6:
+        Out.Put(End + End);
+        break;
+      default:
+        Out.Put("; the end of the cycle" + End);
+        break;
     }
     ++Line;
     if (Out.Written >= NextEvent && Events < 9) {

@@ -50,10 +50,18 @@ std::string ReaderInput(std::size_t& Lines) {
   for (int Line = 0; Text.size() < (8U << 20U); ++Line, ++Lines) {
     const std::string End = Ends[Line % 3];
     switch (Line % 4) {
-      case 0: Text += "; a comment line of ordinary length" + End; break;
-      case 1: Text += End; break;
-      case 2: Text += ";" + std::string(300, '-') + End; break;
-      default: Text += Line % 1000 == 3 && Line < 9000 ? "  1:00 5 an event" + End : "; short" + End; break;
+      case 0:
+        Text += "; a comment line of ordinary length" + End;
+        break;
+      case 1:
+        Text += End;
+        break;
+      case 2:
+        Text += ";" + std::string(300, '-') + End;
+        break;
+      default:
+        Text += Line % 1000 == 3 && Line < 9000 ? "  1:00 5 an event" + End : "; short" + End;
+        break;
     }
   }
   return Text;

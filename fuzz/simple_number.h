@@ -24,7 +24,8 @@ inline std::optional<std::int32_t> SimpleNumber(std::string_view Text) {
     const bool HexLetter = (Ch >= 'a' && Ch <= 'f') || (Ch >= 'A' && Ch <= 'F');
     if (!Decimal && !(Hex && HexLetter)) return std::nullopt;
   }
-  Digits.erase(0, Digits.find_first_not_of('0') == std::string::npos ? Digits.size() - 1 : Digits.find_first_not_of('0'));
+  Digits.erase(0,
+               Digits.find_first_not_of('0') == std::string::npos ? Digits.size() - 1 : Digits.find_first_not_of('0'));
   if (Digits.size() > (Hex ? 8U : 10U)) return std::nullopt;
   const unsigned long long Value = std::stoull(Digits, nullptr, Hex ? 16 : 10);
   if (!Hex && Value > 2147483647ULL) return std::nullopt;

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   if (Valid != Expected.has_value()) std::abort();
   if (Valid && Value != *Expected) std::abort();
 
-  const auto Low16 = static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(Expected.value_or(0))));
+  const auto Low16 =
+      static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(Expected.value_or(0))));
   if (TextToNumber(Text) != Low16) std::abort();
   return 0;
 }

@@ -112,8 +112,7 @@ void FinishEventBytes(EventReader& Reader) {
   Reader.AtEnd = true;
 }
 
-std::size_t ReadEventFile(int ConsoleFd, FileDescriptor& EventInput, const ShortText& EventFile,
-                          EventTable& Table) {
+std::size_t ReadEventFile(int ConsoleFd, FileDescriptor& EventInput, const ShortText& EventFile, EventTable& Table) {
   EventReader Reader{.Table = &Table};
   WriteConsoleLine(ConsoleFd, ReadingLine);
   std::array<char, BlockSize> Block;  // NOLINT(cppcoreguidelines-pro-type-member-init): filled by read

@@ -111,8 +111,7 @@ std::string_view DecimalText(unsigned long Number, std::array<char, 24>& Out) {
 /// name fits, starts with a dot and ends in ".tmp", so it is never taken for
 /// a schedule; the process id and a counter keep it apart from the files
 /// of other runs, and from any left by a run that was killed.
-FileDescriptor CreateTemporaryFile(const ScheduleTarget& Target, const ShortText& ScheduleFile,
-                                   PathBuffer& Temporary) {
+FileDescriptor CreateTemporaryFile(const ScheduleTarget& Target, const ShortText& ScheduleFile, PathBuffer& Temporary) {
   std::array<char, 24> Pid{};
   std::array<char, 24> Try{};
   const std::string_view PidText = DecimalText(static_cast<unsigned long>(::getpid()), Pid);

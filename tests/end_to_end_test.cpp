@@ -92,7 +92,8 @@ TEST(EndToEndTest, EveryReportedErrorLeavesTheScheduleAsItWas) {
       {{}, "7:30\r\n", Banner + Reading + ErrorBlock("Missing errorlevel speficification in one of your events.")},
       {{}, "7:30 65536\r\n", Banner + Reading + ErrorBlock("Can't make sense of errorlevel '65536'")},
       {{}, "1:00 1\r\n24:00 1\r\n", Banner + Reading + ErrorBlock("Invalid time format '24:00'")},
-      {{}, "7:30 " + Long + "\r\n",
+      {{},
+       "7:30 " + Long + "\r\n",
        Banner + Reading + ErrorBlock(("Can't make sense of errorlevel '" + Long).substr(0, 255))},
       // Lines end at a line feed too, so this is two lines, the second bad.
       {{}, "7:30 1\n7:3O 2\n", Banner + Reading + ErrorBlock("Invalid time format '7:3O'")},

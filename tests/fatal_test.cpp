@@ -42,9 +42,13 @@ TEST(FatalTest, FatalErrorOnlySignalsTheStop) {
 }
 
 TEST(FatalTest, WritesTheRuntimeErrorLineWithAThreeDigitNumber) {
-  EXPECT_EQ(Captured([](int Fd) { ShowRuntimeError(Fd, {2, "reading event file", "qarl.cfg"}); }),
+  EXPECT_EQ(Captured([](int Fd) {
+              ShowRuntimeError(Fd, {2, "reading event file", "qarl.cfg"});
+            }),
             "Runtime error 002 at reading event file 'qarl.cfg'.\n");
-  EXPECT_EQ(Captured([](int Fd) { ShowRuntimeError(Fd, {101, "writing to console", {}}); }),
+  EXPECT_EQ(Captured([](int Fd) {
+              ShowRuntimeError(Fd, {101, "writing to console", {}});
+            }),
             "Runtime error 101 at writing to console.\n");
 }
 

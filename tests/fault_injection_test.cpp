@@ -4,11 +4,10 @@
 // ones, that no temporary file is left unless the program was killed, and
 // what the program says.
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -118,7 +117,8 @@ bool IsTemporaryName(const std::string& Name) {
   const std::string Middle = Name.substr(Head.size(), Name.size() - Head.size() - Tail.size());
   const std::size_t Dash = Middle.find('-');
   return Dash != std::string::npos && Dash > 0 && Dash + 1 < Middle.size() &&
-         Middle.find_first_not_of("0123456789-") == std::string::npos && Middle.find('-', Dash + 1) == std::string::npos;
+         Middle.find_first_not_of("0123456789-") == std::string::npos &&
+         Middle.find('-', Dash + 1) == std::string::npos;
 }
 
 /// The names in Dir other than the event file and the schedule.
@@ -145,40 +145,171 @@ TEST_F(FaultInjectionTest, EveryFailedCallIsReportedAndLeavesOneWholeSchedule) {
   const std::string Renamed = "rename(";
   const std::string ToSchedule = Banner + Reading + Converting;
   std::vector<Case> Cases = {
-      {"event file open", {"openat", Cfg}, "error=ENOENT", 255, Banner + ErrorBlock("Trouble opening event file 'qarl.cfg'"), "", false},
-      {"event file open", {"openat", Cfg}, "error=EACCES", 255, Banner + ErrorBlock("Trouble opening event file 'qarl.cfg'"), "", false},
-      {"event file status", {"newfstatat", "newfstatat(3, \"\"", Cfg}, "error=EIO", 255, Banner + ErrorBlock("Trouble opening event file 'qarl.cfg'"), "", false},
-      {"event file read", {"read", "read(3,", Cfg}, "error=EIO", 5, Banner + Reading, "Runtime error 005 at reading event file 'qarl.cfg'.\n", false},
+      {"event file open",
+       {"openat", Cfg},
+       "error=ENOENT",
+       255,
+       Banner + ErrorBlock("Trouble opening event file 'qarl.cfg'"),
+       "",
+       false},
+      {"event file open",
+       {"openat", Cfg},
+       "error=EACCES",
+       255,
+       Banner + ErrorBlock("Trouble opening event file 'qarl.cfg'"),
+       "",
+       false},
+      {"event file status",
+       {"newfstatat", "newfstatat(3, \"\"", Cfg},
+       "error=EIO",
+       255,
+       Banner + ErrorBlock("Trouble opening event file 'qarl.cfg'"),
+       "",
+       false},
+      {"event file read",
+       {"read", "read(3,", Cfg},
+       "error=EIO",
+       5,
+       Banner + Reading,
+       "Runtime error 005 at reading event file 'qarl.cfg'.\n",
+       false},
       {"event file read interrupted", {"read", "read(3,", Cfg}, "error=EINTR", 0, Complete, "", true},
-      {"event file close", {"close", "close(3)", Cfg}, "error=EIO", 5, Banner + Reading, "Runtime error 005 at closing event file 'qarl.cfg'.\n", false},
+      {"event file close",
+       {"close", "close(3)", Cfg},
+       "error=EIO",
+       5,
+       Banner + Reading,
+       "Runtime error 005 at closing event file 'qarl.cfg'.\n",
+       false},
       {"console write interrupted", {"write", "write(1,"}, "error=EINTR", 0, Complete, "", true},
-      {"short console write", {"write", "write(1,", "", 2}, "retval=10", 101, "\n", "Runtime error 101 at writing to console.\n", false},
-      {"schedule check", {"newfstatat", "\"qarl.scd\""}, "error=EACCES", 13, ToSchedule, "Runtime error 013 at checking schedule file 'qarl.scd'.\n", false},
-      {"temporary create", {"openat", Temp}, "error=EACCES", 13, ToSchedule, "Runtime error 013 at creating temporary file for schedule file 'qarl.scd'.\n", false},
-      {"temporary create", {"openat", Temp}, "error=ENOSPC", 28, ToSchedule, "Runtime error 028 at creating temporary file for schedule file 'qarl.scd'.\n", false},
+      {"short console write",
+       {"write", "write(1,", "", 2},
+       "retval=10",
+       101,
+       "\n",
+       "Runtime error 101 at writing to console.\n",
+       false},
+      {"schedule check",
+       {"newfstatat", "\"qarl.scd\""},
+       "error=EACCES",
+       13,
+       ToSchedule,
+       "Runtime error 013 at checking schedule file 'qarl.scd'.\n",
+       false},
+      {"temporary create",
+       {"openat", Temp},
+       "error=EACCES",
+       13,
+       ToSchedule,
+       "Runtime error 013 at creating temporary file for schedule file 'qarl.scd'.\n",
+       false},
+      {"temporary create",
+       {"openat", Temp},
+       "error=ENOSPC",
+       28,
+       ToSchedule,
+       "Runtime error 028 at creating temporary file for schedule file 'qarl.scd'.\n",
+       false},
       {"temporary name taken", {"openat", Temp}, "error=EEXIST", 0, Complete, "", true},
-      {"temporary status", {"newfstatat", "newfstatat(3, \"\"", Temp}, "error=EIO", 5, ToSchedule, "Runtime error 005 at setting permissions of schedule file 'qarl.scd'.\n", false},
-      {"schedule write", {"write", "write(3,", Temp}, "error=EIO", 5, ToSchedule, "Runtime error 005 at writing schedule file 'qarl.scd'.\n", false},
-      {"schedule write", {"write", "write(3,", Temp}, "error=ENOSPC", 28, ToSchedule, "Runtime error 028 at writing schedule file 'qarl.scd'.\n", false},
-      {"schedule write", {"write", "write(3,", Temp}, "error=EDQUOT", 122, ToSchedule, "Runtime error 122 at writing schedule file 'qarl.scd'.\n", false},
-      {"short schedule write", {"write", "write(3,", Temp}, "retval=20", 101, ToSchedule, "Runtime error 101 at writing schedule file 'qarl.scd'.\n", false},
-      {"schedule fsync", {"fsync", "fsync(3)", Temp}, "error=EIO", 5, ToSchedule, "Runtime error 005 at syncing schedule file 'qarl.scd'.\n", false},
-      {"schedule close", {"close", "close(3)", Temp}, "error=EIO", 5, ToSchedule, "Runtime error 005 at closing schedule file 'qarl.scd'.\n", false},
-      {"rename", {"rename", Renamed}, "error=EXDEV", 18, ToSchedule, "Runtime error 018 at renaming temporary file to schedule file 'qarl.scd'.\n", false},
-      {"rename", {"rename", Renamed}, "error=EACCES", 13, ToSchedule, "Runtime error 013 at renaming temporary file to schedule file 'qarl.scd'.\n", false},
+      {"temporary status",
+       {"newfstatat", "newfstatat(3, \"\"", Temp},
+       "error=EIO",
+       5,
+       ToSchedule,
+       "Runtime error 005 at setting permissions of schedule file 'qarl.scd'.\n",
+       false},
+      {"schedule write",
+       {"write", "write(3,", Temp},
+       "error=EIO",
+       5,
+       ToSchedule,
+       "Runtime error 005 at writing schedule file 'qarl.scd'.\n",
+       false},
+      {"schedule write",
+       {"write", "write(3,", Temp},
+       "error=ENOSPC",
+       28,
+       ToSchedule,
+       "Runtime error 028 at writing schedule file 'qarl.scd'.\n",
+       false},
+      {"schedule write",
+       {"write", "write(3,", Temp},
+       "error=EDQUOT",
+       122,
+       ToSchedule,
+       "Runtime error 122 at writing schedule file 'qarl.scd'.\n",
+       false},
+      {"short schedule write",
+       {"write", "write(3,", Temp},
+       "retval=20",
+       101,
+       ToSchedule,
+       "Runtime error 101 at writing schedule file 'qarl.scd'.\n",
+       false},
+      {"schedule fsync",
+       {"fsync", "fsync(3)", Temp},
+       "error=EIO",
+       5,
+       ToSchedule,
+       "Runtime error 005 at syncing schedule file 'qarl.scd'.\n",
+       false},
+      {"schedule close",
+       {"close", "close(3)", Temp},
+       "error=EIO",
+       5,
+       ToSchedule,
+       "Runtime error 005 at closing schedule file 'qarl.scd'.\n",
+       false},
+      {"rename",
+       {"rename", Renamed},
+       "error=EXDEV",
+       18,
+       ToSchedule,
+       "Runtime error 018 at renaming temporary file to schedule file 'qarl.scd'.\n",
+       false},
+      {"rename",
+       {"rename", Renamed},
+       "error=EACCES",
+       13,
+       ToSchedule,
+       "Runtime error 013 at renaming temporary file to schedule file 'qarl.scd'.\n",
+       false},
       // After the rename the new schedule stands, and a failure is still reported.
-      {"directory open", {"openat", "\".\"", Renamed}, "error=EACCES", 13, ToSchedule, "Runtime error 013 at syncing directory of schedule file 'qarl.scd'.\n", true},
-      {"directory fsync", {"fsync", "fsync(3)", Renamed}, "error=EIO", 5, ToSchedule, "Runtime error 005 at syncing directory of schedule file 'qarl.scd'.\n", true},
-      {"directory close", {"close", "close(3)", Renamed}, "error=EIO", 5, ToSchedule, "Runtime error 005 at syncing directory of schedule file 'qarl.scd'.\n", true},
+      {"directory open",
+       {"openat", "\".\"", Renamed},
+       "error=EACCES",
+       13,
+       ToSchedule,
+       "Runtime error 013 at syncing directory of schedule file 'qarl.scd'.\n",
+       true},
+      {"directory fsync",
+       {"fsync", "fsync(3)", Renamed},
+       "error=EIO",
+       5,
+       ToSchedule,
+       "Runtime error 005 at syncing directory of schedule file 'qarl.scd'.\n",
+       true},
+      {"directory close",
+       {"close", "close(3)", Renamed},
+       "error=EIO",
+       5,
+       ToSchedule,
+       "Runtime error 005 at syncing directory of schedule file 'qarl.scd'.\n",
+       true},
   };
   // Each of the seven console lines, on a full disk and on a broken pipe.
-  const std::vector<std::string> Lines = {"\n", Banner.substr(1, Banner.size() - 2), "\n", Reading, Converting, "Done!\n", "\n"};
+  const std::vector<std::string> Lines = {
+      "\n", Banner.substr(1, Banner.size() - 2), "\n", Reading, Converting, "Done!\n", "\n"};
   for (int Line = 1; Line <= 7; ++Line) {
     std::string Before;
     for (int I = 0; I < Line - 1; ++I) Before += Lines[static_cast<std::size_t>(I)];
     for (const auto& [Errno, Number] : {std::pair{"ENOSPC", "028"}, std::pair{"EPIPE", "032"}}) {
-      Cases.push_back({"console line " + std::to_string(Line), {"write", "write(1,", "", Line}, std::string("error=") + Errno,
-                       std::atoi(Number), Before, std::string("Runtime error ") + Number + " at writing to console.\n",
+      Cases.push_back({"console line " + std::to_string(Line),
+                       {"write", "write(1,", "", Line},
+                       std::string("error=") + Errno,
+                       std::atoi(Number),
+                       Before,
+                       std::string("Runtime error ") + Number + " at writing to console.\n",
                        Line >= 6});
     }
   }
@@ -206,8 +337,7 @@ TEST_F(FaultInjectionTest, AKillAtAnyCallLeavesOneWholeScheduleAndAReadyDirector
   // it returns, too late to act on.
   for (std::size_t I = 0; I < Calls.size(); ++I) {
     if (Calls[I].Name == "execve") continue;
-    const std::string Inject =
-        "inject=" + Calls[I].Name + ":signal=KILL:when=" + std::to_string(WhenOf(Calls, I));
+    const std::string Inject = "inject=" + Calls[I].Name + ":signal=KILL:when=" + std::to_string(WhenOf(Calls, I));
     SCOPED_TRACE(Calls[I].Line + " / " + Inject);
     TempDir Dir;
     Prepare(Dir);
@@ -226,15 +356,15 @@ TEST_F(FaultInjectionTest, AKillAtAnyCallLeavesOneWholeScheduleAndAReadyDirector
 
 TEST_F(FaultInjectionTest, ATerminationSignalRemovesTheTemporaryFileAndEndsTheRunByThatSignal) {
   const std::vector<Call> Calls = TraceOfAGoodRun();
-  for (const auto& [Name, Signal] : {std::pair{"INT", SIGINT}, std::pair{"TERM", SIGTERM}, std::pair{"HUP", SIGHUP},
-                                     std::pair{"QUIT", SIGQUIT}}) {
+  for (const auto& [Name, Signal] :
+       {std::pair{"INT", SIGINT}, std::pair{"TERM", SIGTERM}, std::pair{"HUP", SIGHUP}, std::pair{"QUIT", SIGQUIT}}) {
     struct Moment {
       Place At;
       bool New;
     };
     // While the temporary file exists, and once the new schedule is in place.
-    for (const Moment& M : {Moment{{"write", "write(3,", ".tarquel-"}, false}, Moment{{"fsync", "fsync(3)", ".tarquel-"}, false},
-                            Moment{{"write", "Done!"}, true}}) {
+    for (const Moment& M : {Moment{{"write", "write(3,", ".tarquel-"}, false},
+                            Moment{{"fsync", "fsync(3)", ".tarquel-"}, false}, Moment{{"write", "Done!"}, true}}) {
       const std::string Inject = Injection(Calls, M.At, std::string("signal=") + Name);
       SCOPED_TRACE(Inject);
       ASSERT_FALSE(Inject.empty());

@@ -1,10 +1,9 @@
 #include "viewer/show.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
@@ -38,7 +37,8 @@ TEST(ShowTest, PrintsTheSlotsOfSchedulesTheCompilerWrote) {
   TempDir Dir;
   WriteFile(Dir / "qarl.cfg", ReadFile(std::string(TARQUEL_EXAMPLES) + "/qarl.cfg"));
   ASSERT_EQ(RunTarquelIn(Dir, {}).Status, 0);
-  std::string Expected = "slot  time   level\n   1  07:30     12\n   2  12:05      3\n   3  18:00    255\n   4  23:59    255\n";
+  std::string Expected =
+      "slot  time   level\n   1  07:30     12\n   2  12:05      3\n   3  18:00    255\n   4  23:59    255\n";
   for (int Slot = 5; Slot <= 9; ++Slot) Expected += "   " + std::to_string(Slot) + EmptyRow;
   Expected += "  10" + EmptyRow + "4 events\n";
   EXPECT_EQ(Show({Dir / "qarl.scd"}).Out, Expected);
@@ -95,7 +95,8 @@ TEST(ShowTest, RejectsEachKindOfBadFileWithOneLine) {
   }
   // A device has no size: its bytes are counted as they come, and an
   // endless one is not read to its end.
-  EXPECT_EQ(Show({"/dev/zero"}).Err, "tarquel-show: '/dev/zero' is more than 40 bytes long; a schedule file is exactly 40\n");
+  EXPECT_EQ(Show({"/dev/zero"}).Err,
+            "tarquel-show: '/dev/zero' is more than 40 bytes long; a schedule file is exactly 40\n");
   EXPECT_EQ(Show({"/dev/null"}).Err, "tarquel-show: '/dev/null' is 0 bytes long; a schedule file is exactly 40\n");
 }
 

@@ -168,4 +168,3 @@ std::string Schedule(const std::vector<std::string>& Slots) {
   while (Bytes.size() < 40) Bytes += std::string("\xFF\xFF\x00\xFF", 4);
   return Bytes;
 }
-

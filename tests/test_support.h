@@ -63,10 +63,10 @@ inline constexpr int KilledBy = 1000;
 
 struct Options {
   std::string Program = TARQUEL_BINARY;  // the program to run
-  std::vector<std::string> Wrapper{};  // a command that runs the program, such as strace and its flags
-  std::string StdoutPath{};            // a file for standard output in place of the pipe
-  bool CloseStdout = false;            // start the program with standard output closed
-  bool NoFileSize = false;             // RLIMIT_FSIZE 0 with SIGXFSZ ignored: every file write fails with EFBIG
+  std::vector<std::string> Wrapper{};    // a command that runs the program, such as strace and its flags
+  std::string StdoutPath{};              // a file for standard output in place of the pipe
+  bool CloseStdout = false;              // start the program with standard output closed
+  bool NoFileSize = false;               // RLIMIT_FSIZE 0 with SIGXFSZ ignored: every file write fails with EFBIG
 };
 
 /// Runs the built program (With.Program, behind With.Wrapper) in Dir, with its standard

@@ -30,15 +30,10 @@ TEST(WordPositionTest, FindsTheNthWordFromStart) {
     std::uint8_t Expected;
   };
   const Case Cases[] = {
-      {1, 1, "   ab ", 4},
-      {1, 2, "ab ", 0},     // no second word; the scan stops at the end
-      {3, 1, "abcd ef", 3},  // the tail cd counts as a word
-      {3, 2, "abcd ef", 6},
-      {1, 0, "ab", 0},
-      {1, 1, "", 0},
-      {8, 1, "abcd ef", 0},  // Start past the end
-      {7, 1, "abcd ef", 7},
-      {1, 3, "a\tb c  d", 8},  // a tab is part of a word
+      {1, 1, "   ab ", 4},  {1, 2, "ab ", 0},  // no second word; the scan stops at the end
+      {3, 1, "abcd ef", 3},                    // the tail cd counts as a word
+      {3, 2, "abcd ef", 6}, {1, 0, "ab", 0},        {1, 1, "", 0}, {8, 1, "abcd ef", 0},  // Start past the end
+      {7, 1, "abcd ef", 7}, {1, 3, "a\tb c  d", 8},                                       // a tab is part of a word
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(std::string(C.S) + " start " + std::to_string(C.Start) + " n " + std::to_string(C.N));
@@ -82,11 +77,11 @@ TEST(TextToNumberTest, KeepsTheLow16BitsOfValidNumbersAndGivesZeroOtherwise) {
     std::int16_t Expected;
   };
   const Case Cases[] = {
-      {"255", 255},  {"+255", 255},  {"$ff", 255},    {"$FF", 255},         {"00255", 255},
-      {"-1", -1},    {"12a", 0},     {"5 ", 0},       {"-", 0},             {"$", 0},
-      {"+$", 0},     {"", 0},        {"10000000000", 0}, {"65536", 0},      {"$FFFF", -1},
-      {"$100FF", 255}, {"  42", 42}, {"32768", -32768}, {"-$1", -1},        {"$FFFFFFFF", -1},
-      {"$7fffffff", -1}, {"2147483647", -1}, {"--1", 0}, {"$+1", 0},        {" ", 0},
+      {"255", 255},       {"+255", 255},     {"$ff", 255},      {"$FF", 255},       {"00255", 255}, {"-1", -1},
+      {"12a", 0},         {"5 ", 0},         {"-", 0},          {"$", 0},           {"+$", 0},      {"", 0},
+      {"10000000000", 0}, {"65536", 0},      {"$FFFF", -1},     {"$100FF", 255},    {"  42", 42},   {"32768", -32768},
+      {"-$1", -1},        {"$FFFFFFFF", -1}, {"$7fffffff", -1}, {"2147483647", -1}, {"--1", 0},     {"$+1", 0},
+      {" ", 0},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(std::string(C.S));
@@ -104,7 +99,7 @@ TEST(ParseNumberTest, ReportsValidityAndTheFull32BitValue) {
       {"65536", true, 65536},
       {"$100FF", true, 0x100FF},
       {"2147483647", true, 2147483647},
-      {"2147483648", false, 0},  // beyond the largest positive value
+      {"2147483648", false, 0},   // beyond the largest positive value
       {"-2147483648", false, 0},  // the sign comes after the range check
       {"-2147483647", true, -2147483647},
       {"$FFFFFFFF", true, -1},  // hexadecimal is any 32-bit pattern

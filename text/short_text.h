@@ -19,12 +19,14 @@ class ShortText {
   constexpr ShortText() = default;
   // Implicit on purpose: any text (a literal, a view, a string) becomes a
   // ShortText under the same cutting rule.
+  // clang-format off
   template <typename Text>
     requires(std::is_convertible_v<const Text&, std::string_view> && !std::is_same_v<Text, ShortText>)
   // cppcheck-suppress noExplicitConstructor
   constexpr ShortText(const Text& From) {  // NOLINT(google-explicit-constructor)
     Append(std::string_view(From));
   }
+  // clang-format on
 
   [[nodiscard]] constexpr std::size_t Length() const { return Size; }
   [[nodiscard]] constexpr bool Empty() const { return Size == 0; }
