@@ -118,6 +118,10 @@ Result RunTarquelIn(const TempDir& Dir, const std::vector<std::string>& Argument
     if (Out[1] < 0 || ::dup2(Out[1], 1) < 0 || ::dup2(Err[1], 2) < 0 || ::chdir(Dir.Path().c_str()) != 0) _exit(120);
     ::close(Out[0]);
     ::close(Err[0]);
+    // Standard input is /dev/null, so that the program's own files get the
+    // same numbers however the test runner was started.
+    const int Null = ::open("/dev/null", O_RDONLY);
+    if (Null < 0 || ::dup2(Null, 0) < 0) _exit(121);
     if (With.CloseStdout) ::close(1);
     // Only the three standard descriptors pass to the program, whatever the
     // test runner left open, so its own files get the numbers from 3 on.
