@@ -160,6 +160,8 @@ int SyncDirectory(const ScheduleTarget& Target) {
   return Handle.Close();
 }
 
+constexpr std::array TerminationSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
 /// Holds back SIGINT, SIGTERM, SIGHUP and SIGQUIT while it lives, so that
 /// none of them can end the run while the temporary file exists. When it
 /// ends, a signal that came meanwhile is let through and ends the process as
@@ -168,7 +170,7 @@ class TerminationSignalsHeld {
  public:
   TerminationSignalsHeld() {
     sigemptyset(&Held);
-    for (const int Signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&Held, Signal);
+    for (const int Signal : TerminationSignals) sigaddset(&Held, Signal);
     if (::sigprocmask(SIG_BLOCK, &Held, &Previous) != 0) RuntimeError(errno, ReplacingOperation);
   }
   ~TerminationSignalsHeld() { (void)::sigprocmask(SIG_SETMASK, &Previous, nullptr); }
@@ -180,7 +182,7 @@ class TerminationSignalsHeld {
   [[nodiscard]] bool Arrived() const {
     sigset_t Pending;
     if (::sigpending(&Pending) != 0) return false;
-    for (const int Signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    for (const int Signal : TerminationSignals) {
       if (sigismember(&Pending, Signal) == 1 && sigismember(&Previous, Signal) == 0) return true;
     }
     return false;

@@ -25,7 +25,7 @@ constexpr std::string_view UsageText =
     "      --version  show the version and exit\n";
 
 constexpr std::uint16_t LastMinute = 23 * 60 + 59;
-constexpr std::uint8_t EmptyState = 0xFF;
+constexpr std::uint8_t EmptyState = EmptySlot.State;
 
 /// printf into a std::string, for the few formatted lines of the table.
 template <typename... Values>
