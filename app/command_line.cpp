@@ -1,8 +1,5 @@
 #include "app/command_line.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <string_view>
 
 #include "app/fatal.h"
@@ -15,15 +12,14 @@ constexpr std::string_view NoDashMessage = "Command line parameters should be pr
 constexpr std::string_view UnknownOptionMessage = "Unknow option '";
 constexpr std::string_view OpenTroubleMessage = "Trouble opening event file '";
 
-/// Opens the event file for reading. A directory opens without error here
-/// but cannot be read as text, so it counts as an open failure as well.
-FileDescriptor OpenEventFile(const ShortText& FilePrefix, const ShortText& EventFile) {
-  FileDescriptor Input(::open(EventFile.CStr(), O_RDONLY | O_CLOEXEC));
-  struct stat Status {};
-  if (!Input.IsOpen() || ::fstat(Input.Get(), &Status) != 0 || S_ISDIR(Status.st_mode)) {
-    FatalError(ShortText(OpenTroubleMessage) + FilePrefix + EventSuffix + "'");
+/// Opens the event file for reading and learns its identity. Whatever
+/// refuses it (no such file, no access, a directory) is an open failure.
+void OpenEventFile(CommandLine& Files) {
+  FileStatus Status;
+  if (OpenForReading(Files.EventFile.CStr(), Files.EventInput, &Status) != 0) {
+    FatalError(ShortText(OpenTroubleMessage) + Files.FilePrefix + EventSuffix + "'");
   }
-  return Input;
+  Files.EventIdentity = Status.Identity;
 }
 
 }  // namespace
@@ -48,6 +44,6 @@ CommandLine ParseCommandLine(std::span<const char* const> Arguments) {
   // file. At 255 bytes the suffixes still differ in their second byte.
   Result.EventFile = Result.FilePrefix + EventSuffix;
   Result.ScheduleFile = Result.FilePrefix + ScheduleSuffix;
-  Result.EventInput = OpenEventFile(Result.FilePrefix, Result.EventFile);
+  OpenEventFile(Result);
   return Result;
 }

@@ -3,16 +3,18 @@
 
 #include <span>
 
-#include "schedule/file_descriptor.h"
+#include "system/file.h"
 #include "text/short_text.h"
 
 /// What the command line settles: the prefix, both file names, and the
-/// event file opened for reading.
+/// event file opened for reading, with its identity so that the schedule
+/// can never be written over it.
 struct CommandLine {
   ShortText FilePrefix;
   ShortText EventFile;
   ShortText ScheduleFile;
-  FileDescriptor EventInput;
+  SystemFile EventInput;
+  FileIdentity EventIdentity;
 };
 
 inline constexpr std::string_view DefaultFilePrefix = "qarl";

@@ -1,9 +1,8 @@
 #include "app/fatal.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
-
-#include "schedule/file_descriptor.h"
 
 namespace {
 
@@ -16,19 +15,33 @@ constexpr std::string_view ConsoleOperation = "writing to console";
 
 // Long enough for the longest line the program writes: the error line is
 // "Error: " and a 255-byte message; the runtime-error line adds a fixed
-// operation text to a 255-byte name.
-constexpr std::size_t LineCapacity = 512;
+// operation text and the system's reason to a 255-byte name.
+constexpr std::size_t LineCapacity = 1024;
+constexpr std::size_t LongestReason = 256;
 
-/// Copies Pieces one after another into Line and returns the length used.
-/// REQUIRES: the pieces fit in LineCapacity.
+/// Copies Pieces one after another into Line and returns the length used;
+/// a piece that does not fit whole is cut.
 template <typename... Texts>
 std::size_t JoinInto(std::array<char, LineCapacity>& Line, const Texts&... Pieces) {
   std::size_t Used = 0;
   for (const std::string_view Piece : {std::string_view(Pieces)...}) {
-    std::memcpy(Line.data() + Used, Piece.data(), Piece.size());
-    Used += Piece.size();
+    const std::size_t Taken = std::min(Piece.size(), Line.size() - Used);
+    std::memcpy(Line.data() + Used, Piece.data(), Taken);
+    Used += Taken;
   }
   return Used;
+}
+
+/// Writes Number in decimal, at least three digits wide, into Out.
+std::string_view ErrorNumberText(int Number, std::array<char, 16>& Out) {
+  auto Value = static_cast<unsigned>(Number < 0 ? -Number : Number);
+  std::size_t Start = Out.size();
+  do {
+    Out[--Start] = static_cast<char>('0' + Value % 10);
+    Value /= 10;
+  } while (Value != 0 || Out.size() - Start < 3);
+  if (Number < 0) Out[--Start] = '-';
+  return {Out.data() + Start, Out.size() - Start};
 }
 
 }  // namespace
@@ -39,42 +52,41 @@ void RuntimeError(int ErrorNumber, std::string_view Operation, const ShortText& 
   throw RuntimeStop{ErrorNumber, Operation, Name};
 }
 
-void WriteConsoleLine(int ConsoleFd, std::string_view Text) {
+void WriteConsoleLine(NativeHandle Console, std::string_view Text) {
   std::array<char, LineCapacity> Line;
-  const std::size_t Size = JoinInto(Line, Text, "\n");
-  if (const int Failure = WriteBytes(ConsoleFd, Line.data(), Size); Failure != 0) {
+  const std::size_t Size = JoinInto(Line, Text, ConsoleLineEnd);
+  if (const int Failure = WriteBytes(Console, Line.data(), Size); Failure != 0) {
     RuntimeError(Failure, ConsoleOperation);
   }
 }
 
-void ShowBanner(int ConsoleFd) {
-  WriteConsoleLine(ConsoleFd, "");
-  WriteConsoleLine(ConsoleFd, BannerText);
-  WriteConsoleLine(ConsoleFd, "");
+void ShowBanner(NativeHandle Console) {
+  WriteConsoleLine(Console, "");
+  WriteConsoleLine(Console, BannerText);
+  WriteConsoleLine(Console, "");
 }
 
-void ShowFatalError(int ConsoleFd, const ShortText& Message) {
+void ShowFatalError(NativeHandle Console, const ShortText& Message) {
   std::array<char, LineCapacity> Line;
   const std::size_t Size = JoinInto(Line, ErrorPrefix, Message);
-  WriteConsoleLine(ConsoleFd, {Line.data(), Size});
-  WriteConsoleLine(ConsoleFd, "");
-  WriteConsoleLine(ConsoleFd, UsageLine1);
-  WriteConsoleLine(ConsoleFd, "");
-  WriteConsoleLine(ConsoleFd, UsageLine2);
-  WriteConsoleLine(ConsoleFd, UsageLine3);
-  WriteConsoleLine(ConsoleFd, "");
+  WriteConsoleLine(Console, {Line.data(), Size});
+  WriteConsoleLine(Console, "");
+  WriteConsoleLine(Console, UsageLine1);
+  WriteConsoleLine(Console, "");
+  WriteConsoleLine(Console, UsageLine2);
+  WriteConsoleLine(Console, UsageLine3);
+  WriteConsoleLine(Console, "");
 }
 
-void ShowRuntimeError(int ErrorFd, const RuntimeStop& Stop) {
-  // Error numbers are at most three digits; the modulo keeps the field
-  // three digits wide even for a number that is not.
-  const int Number = Stop.ErrorNumber % 1000;
-  const std::array<char, 3> Digits = {static_cast<char>('0' + Number / 100), static_cast<char>('0' + Number / 10 % 10),
-                                      static_cast<char>('0' + Number % 10)};
-  const std::string_view NumberText(Digits.data(), Digits.size());
+void ShowRuntimeError(NativeHandle ErrorOutput, const RuntimeStop& Stop) {
+  std::array<char, 16> Digits;
+  const std::string_view NumberText = ErrorNumberText(Stop.ErrorNumber, Digits);
+  std::array<char, LongestReason> ReasonRoom;
+  const std::string_view Reason = ErrorReason(Stop.ErrorNumber, ReasonRoom);
   std::array<char, LineCapacity> Line;
-  const std::size_t Size =
-      Stop.Name.Empty() ? JoinInto(Line, "Runtime error ", NumberText, " at ", Stop.Operation, ".\n")
-                        : JoinInto(Line, "Runtime error ", NumberText, " at ", Stop.Operation, " '", Stop.Name, "'.\n");
-  (void)WriteBytes(ErrorFd, Line.data(), Size);
+  const std::size_t Size = Stop.Name.Empty() ? JoinInto(Line, "Runtime error ", NumberText, " at ", Stop.Operation,
+                                                        " (", Reason, ").", ConsoleLineEnd)
+                                             : JoinInto(Line, "Runtime error ", NumberText, " at ", Stop.Operation,
+                                                        " '", Stop.Name, "' (", Reason, ").", ConsoleLineEnd);
+  (void)WriteBytes(ErrorOutput, Line.data(), Size);
 }

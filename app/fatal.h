@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "system/file.h"
 #include "text/short_text.h"
 
 // The two ways a run stops early. Deeper code only signals a stop, by
@@ -18,8 +19,9 @@ struct FatalStop {
 };
 
 /// An input/output failure that no check covers: the entry writes
-/// "Runtime error NNN at PLACE." to standard error and exits with NNN, where
-/// PLACE is Operation followed by the quoted Name (when there is one).
+/// "Runtime error NNN at PLACE (REASON)." to standard error and exits with
+/// NNN, where PLACE is Operation followed by the quoted Name (when there is
+/// one) and REASON is the system's text for the error number.
 struct RuntimeStop {
   int ErrorNumber;
   std::string_view Operation;  // a fixed text such as "reading event file"
@@ -34,16 +36,16 @@ struct RuntimeStop {
 
 /// Writes Text and a line end to the console as one write; a failed or
 /// short write ends the run with a runtime error.
-void WriteConsoleLine(int ConsoleFd, std::string_view Text);
+void WriteConsoleLine(NativeHandle Console, std::string_view Text);
 
 /// Writes an empty line, the banner line and another empty line.
-void ShowBanner(int ConsoleFd);
+void ShowBanner(NativeHandle Console);
 
 /// Writes the error block: "Error: " and Message, then the usage text.
-void ShowFatalError(int ConsoleFd, const ShortText& Message);
+void ShowFatalError(NativeHandle Console, const ShortText& Message);
 
 /// Writes the one-line runtime-error report. A failure to write it is
 /// ignored: there is nowhere left to report it.
-void ShowRuntimeError(int ErrorFd, const RuntimeStop& Stop);
+void ShowRuntimeError(NativeHandle ErrorOutput, const RuntimeStop& Stop);
 
 #endif  // TARQUEL_APP_FATAL_H

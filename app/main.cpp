@@ -1,10 +1,5 @@
-#include <unistd.h>
-
-#include <span>
-
 #include "app/run.h"
+#include "system/arguments.h"
+#include "system/file.h"
 
-int main(int argc, char** argv) {
-  const std::span<const char* const> Arguments(argv + 1, static_cast<std::size_t>(argc - 1));
-  return RunTarquel(Arguments, STDOUT_FILENO, STDERR_FILENO);
-}
+int main(int argc, char** argv) { return RunTarquel(ProgramArguments(argc, argv), StandardOutput(), StandardError()); }

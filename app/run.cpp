@@ -9,31 +9,31 @@ namespace {
 
 constexpr std::string_view DoneLine = "Done!";
 
-void Compile(std::span<const char* const> Arguments, int ConsoleFd) {
-  ShowBanner(ConsoleFd);
+void Compile(std::span<const char* const> Arguments, NativeHandle Console) {
+  ShowBanner(Console);
   CommandLine Files = ParseCommandLine(Arguments);
   EventTable Table;
   ClearEventTable(Table);
-  (void)ReadEventFile(ConsoleFd, Files.EventInput, Files.EventFile, Table);
-  WriteScheduleFile(ConsoleFd, Files.ScheduleFile, Table);
-  WriteConsoleLine(ConsoleFd, DoneLine);
-  WriteConsoleLine(ConsoleFd, "");
+  (void)ReadEventFile(Console, Files.EventInput, Files.EventFile, Table);
+  WriteScheduleFile(Console, Files.ScheduleFile, Table, &Files.EventIdentity);
+  WriteConsoleLine(Console, DoneLine);
+  WriteConsoleLine(Console, "");
 }
 
 }  // namespace
 
-int RunTarquel(std::span<const char* const> Arguments, int ConsoleFd, int ErrorFd) {
+int RunTarquel(std::span<const char* const> Arguments, NativeHandle Console, NativeHandle ErrorOutput) {
   try {
     try {
-      Compile(Arguments, ConsoleFd);
+      Compile(Arguments, Console);
       return 0;
     } catch (const FatalStop& Stop) {
       // Printing the error block can itself fail on a broken console.
-      ShowFatalError(ConsoleFd, Stop.Message);
+      ShowFatalError(Console, Stop.Message);
       return FatalExitStatus;
     }
   } catch (const RuntimeStop& Stop) {
-    ShowRuntimeError(ErrorFd, Stop);
+    ShowRuntimeError(ErrorOutput, Stop);
     return Stop.ErrorNumber;
   }
 }

@@ -1,9 +1,6 @@
 #include "schedule/event_reader.h"
 
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -112,20 +109,26 @@ void FinishEventBytes(EventReader& Reader) {
   Reader.AtEnd = true;
 }
 
-std::size_t ReadEventFile(int ConsoleFd, FileDescriptor& EventInput, const ShortText& EventFile, EventTable& Table) {
+namespace {
+
+// The block lives in static storage: the compile path needs only a few KiB
+// of stack, so a small stack limit (ulimit -s) cannot end the run.
+std::array<char, BlockSize> Block;
+
+}  // namespace
+
+std::size_t ReadEventFile(NativeHandle Console, SystemFile& EventInput, const ShortText& EventFile, EventTable& Table) {
   EventReader Reader{.Table = &Table};
-  WriteConsoleLine(ConsoleFd, ReadingLine);
-  std::array<char, BlockSize> Block;  // NOLINT(cppcoreguidelines-pro-type-member-init): filled by read
+  WriteConsoleLine(Console, ReadingLine);
   while (!Reader.AtEnd) {
-    const ssize_t Size = ::read(EventInput.Get(), Block.data(), Block.size());
-    if (Size < 0) {
-      if (errno == EINTR) continue;
-      RuntimeError(errno, ReadingOperation, EventFile);
+    std::size_t Size = 0;
+    if (const int Failure = ReadBytes(EventInput.Get(), Block, Size); Failure != 0) {
+      RuntimeError(Failure, ReadingOperation, EventFile);
     }
     if (Size == 0) {
       FinishEventBytes(Reader);
     } else {
-      FeedEventBytes(Reader, {Block.data(), static_cast<std::size_t>(Size)});
+      FeedEventBytes(Reader, {Block.data(), Size});
     }
   }
   if (const int Failure = EventInput.Close(); Failure != 0) RuntimeError(Failure, ClosingOperation, EventFile);

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "schedule/event_table.h"
-#include "schedule/file_descriptor.h"
+#include "system/file.h"
 #include "text/short_text.h"
 
 // The event file is cut into lines: a line ends at a carriage return or at a
@@ -35,6 +35,6 @@ void FinishEventBytes(EventReader& Reader);
 /// ten events into Table, closes it and returns how many events were taken.
 /// A faulty event line ends the run through FatalError; a read or close
 /// failure ends it with a runtime error.
-std::size_t ReadEventFile(int ConsoleFd, FileDescriptor& EventInput, const ShortText& EventFile, EventTable& Table);
+std::size_t ReadEventFile(NativeHandle Console, SystemFile& EventInput, const ShortText& EventFile, EventTable& Table);
 
 #endif  // TARQUEL_SCHEDULE_EVENT_READER_H

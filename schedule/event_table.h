@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "system/file.h"
 #include "text/short_text.h"
 
 /// One event as Kivo reads it: four bytes, Minutes little-endian first.
@@ -41,15 +42,16 @@ void EncodeEventSlot(const EventSlot& Slot, std::uint8_t* Bytes);
 
 /// Writes the progress line, then replaces ScheduleFile with the 40 bytes of
 /// Table (see ReplaceScheduleFile).
-void WriteScheduleFile(int ConsoleFd, const ShortText& ScheduleFile, const EventTable& Table);
+void WriteScheduleFile(NativeHandle Console, const ShortText& ScheduleFile, const EventTable& Table,
+                       const FileIdentity* EventFile = nullptr);
 
-/// Replaces the file named ScheduleFile, or the file a symbolic link there
-/// points to, with Bytes so that it holds either its old bytes or all the
-/// new ones at every moment: the bytes go to a new temporary file in the same
-/// directory, which is synced and renamed over the old one, and the directory
-/// is synced. On any failure the temporary file is removed and the run ends
-/// with a runtime error. A name that stands for something other than a
-/// regular file is never replaced.
-void ReplaceScheduleFile(const ShortText& ScheduleFile, const ScheduleBytes& Bytes);
+/// Replaces the file named ScheduleFile, or the file that symbolic links
+/// there lead to, with Bytes so that it holds either its old bytes or all
+/// the new ones at every moment, keeping its owner and permissions (see
+/// ReplaceFileSafely). A name that stands for something other than a regular
+/// file, or for the event file EventFile identifies, is never replaced. Any
+/// failure ends the run with a runtime error.
+void ReplaceScheduleFile(const ShortText& ScheduleFile, const ScheduleBytes& Bytes,
+                         const FileIdentity* EventFile = nullptr);
 
 #endif  // TARQUEL_SCHEDULE_EVENT_TABLE_H

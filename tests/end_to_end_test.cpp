@@ -148,7 +148,7 @@ TEST(EndToEndTest, AFailedWriteKeepsTheOldScheduleAndLeavesNoTemporaryFile) {
   const Result R = RunTarquelIn(Dir, {}, {.NoFileSize = true});
   EXPECT_EQ(R.Status, EFBIG);
   EXPECT_EQ(R.Out, Banner + Reading + Converting);
-  EXPECT_EQ(R.Err, "Runtime error 027 at writing schedule file 'qarl.scd'.\n");
+  EXPECT_EQ(R.Err, "Runtime error 027 at writing schedule file 'qarl.scd' (File too large).\n");
   EXPECT_EQ(ReadFile(Dir / "qarl.scd"), OldSchedule());
   EXPECT_EQ(Dir.Names(), (std::vector<std::string>{"qarl.cfg", "qarl.scd"}));
 }
@@ -160,7 +160,7 @@ TEST(EndToEndTest, ADirectoryAtTheScheduleNameIsAReportedRuntimeError) {
   const Result R = RunTarquelIn(Dir, {});
   EXPECT_EQ(R.Status, EISDIR);
   EXPECT_EQ(R.Out, Banner + Reading + Converting);
-  EXPECT_EQ(R.Err, "Runtime error 021 at replacing schedule file 'qarl.scd'.\n");
+  EXPECT_EQ(R.Err, "Runtime error 021 at replacing schedule file 'qarl.scd' (Is a directory).\n");
   EXPECT_TRUE(std::filesystem::is_empty(Dir / "qarl.scd"));
 }
 
@@ -170,12 +170,12 @@ TEST(EndToEndTest, AFullConsoleStopsTheRunBeforeTheScheduleIsTouched) {
   WriteFile(Dir / "qarl.scd", OldSchedule());
   const Result R = RunTarquelIn(Dir, {}, {.StdoutPath = "/dev/full"});
   EXPECT_EQ(R.Status, ENOSPC);
-  EXPECT_EQ(R.Err, "Runtime error 028 at writing to console.\n");
+  EXPECT_EQ(R.Err, "Runtime error 028 at writing to console (No space left on device).\n");
   EXPECT_EQ(ReadFile(Dir / "qarl.scd"), OldSchedule());
 
   const Result Closed = RunTarquelIn(Dir, {}, {.CloseStdout = true});
   EXPECT_EQ(Closed.Status, EBADF);
-  EXPECT_EQ(Closed.Err, "Runtime error 009 at writing to console.\n");
+  EXPECT_EQ(Closed.Err, "Runtime error 009 at writing to console (Bad file descriptor).\n");
   EXPECT_EQ(ReadFile(Dir / "qarl.scd"), OldSchedule());
 }
 

@@ -123,10 +123,10 @@ TEST(EventReaderTest, ReadsAFileLargerThanOneBlockAndClosesIt) {
   std::string Text = ";" + std::string(1 << 20, 'c') + "\n";
   for (int I = 0; I < 9; ++I) Text += ";" + std::string(70000, 'x') + "\r\n1:0" + std::to_string(I) + " 7\r\n";
   WriteFile(Dir / "big.cfg", Text + "2:00 8");
-  FileDescriptor Input(::open((Dir / "big.cfg").c_str(), O_RDONLY));
+  SystemFile Input(::open((Dir / "big.cfg").c_str(), O_RDONLY));
   ASSERT_TRUE(Input.IsOpen());
   TempDir Console;
-  FileDescriptor Out(::open((Console / "out").c_str(), O_WRONLY | O_CREAT, 0600));
+  SystemFile Out(::open((Console / "out").c_str(), O_WRONLY | O_CREAT, 0600));
   EventTable Table;
   ClearEventTable(Table);
   EXPECT_EQ(ReadEventFile(Out.Get(), Input, "big.cfg", Table), 10U);
@@ -138,8 +138,8 @@ TEST(EventReaderTest, ReadsAFileLargerThanOneBlockAndClosesIt) {
 
 TEST(EventReaderTest, AReadFailureIsARuntimeErrorNamingTheFile) {
   TempDir Dir;
-  FileDescriptor Input(::open(Dir.Path().c_str(), O_RDONLY | O_DIRECTORY));  // read(2) gives EISDIR
-  FileDescriptor Out(::open("/dev/null", O_WRONLY));
+  SystemFile Input(::open(Dir.Path().c_str(), O_RDONLY | O_DIRECTORY));  // read(2) gives EISDIR
+  SystemFile Out(::open("/dev/null", O_WRONLY));
   EventTable Table;
   const RuntimeStop Stop = RuntimeStopOf([&] { (void)ReadEventFile(Out.Get(), Input, "dir.cfg", Table); });
   EXPECT_EQ(Stop.ErrorNumber, EISDIR);

@@ -101,11 +101,9 @@ TEST(ReplaceScheduleFileTest, NeverReplacesWhatIsNotARegularFile) {
     std::string_view Operation;
   };
   const Case Cases[] = {
-      {"dir.scd", EISDIR, "replacing schedule file"},
-      {"linked.scd", EISDIR, "replacing schedule file"},
-      {"fifo.scd", EINVAL, "replacing schedule file"},
-      {"loop.scd", ELOOP, "checking schedule file"},
-      {"missing/x.scd", ENOENT, "creating temporary file for schedule file"},
+      {"dir.scd", EISDIR, "replacing schedule file"},      {"linked.scd", EISDIR, "replacing schedule file"},
+      {"fifo.scd", EINVAL, "replacing schedule file"},     {"loop.scd", ELOOP, "checking schedule file"},
+      {"missing/x.scd", ENOENT, "checking schedule file"},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);

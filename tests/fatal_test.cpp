@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "schedule/file_descriptor.h"
+#include "system/file.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -14,7 +14,7 @@ namespace {
 template <typename F>
 std::string Captured(F Write) {
   TempDir Dir;
-  FileDescriptor Console(::open((Dir / "console").c_str(), O_WRONLY | O_CREAT, 0600));
+  SystemFile Console(::open((Dir / "console").c_str(), O_WRONLY | O_CREAT, 0600));
   Write(Console.Get());
   return ReadFile(Dir / "console");
 }
@@ -28,12 +28,13 @@ const std::string UsageBlock =
     "\n";
 
 TEST(FatalTest, WritesTheBannerAndTheErrorBlockExactly) {
-  EXPECT_EQ(Captured([](int Fd) { ShowBanner(Fd); }), "\nTarquel v1.10 - External Event Compiler for Kivo\n\n");
-  EXPECT_EQ(Captured([](int Fd) { ShowFatalError(Fd, "Unknow option '-X'"); }),
+  EXPECT_EQ(Captured([](NativeHandle Fd) { ShowBanner(Fd); }),
+            "\nTarquel v1.10 - External Event Compiler for Kivo\n\n");
+  EXPECT_EQ(Captured([](NativeHandle Fd) { ShowFatalError(Fd, "Unknow option '-X'"); }),
             "Error: Unknow option '-X'\n" + UsageBlock);
   // The error line holds "Error: " and the whole 255-byte message.
   const std::string Message(255, 'm');
-  EXPECT_EQ(Captured([&](int Fd) { ShowFatalError(Fd, std::string_view(Message)); }),
+  EXPECT_EQ(Captured([&](NativeHandle Fd) { ShowFatalError(Fd, std::string_view(Message)); }),
             "Error: " + Message + "\n" + UsageBlock);
 }
 
@@ -41,19 +42,33 @@ TEST(FatalTest, FatalErrorOnlySignalsTheStop) {
   EXPECT_EQ(FatalMessageOf([] { FatalError("boom"); }), "boom");
 }
 
-TEST(FatalTest, WritesTheRuntimeErrorLineWithAThreeDigitNumber) {
-  EXPECT_EQ(Captured([](int Fd) {
-              ShowRuntimeError(Fd, {2, "reading event file", "qarl.cfg"});
+TEST(FatalTest, WritesTheRuntimeErrorLineWithTheNumberAndTheSystemsReason) {
+  struct Case {
+    RuntimeStop Stop;
+    std::string Line;
+  };
+  const Case Cases[] = {
+      {{2, "reading event file", "qarl.cfg"},
+       "Runtime error 002 at reading event file 'qarl.cfg' (No such file or directory).\n"},
+      {{28, "writing schedule file", "qarl.scd"},
+       "Runtime error 028 at writing schedule file 'qarl.scd' (No space left on device).\n"},
+      {{101, "writing to console", {}}, "Runtime error 101 at writing to console (short write).\n"},
+      // A number past three digits is written whole, never cut.
+      {{1234, "writing to console", {}}, "Runtime error 1234 at writing to console (Unknown error 1234).\n"},
+  };
+  for (const Case& C : Cases) {
+    EXPECT_EQ(Captured([&](NativeHandle Fd) { ShowRuntimeError(Fd, C.Stop); }), C.Line);
+  }
+  // The longest place still gives one whole line.
+  const std::string Name(255, 'n');
+  EXPECT_EQ(Captured([&](NativeHandle Fd) {
+              ShowRuntimeError(Fd, {36, "renaming temporary file to schedule file", std::string_view(Name)});
             }),
-            "Runtime error 002 at reading event file 'qarl.cfg'.\n");
-  EXPECT_EQ(Captured([](int Fd) {
-              ShowRuntimeError(Fd, {101, "writing to console", {}});
-            }),
-            "Runtime error 101 at writing to console.\n");
+            "Runtime error 036 at renaming temporary file to schedule file '" + Name + "' (File name too long).\n");
 }
 
 TEST(FatalTest, AConsoleThatFailsStopsTheRun) {
-  FileDescriptor Full(::open("/dev/full", O_WRONLY));
+  SystemFile Full(::open("/dev/full", O_WRONLY));
   ASSERT_TRUE(Full.IsOpen());
   const RuntimeStop Stop = RuntimeStopOf([&] { WriteConsoleLine(Full.Get(), "x"); });
   EXPECT_EQ(Stop.ErrorNumber, ENOSPC);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "schedule/file_descriptor.h"
+#include "system/file.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -23,8 +23,8 @@ struct Shown {
 /// Runs the viewer in-process with its output captured in real files.
 Shown Show(const std::vector<std::string>& Arguments) {
   TempDir Capture;
-  FileDescriptor Out(::open((Capture / "out").c_str(), O_WRONLY | O_CREAT, 0600));
-  FileDescriptor Err(::open((Capture / "err").c_str(), O_WRONLY | O_CREAT, 0600));
+  SystemFile Out(::open((Capture / "out").c_str(), O_WRONLY | O_CREAT, 0600));
+  SystemFile Err(::open((Capture / "err").c_str(), O_WRONLY | O_CREAT, 0600));
   std::vector<const char*> Argv;
   for (const std::string& Argument : Arguments) Argv.push_back(Argument.c_str());
   const int Status = RunShow(Argv, Out.Get(), Err.Get());

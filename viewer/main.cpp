@@ -1,10 +1,5 @@
-#include <unistd.h>
-
-#include <span>
-
+#include "system/arguments.h"
+#include "system/file.h"
 #include "viewer/show.h"
 
-int main(int argc, char** argv) {
-  const std::span<const char* const> Arguments(argv + 1, static_cast<std::size_t>(argc - 1));
-  return RunShow(Arguments, STDOUT_FILENO, STDERR_FILENO);
-}
+int main(int argc, char** argv) { return RunShow(ProgramArguments(argc, argv), StandardOutput(), StandardError()); }

@@ -1,15 +1,9 @@
 #include "viewer/show.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string_view>
 
-#include "schedule/file_descriptor.h"
+#include "system/file.h"
 
 namespace {
 
@@ -37,18 +31,19 @@ std::string Format(const char* Pattern, Values... Items) {
 
 /// Writes Text whole; returns 0, the errno of the failed write, or
 /// ShortWriteError.
-int Put(int Fd, std::string_view Text) { return WriteBytes(Fd, Text.data(), Text.size()); }
+int Put(NativeHandle Output, std::string_view Text) { return WriteBytes(Output, Text.data(), Text.size()); }
 
 std::string ErrorText(int ErrorNumber) {
-  return ErrorNumber == ShortWriteError ? "short write" : std::strerror(ErrorNumber);
+  std::array<char, 256> Room{};
+  return std::string(ErrorReason(ErrorNumber, Room));
 }
 
 std::string LengthText(unsigned long long Length) {
   return std::to_string(Length) + (Length == 1 ? " byte" : " bytes") + " long; a schedule file is exactly 40";
 }
 
-int Fail(int ErrFd, const std::string& Message) {
-  (void)Put(ErrFd, std::string(ProgramName) + ": " + Message + "\n");
+int Fail(NativeHandle ErrorOutput, const std::string& Message) {
+  (void)Put(ErrorOutput, std::string(ProgramName) + ": " + Message + "\n");
   return 1;
 }
 
@@ -56,25 +51,30 @@ int Fail(int ErrFd, const std::string& Message) {
 /// not open, is not exactly 40 bytes long, or a read fails.
 std::optional<std::string> ReadSchedule(const char* Path, ScheduleBytes& Bytes) {
   const std::string Quoted = std::string("'") + Path + "'";
-  FileDescriptor File(::open(Path, O_RDONLY | O_CLOEXEC));
-  if (!File.IsOpen()) return "cannot open " + Quoted + ": " + std::strerror(errno);
-  struct stat Status {};
-  if (::fstat(File.Get(), &Status) != 0) return "cannot read " + Quoted + ": " + std::strerror(errno);
-  if (S_ISDIR(Status.st_mode)) return Quoted + " is a directory, not a schedule file";
-  if (S_ISREG(Status.st_mode) && Status.st_size != static_cast<off_t>(ScheduleSize)) {
-    return Quoted + " is " + LengthText(static_cast<unsigned long long>(Status.st_size));
+  SystemFile File;
+  if (const int Error = OpenForReading(Path, File); Error != 0) {
+    if (Error == DirectoryError()) return Quoted + " is a directory, not a schedule file";
+    return "cannot open " + Quoted + ": " + ErrorText(Error);
+  }
+  FileStatus Status;
+  if (const int Error = QueryFile(File.Get(), Status); Error != 0)
+    return "cannot read " + Quoted + ": " + ErrorText(Error);
+  if (Status.Kind == FileKind::Regular && Status.Size != ScheduleSize) {
+    return Quoted + " is " + LengthText(Status.Size);
   }
   // A pipe or device has no size to ask for: its bytes are read, keeping
   // the first 40, until its end or until there are too many.
   std::size_t Length = 0;
-  std::array<std::uint8_t, 4096> Block{};
+  std::array<char, 4096> Block{};
   for (;;) {
-    const ssize_t Size = ::read(File.Get(), Block.data(), Block.size());
-    if (Size < 0 && errno == EINTR) continue;
-    if (Size < 0) return "cannot read " + Quoted + ": " + std::strerror(errno);
-    if (Size == 0) break;
-    const auto Got = static_cast<std::size_t>(Size);
-    for (std::size_t I = 0; I < Got && Length + I < ScheduleSize; ++I) Bytes[Length + I] = Block[I];
+    std::size_t Got = 0;
+    if (const int Error = ReadBytes(File.Get(), Block, Got); Error != 0) {
+      return "cannot read " + Quoted + ": " + ErrorText(Error);
+    }
+    if (Got == 0) break;
+    for (std::size_t I = 0; I < Got && Length + I < ScheduleSize; ++I) {
+      Bytes[Length + I] = static_cast<std::uint8_t>(Block[I]);
+    }
     Length += Got;
     if (Length > ScheduleSize) return Quoted + " is more than 40 bytes long; a schedule file is exactly 40";
   }
@@ -117,23 +117,24 @@ std::string ShowSchedule(const ScheduleBytes& Bytes) {
   return Text + Format("%u %s\n", Events, Events == 1 ? "event" : "events");
 }
 
-int RunShow(std::span<const char* const> Arguments, int OutFd, int ErrFd) {
+int RunShow(std::span<const char* const> Arguments, NativeHandle Output, NativeHandle ErrorOutput) {
   if (Arguments.size() == 1) {
     const std::string_view Option = Arguments[0];
-    if (Option == "-h" || Option == "--help") return Put(OutFd, UsageText) == 0 ? 0 : 1;
-    if (Option == "--version") return Put(OutFd, VersionText) == 0 ? 0 : 1;
+    if (Option == "-h" || Option == "--help") return Put(Output, UsageText) == 0 ? 0 : 1;
+    if (Option == "--version") return Put(Output, VersionText) == 0 ? 0 : 1;
   }
   if (Arguments.size() != 1 || Arguments[0][0] == '-') {
     const std::string Problem =
         Arguments.size() == 1 ? std::string("unknown option '") + Arguments[0] + "'" : "expected one schedule file";
-    (void)Put(ErrFd, std::string(ProgramName) + ": " + Problem + " (try 'tarquel-show --help')\n");
+    (void)Put(ErrorOutput, std::string(ProgramName) + ": " + Problem + " (try 'tarquel-show --help')\n");
     return 2;
   }
   ScheduleBytes Bytes{};
-  if (const auto Problem = ReadSchedule(Arguments[0], Bytes)) return Fail(ErrFd, *Problem);
-  if (const auto Fault = ScheduleFault(Bytes)) return Fail(ErrFd, std::string("'") + Arguments[0] + "': " + *Fault);
-  if (const int Failure = Put(OutFd, ShowSchedule(Bytes)); Failure != 0) {
-    return Fail(ErrFd, "cannot write the table: " + ErrorText(Failure));
+  if (const auto Problem = ReadSchedule(Arguments[0], Bytes)) return Fail(ErrorOutput, *Problem);
+  if (const auto Fault = ScheduleFault(Bytes))
+    return Fail(ErrorOutput, std::string("'") + Arguments[0] + "': " + *Fault);
+  if (const int Failure = Put(Output, ShowSchedule(Bytes)); Failure != 0) {
+    return Fail(ErrorOutput, "cannot write the table: " + ErrorText(Failure));
   }
   return 0;
 }

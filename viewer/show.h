@@ -6,6 +6,7 @@
 #include <string>
 
 #include "schedule/event_table.h"
+#include "system/file.h"
 
 // tarquel-show: prints what a schedule file holds, slot by slot, and never
 // changes the file.
@@ -21,9 +22,9 @@
 [[nodiscard]] std::string ShowSchedule(const ScheduleBytes& Bytes);
 
 /// Runs tarquel-show with Arguments (after the program name), writing the
-/// table to OutFd and a one-line error to ErrFd. Returns the exit status:
+/// table to Output and a one-line error to ErrorOutput. Returns the exit status:
 /// 0 for a good schedule, 1 for a file that cannot be read or is no
 /// schedule, 2 for a faulty command line.
-[[nodiscard]] int RunShow(std::span<const char* const> Arguments, int OutFd, int ErrFd);
+[[nodiscard]] int RunShow(std::span<const char* const> Arguments, NativeHandle Output, NativeHandle ErrorOutput);
 
 #endif  // TARQUEL_VIEWER_SHOW_H

@@ -1,0 +1,12 @@
+#ifndef TARQUEL_SYSTEM_ARGUMENTS_H
+#define TARQUEL_SYSTEM_ARGUMENTS_H
+
+#include <span>
+
+/// The arguments after the program name, as UTF-8 texts. On POSIX they are
+/// argv as given; on Windows they are the command line as the user typed it
+/// (in UTF-16), each turned into UTF-8 and cut, at 255 bytes, after its last
+/// whole character. The texts live until the program ends.
+[[nodiscard]] std::span<const char* const> ProgramArguments(int argc, char** argv);
+
+#endif  // TARQUEL_SYSTEM_ARGUMENTS_H

@@ -1,0 +1,43 @@
+#ifndef TARQUEL_SYSTEM_REPLACE_H
+#define TARQUEL_SYSTEM_REPLACE_H
+
+#include <cstdint>
+#include <span>
+
+#include "system/file.h"
+
+/// The step of a replacement that failed, so that the caller can say where.
+enum class ReplaceStep {
+  Checking,           // following the name to the file that is replaced
+  Refusing,           // the name stands for no regular file, or for Keep
+  CreatingTemporary,  // creating the temporary file beside the target
+  Owner,              // giving the temporary file the old file's owner
+  Permissions,        // giving the temporary file the old file's permissions
+  Writing,
+  Syncing,
+  Closing,
+  Renaming,          // putting the temporary file in the target's place
+  SyncingDirectory,  // after the rename: the new bytes stand
+};
+
+struct ReplaceOutcome {
+  int Error = 0;  // 0 on success, else the error number of the failed step
+  ReplaceStep Step = ReplaceStep::Checking;
+  /// The new bytes stand at the target (true also when only the sync of the
+  /// directory that follows failed).
+  bool Replaced = false;
+};
+
+/// Replaces the regular file named Path, or the file that symbolic links
+/// there lead to, with Bytes, so that at every moment it holds either its old
+/// bytes or all the new ones: the bytes go to a new temporary file in the
+/// target's directory, which is synced and renamed over the target, and the
+/// directory is synced. The new file keeps the old one's owner and
+/// permissions. A name that stands for no regular file, or for the file Keep
+/// identifies, is refused. On any failure before the rename the temporary
+/// file is removed and the target keeps its bytes; a signal or console event
+/// that would end the process meanwhile is held until the file is gone.
+[[nodiscard]] ReplaceOutcome ReplaceFileSafely(const char* Path, std::span<const std::uint8_t> Bytes,
+                                               const FileIdentity* Keep);
+
+#endif  // TARQUEL_SYSTEM_REPLACE_H
