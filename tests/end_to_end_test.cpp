@@ -2,6 +2,9 @@
 // console output, the exit status and the schedule bytes.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -191,6 +194,234 @@ TEST(EndToEndTest, TheBundledExamplesCompileToTheBytesTheReadmeShows) {
   EXPECT_EQ(ReadFile(Dir / "qarl.scd"), Schedule({Slot(450, 12), Slot(725, 3), Slot(1080, 255), Slot(1439, 255)}));
   EXPECT_EQ(RunTarquelIn(Dir, {"-enightly"}).Status, 0);
   EXPECT_EQ(ReadFile(Dir / "NIGHTLY.scd"), Schedule({Slot(60, 10), Slot(150, 20)}));
+}
+
+}  // namespace
+
+// The replacement against what a hostile or unusual setting puts in its way.
+namespace {
+
+struct stat StatusOf(const std::string& Path) {
+  struct stat Status {};
+  if (::lstat(Path.c_str(), &Status) != 0) ADD_FAILURE() << "cannot stat " << Path;
+  return Status;
+}
+
+/// A directory with the event file, for runs as another user: the
+/// directory, and the event file, are open to everyone.
+void PrepareShared(const TempDir& Dir) {
+  ASSERT_EQ(::chmod(Dir.Path().c_str(), 0777), 0);
+  WriteFile(Dir / "qarl.cfg", "7:30 12\r\n");
+  ASSERT_EQ(::chmod((Dir / "qarl.cfg").c_str(), 0644), 0);
+}
+
+/// Skips the test unless it runs as root and the program can be run as
+/// another user from where it was built.
+#define REQUIRE_OTHER_USERS()                                                                                   \
+  do {                                                                                                          \
+    if (!RunningAsRoot()) GTEST_SKIP() << "needs root, to make files of and run as other users";                \
+    TempDir Probe;                                                                                              \
+    PrepareShared(Probe);                                                                                       \
+    const Result R = RunTarquelIn(Probe, {}, {.RunAsUser = ThirdUser, .RunAsGroup = ThirdUser});                \
+    if (R.Status != 0) GTEST_SKIP() << "another user cannot run " << TARQUEL_BINARY << " (" << R.Status << ")"; \
+  } while (false)
+
+TEST(HostileDirectoryTest, RootKeepsTheOwnerAndModeOfAnotherUsersSchedule) {
+  REQUIRE_OTHER_USERS();
+  TempDir Dir;
+  PrepareShared(Dir);
+  WriteFile(Dir / "qarl.scd", OldSchedule());
+  ASSERT_EQ(::chown((Dir / "qarl.scd").c_str(), OtherUser, OtherGroup), 0);
+  ASSERT_EQ(::chmod((Dir / "qarl.scd").c_str(), 0400), 0);
+  const Result R = RunTarquelIn(Dir, {});
+  EXPECT_EQ(R.Status, 0);
+  EXPECT_EQ(ReadFile(Dir / "qarl.scd"), Schedule({Slot(450, 12)}));
+  const struct stat After = StatusOf(Dir / "qarl.scd");
+  EXPECT_EQ(After.st_uid, static_cast<uid_t>(OtherUser));
+  EXPECT_EQ(After.st_gid, static_cast<gid_t>(OtherGroup));
+  EXPECT_EQ(After.st_mode & 07777, 0400U);
+}
+
+TEST(HostileDirectoryTest, AnOwnerThatCannotBeKeptStopsTheRunAndKeepsTheOldSchedule) {
+  REQUIRE_OTHER_USERS();
+  TempDir Dir;
+  PrepareShared(Dir);
+  WriteFile(Dir / "qarl.scd", OldSchedule());
+  ASSERT_EQ(::chown((Dir / "qarl.scd").c_str(), OtherUser, OtherGroup), 0);
+  ASSERT_EQ(::chmod((Dir / "qarl.scd").c_str(), 0666), 0);
+  const Result R = RunTarquelIn(Dir, {}, {.RunAsUser = ThirdUser, .RunAsGroup = ThirdUser});
+  EXPECT_EQ(R.Status, EPERM);
+  EXPECT_EQ(R.Err, "Runtime error 001 at setting owner of schedule file 'qarl.scd' (Operation not permitted).\n");
+  EXPECT_EQ(ReadFile(Dir / "qarl.scd"), OldSchedule());
+  EXPECT_EQ(StatusOf(Dir / "qarl.scd").st_uid, static_cast<uid_t>(OtherUser));
+  EXPECT_EQ(Dir.Names(), (std::vector<std::string>{"qarl.cfg", "qarl.scd"}));
+}
+
+TEST(HostileDirectoryTest, ALinkPlantedByAnotherUserInAStickyDirectoryIsNeverFollowed) {
+  REQUIRE_OTHER_USERS();
+  TempDir Dir;
+  ASSERT_EQ(::chmod(Dir.Path().c_str(), 0755), 0);
+  WriteFile(Dir / "victim", OldSchedule());
+  std::filesystem::create_directory(Dir / "tmp");
+  ASSERT_EQ(::chmod((Dir / "tmp").c_str(), 01777), 0);
+  struct Case {
+    std::string Label;
+    std::string LinkTo;
+    int LinkOwner;
+    int Runner;  // -1: root
+    bool Followed;
+  };
+  const Case Cases[] = {
+      {"another user's link, root runs", "../victim", OtherUser, -1, false},
+      {"another user's dangling link, root runs", "../created", OtherUser, -1, false},
+      {"another user's link, a third user runs", "../victim", OtherUser, ThirdUser, false},
+      {"root's own link", "../victim", 0, -1, true},
+      {"the user's own link", "own.scd", ThirdUser, ThirdUser, true},
+      {"a link of the directory's owner (root)", "own.scd", 0, ThirdUser, true},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Label);
+    WriteFile(Dir / "victim", OldSchedule());
+    WriteFile(Dir / "tmp/qarl.cfg", "7:30 12\r\n");
+    ASSERT_EQ(::chmod((Dir / "tmp/qarl.cfg").c_str(), 0644), 0);
+    std::filesystem::remove(Dir / "tmp/own.scd");
+    std::filesystem::remove(Dir / "tmp/qarl.scd");
+    std::filesystem::create_symlink(C.LinkTo, Dir / "tmp/qarl.scd");
+    ASSERT_EQ(
+        ::lchown((Dir / "tmp/qarl.scd").c_str(), static_cast<uid_t>(C.LinkOwner), static_cast<gid_t>(C.LinkOwner)), 0);
+    Options With{.Within = "tmp"};
+    if (C.Runner >= 0) {
+      With.RunAsUser = C.Runner;
+      With.RunAsGroup = C.Runner;
+    }
+    const Result R = RunTarquelIn(Dir, {}, With);
+    if (C.Followed) {
+      EXPECT_EQ(R.Status, 0);
+      EXPECT_EQ(R.Err, "");
+      EXPECT_EQ(ReadFile(Dir / ("tmp/" + C.LinkTo)), Schedule({Slot(450, 12)}));
+    } else {
+      EXPECT_EQ(R.Status, EACCES);
+      EXPECT_EQ(R.Err, "Runtime error 013 at checking schedule file 'qarl.scd' (Permission denied).\n");
+      EXPECT_EQ(ReadFile(Dir / "victim"), OldSchedule());
+      EXPECT_FALSE(std::filesystem::exists(Dir / "created"));
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(Dir / "tmp/qarl.scd"));
+  }
+}
+
+TEST(HostileDirectoryTest, WhatStandsAtTheEndOfTheLinksIsJudgedByTheKernelsView) {
+  struct Case {
+    std::string Label;
+    std::string LinkTo;
+    int Status;
+    std::string Err;
+  };
+  const std::string Refused = "Runtime error 022 at replacing schedule file 'qarl.scd' (Invalid argument).\n";
+  const Case Cases[] = {
+      // Standard output is a pipe here: /dev/stdout leads to it through a
+      // /proc link whose text is no path.
+      {"the pipe behind /dev/stdout", "/dev/stdout", EINVAL, Refused},
+      {"a device", "/dev/null", EINVAL, Refused},
+      {"a /proc descriptor link", "/proc/self/fd/0", EINVAL, Refused},
+      {"a directory", "/", EISDIR, "Runtime error 021 at replacing schedule file 'qarl.scd' (Is a directory).\n"},
+      // The schedule must never replace the event file it was compiled from.
+      {"the event file", "qarl.cfg", EINVAL, Refused},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Label);
+    TempDir Dir;
+    WriteFile(Dir / "qarl.cfg", "7:30 12\r\n");
+    std::filesystem::create_symlink(C.LinkTo, Dir / "qarl.scd");
+    const Result R = RunTarquelIn(Dir, {});
+    EXPECT_EQ(R.Status, C.Status);
+    EXPECT_EQ(R.Out, Banner + Reading + Converting);
+    EXPECT_EQ(R.Err, C.Err);
+    EXPECT_EQ(ReadFile(Dir / "qarl.cfg"), "7:30 12\r\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(Dir / "qarl.scd"));
+    EXPECT_EQ(Dir.Names(), (std::vector<std::string>{"qarl.cfg", "qarl.scd"}));
+  }
+  // A second name of the event file (a hard link) is the event file too.
+  TempDir Dir;
+  WriteFile(Dir / "qarl.cfg", "7:30 12\r\n");
+  std::filesystem::create_hard_link(Dir / "qarl.cfg", Dir / "qarl.scd");
+  const Result R = RunTarquelIn(Dir, {});
+  EXPECT_EQ(R.Status, EINVAL);
+  EXPECT_EQ(R.Err, Refused);
+  EXPECT_EQ(ReadFile(Dir / "qarl.cfg"), "7:30 12\r\n");
+}
+
+TEST(HostileDirectoryTest, LongLinkChainsAndLongTargetPathsWorkWhereTheKernelsDo) {
+  // 25 relative links, each leaving a 200-byte directory and coming back:
+  // their texts joined are far longer than a path may be.
+  TempDir Dir;
+  const std::string D(200, 'D');
+  std::filesystem::create_directory(Dir / D);
+  WriteFile(Dir / "qarl.cfg", "7:30 12\r\n");
+  WriteFile(Dir / (D + "/target"), OldSchedule());
+  std::filesystem::create_symlink(D + "/l1", Dir / "qarl.scd");
+  for (int N = 1; N <= 25; ++N) {
+    std::string Next = "target";
+    if (N < 25) Next = std::string("l").append(std::to_string(N + 1));
+    std::filesystem::create_symlink("../" + D + "/" + Next, Dir / (D + "/l" + std::to_string(N)));
+  }
+  const Result Chain = RunTarquelIn(Dir, {});
+  EXPECT_EQ(Chain.Status, 0) << Chain.Err;
+  EXPECT_EQ(ReadFile(Dir / (D + "/target")), Schedule({Slot(450, 12)}));
+  EXPECT_TRUE(std::filesystem::is_symlink(Dir / (D + "/l25")));
+
+  // An absolute link to a file whose whole path is 4,082 bytes: the
+  // temporary name beside it would not fit in a path.
+  TempDir Deep;
+  std::string Path = Deep.Path();
+  while (Path.size() + 201 + std::string("/target").size() <= 4082) {
+    Path += "/" + std::string(200, 'p');
+    std::filesystem::create_directory(Path);
+  }
+  Path.push_back('/');
+  Path.append(4082 - Path.size() - std::string("/target").size(), 'q');
+  std::filesystem::create_directory(Path);
+  Path += "/target";
+  ASSERT_EQ(Path.size(), 4082U);
+  WriteFile(Path, OldSchedule());
+  WriteFile(Deep / "qarl.cfg", "7:30 12\r\n");
+  std::filesystem::create_symlink(Path, Deep / "qarl.scd");
+  const Result Long = RunTarquelIn(Deep, {});
+  EXPECT_EQ(Long.Status, 0) << Long.Err;
+  EXPECT_EQ(ReadFile(Path), Schedule({Slot(450, 12)}));
+}
+
+TEST(HostileDirectoryTest, ASmallStackOrAFileSizeLimitNeverLosesTheSchedule) {
+  TempDir Dir;
+  // Enough lines that the reader fills its whole block more than once.
+  std::string Events;
+  while (Events.size() < (1U << 20U)) Events += "; a comment line of some length\r\n";
+  WriteFile(Dir / "qarl.cfg", Events + "7:30 12\r\n");
+  const Result Small = RunTarquelIn(Dir, {}, {.StackLimit = 128 * 1024});
+  EXPECT_EQ(Small.Status, 0) << Small.Err;
+  EXPECT_EQ(ReadFile(Dir / "qarl.scd"), Schedule({Slot(450, 12)}));
+
+  // `ulimit -f 0` leaves SIGXFSZ to its default: the write fails and the
+  // signal ends the run once the temporary file is gone.
+  WriteFile(Dir / "qarl.scd", OldSchedule());
+  const Result Limited = RunTarquelIn(Dir, {}, {.NoFileSizeSignal = true});
+  EXPECT_TRUE(Limited.Status == KilledBy + SIGXFSZ || Limited.Status == EFBIG) << Limited.Status;
+  EXPECT_EQ(ReadFile(Dir / "qarl.scd"), OldSchedule());
+  EXPECT_EQ(Dir.Names(), (std::vector<std::string>{"qarl.cfg", "qarl.scd"}));
+}
+
+TEST(HostileDirectoryTest, TemporaryNamesLeftByEarlierRunsNeverRunOut) {
+  // A container's program always runs as process 1: a hundred killed runs
+  // there once used up every temporary name.
+  TempDir Dir;
+  WriteFile(Dir / "qarl.cfg", "7:30 12\r\n");
+  for (int N = 0; N < 100; ++N) WriteFile(Dir / (".tarquel-1-" + std::to_string(N) + ".tmp"), "left");
+  const Result Probe = RunTarquelIn(Dir, {}, {.Wrapper = {"unshare", "--pid", "--fork", "--"}});
+  if (Probe.Status == 122 || Probe.Err.find("unshare") != std::string::npos) {
+    GTEST_SKIP() << "cannot run the program as process 1 here: " << Probe.Err;
+  }
+  EXPECT_EQ(Probe.Status, 0) << Probe.Err;
+  EXPECT_EQ(ReadFile(Dir / "qarl.scd"), Schedule({Slot(450, 12)}));
+  EXPECT_EQ(Dir.Names().size(), 102U);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -63,12 +64,15 @@ class FaultInjectionTest : public testing::Test {
     if (Probe.Status != 255) GTEST_SKIP() << "strace cannot trace here (" << Probe.Err << ")";
   }
 
-  /// The system calls of a good run over an old schedule, in order.
-  static std::vector<Call> TraceOfAGoodRun() {
+  /// The system calls of a good run over an old schedule, in order, with
+  /// the injections Extra (each an "inject=..." text) in force.
+  static std::vector<Call> TraceOfAGoodRun(const std::vector<std::string>& Extra = {}) {
     TempDir Dir;
     TempDir Log;
     Prepare(Dir);
-    const Result Traced = RunTarquelIn(Dir, {}, {.Wrapper = Strace({"-o", Log / "trace"})});
+    std::vector<std::string> Options = {"-o", Log / "trace"};
+    for (const std::string& Inject : Extra) Options.insert(Options.end(), {"-e", Inject});
+    const Result Traced = RunTarquelIn(Dir, {}, {.Wrapper = Strace(Options)});
     EXPECT_EQ(Traced.Status, 0);
     std::vector<Call> Calls;
     std::istringstream Lines(ReadFile(Log / "trace"));
@@ -105,21 +109,48 @@ class FaultInjectionTest : public testing::Test {
     return "";
   }
 
-  static Result RunInjected(const TempDir& Dir, const std::string& Inject) {
-    return RunTarquelIn(Dir, {}, {.Wrapper = Strace({"-o", "/dev/null", "-e", Inject})});
+  /// Runs the program in Dir under strace with the injections Injects, and
+  /// the options With.
+  static Result RunInjected(const TempDir& Dir, const std::vector<std::string>& Injects, Options With = {}) {
+    std::vector<std::string> Words = {"-o", "/dev/null"};
+    for (const std::string& Inject : Injects) Words.insert(Words.end(), {"-e", Inject});
+    With.Wrapper = Strace(Words);
+    return RunTarquelIn(Dir, {}, With);
   }
 };
 
-/// True for a name such as .tarquel-1234-0.tmp: the process id and a count.
+/// True for a name such as .tarquel-3911c66f33d0dcc5.tmp: 16 random
+/// hexadecimal digits.
 bool IsTemporaryName(const std::string& Name) {
   const std::string Head = ".tarquel-";
   const std::string Tail = ".tmp";
   if (!Name.starts_with(Head) || !Name.ends_with(Tail)) return false;
   const std::string Middle = Name.substr(Head.size(), Name.size() - Head.size() - Tail.size());
-  const std::size_t Dash = Middle.find('-');
-  return Dash != std::string::npos && Dash > 0 && Dash + 1 < Middle.size() &&
-         Middle.find_first_not_of("0123456789-") == std::string::npos &&
-         Middle.find('-', Dash + 1) == std::string::npos;
+  return Middle.size() == 16 && Middle.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+/// The two ways the temporary file is made: unnamed (O_TMPFILE) and linked
+/// in just before the rename, or, where the file system refuses that, under
+/// a random name from the start. Fallback holds the injection that makes the
+/// system refuse O_TMPFILE, and TempOpen a text of the line that creates the
+/// temporary file.
+struct TemporaryForm {
+  std::string Label;
+  std::vector<std::string> Fallback;
+  std::string TempOpen;
+};
+
+/// The strace injection that refuses O_TMPFILE in a good run's trace.
+std::vector<std::string> RefuseUnnamedFiles(const std::vector<Call>& Calls) {
+  int Opens = 0;
+  for (const Call& C : Calls) {
+    if (C.Name != "openat") continue;
+    ++Opens;
+    if (C.Line.find("O_TMPFILE") != std::string::npos) {
+      return {"inject=openat:error=EOPNOTSUPP:when=" + std::to_string(Opens)};
+    }
+  }
+  return {};
 }
 
 /// The names in Dir other than the event file and the schedule.
@@ -143,9 +174,14 @@ TEST_F(FaultInjectionTest, EveryFailedCallIsReportedAndLeavesOneWholeSchedule) {
   };
   const std::string Cfg = "\"qarl.cfg\"";
   const std::string Temp = ".tarquel-";
-  const std::string Renamed = "rename(";
+  const std::string Renamed = "renameat(";
   const std::string ToSchedule = Banner + Reading + Converting;
-  std::vector<Case> Cases = {
+  const auto Report = [](const std::string& Number, const std::string& Place, const std::string& Reason) {
+    return "Runtime error " + Number + " at " + Place + " 'qarl.scd' (" + Reason + ").\n";
+  };
+  const std::string Creating = "creating temporary file for schedule file";
+  // The rows that do not depend on how the temporary file is made.
+  std::vector<Case> Common = {
       {"event file open",
        {"openat", Cfg},
        "error=ENOENT",
@@ -190,113 +226,45 @@ TEST_F(FaultInjectionTest, EveryFailedCallIsReportedAndLeavesOneWholeSchedule) {
        "\n",
        "Runtime error 101 at writing to console (short write).\n",
        false},
+      {"schedule directory",
+       {"openat", "O_PATH"},
+       "error=EACCES",
+       13,
+       ToSchedule,
+       Report("013", "checking schedule file", "Permission denied"),
+       false},
       {"schedule check",
        {"newfstatat", "\"qarl.scd\""},
        "error=EACCES",
        13,
        ToSchedule,
-       "Runtime error 013 at checking schedule file 'qarl.scd' (Permission denied).\n",
+       Report("013", "checking schedule file", "Permission denied"),
        false},
       {"temporary create",
-       {"openat", Temp},
+       {"openat", "O_TMPFILE"},
        "error=EACCES",
        13,
        ToSchedule,
-       "Runtime error 013 at creating temporary file for schedule file 'qarl.scd' (Permission denied).\n",
+       Report("013", Creating, "Permission denied"),
        false},
       {"temporary create",
-       {"openat", Temp},
+       {"openat", "O_TMPFILE"},
        "error=ENOSPC",
        28,
        ToSchedule,
-       "Runtime error 028 at creating temporary file for schedule file 'qarl.scd' (No space left on device).\n",
+       Report("028", Creating, "No space left on device"),
        false},
-      {"temporary name taken", {"openat", Temp}, "error=EEXIST", 0, Complete, "", true},
-      {"temporary status",
-       {"newfstatat", "newfstatat(3, \"\"", Temp},
-       "error=EIO",
-       5,
-       ToSchedule,
-       "Runtime error 005 at setting permissions of schedule file 'qarl.scd' (Input/output error).\n",
-       false},
-      {"schedule write",
-       {"write", "write(3,", Temp},
-       "error=EIO",
-       5,
-       ToSchedule,
-       "Runtime error 005 at writing schedule file 'qarl.scd' (Input/output error).\n",
-       false},
-      {"schedule write",
-       {"write", "write(3,", Temp},
+      // An unnamed file that cannot be linked in is dropped for a named one.
+      {"unnamed file cannot be linked", {"linkat", Temp}, "error=EPERM", 0, Complete, "", true},
+      {"no /proc to link through", {"linkat", Temp}, "error=ENOENT", 0, Complete, "", true},
+      {"temporary name taken", {"linkat", Temp}, "error=EEXIST", 0, Complete, "", true},
+      {"temporary link",
+       {"linkat", Temp},
        "error=ENOSPC",
        28,
        ToSchedule,
-       "Runtime error 028 at writing schedule file 'qarl.scd' (No space left on device).\n",
+       Report("028", Creating, "No space left on device"),
        false},
-      {"schedule write",
-       {"write", "write(3,", Temp},
-       "error=EDQUOT",
-       122,
-       ToSchedule,
-       "Runtime error 122 at writing schedule file 'qarl.scd' (Disk quota exceeded).\n",
-       false},
-      {"short schedule write",
-       {"write", "write(3,", Temp},
-       "retval=20",
-       101,
-       ToSchedule,
-       "Runtime error 101 at writing schedule file 'qarl.scd' (short write).\n",
-       false},
-      {"schedule fsync",
-       {"fsync", "fsync(3)", Temp},
-       "error=EIO",
-       5,
-       ToSchedule,
-       "Runtime error 005 at syncing schedule file 'qarl.scd' (Input/output error).\n",
-       false},
-      {"schedule close",
-       {"close", "close(3)", Temp},
-       "error=EIO",
-       5,
-       ToSchedule,
-       "Runtime error 005 at closing schedule file 'qarl.scd' (Input/output error).\n",
-       false},
-      {"rename",
-       {"rename", Renamed},
-       "error=EXDEV",
-       18,
-       ToSchedule,
-       "Runtime error 018 at renaming temporary file to schedule file 'qarl.scd' (Invalid cross-device link).\n",
-       false},
-      {"rename",
-       {"rename", Renamed},
-       "error=EACCES",
-       13,
-       ToSchedule,
-       "Runtime error 013 at renaming temporary file to schedule file 'qarl.scd' (Permission denied).\n",
-       false},
-      // After the rename the new schedule stands, and a failure is still reported.
-      {"directory open",
-       {"openat", "\".\"", Renamed},
-       "error=EACCES",
-       13,
-       ToSchedule,
-       "Runtime error 013 at syncing directory of schedule file 'qarl.scd' (Permission denied).\n",
-       true},
-      {"directory fsync",
-       {"fsync", "fsync(3)", Renamed},
-       "error=EIO",
-       5,
-       ToSchedule,
-       "Runtime error 005 at syncing directory of schedule file 'qarl.scd' (Input/output error).\n",
-       true},
-      {"directory close",
-       {"close", "close(3)", Renamed},
-       "error=EIO",
-       5,
-       ToSchedule,
-       "Runtime error 005 at syncing directory of schedule file 'qarl.scd' (Input/output error).\n",
-       true},
   };
   // Each of the seven console lines, on a full disk and on a broken pipe.
   const std::vector<std::string> Lines = {
@@ -306,76 +274,256 @@ TEST_F(FaultInjectionTest, EveryFailedCallIsReportedAndLeavesOneWholeSchedule) {
     for (int I = 0; I < Line - 1; ++I) Before += Lines[static_cast<std::size_t>(I)];
     for (const auto& [Errno, Number, Reason] :
          {std::tuple{"ENOSPC", "028", "No space left on device"}, std::tuple{"EPIPE", "032", "Broken pipe"}}) {
-      Cases.push_back({"console line " + std::to_string(Line),
-                       {"write", "write(1,", "", Line},
-                       std::string("error=") + Errno,
-                       std::atoi(Number),
-                       Before,
-                       std::string("Runtime error ") + Number + " at writing to console (" + Reason + ").\n",
-                       Line >= 6});
+      Common.push_back({"console line " + std::to_string(Line),
+                        {"write", "write(1,", "", Line},
+                        std::string("error=") + Errno,
+                        std::atoi(Number),
+                        Before,
+                        std::string("Runtime error ") + Number + " at writing to console (" + Reason + ").\n",
+                        Line >= 6});
     }
   }
 
-  const std::vector<Call> Calls = TraceOfAGoodRun();
-  for (const Case& C : Cases) {
-    const std::string Inject = Injection(Calls, C.At, C.Action);
-    SCOPED_TRACE(C.Label + ": " + Inject);
-    ASSERT_FALSE(Inject.empty()) << "no such call in the trace";
-    TempDir Dir;
-    Prepare(Dir);
-    const Result R = RunInjected(Dir, Inject);
-    EXPECT_EQ(R.Status, C.Status);
-    EXPECT_EQ(R.Out, C.Out);
-    EXPECT_EQ(R.Err, C.Err);
-    EXPECT_EQ(ReadFile(Dir / "qarl.scd"), C.New ? NewSchedule : OldSchedule());
-    EXPECT_EQ(Leftovers(Dir), std::vector<std::string>{});
+  // The rows run over both forms of the temporary file, from the call that
+  // creates it on (TempOpen).
+  const auto FormRows = [&](const std::string& TempOpen) {
+    return std::vector<Case>{
+        {"random name",
+         {"getrandom", "getrandom(", "\"qarl.scd\""},
+         "error=ENOSYS",
+         38,
+         ToSchedule,
+         Report("038", Creating, "Function not implemented"),
+         false},
+        {"temporary status",
+         {"newfstatat", "newfstatat(4, \"\"", TempOpen},
+         "error=EIO",
+         5,
+         ToSchedule,
+         Report("005", "setting permissions of schedule file", "Input/output error"),
+         false},
+        {"schedule write",
+         {"write", "write(4,", TempOpen},
+         "error=EIO",
+         5,
+         ToSchedule,
+         Report("005", "writing schedule file", "Input/output error"),
+         false},
+        {"schedule write",
+         {"write", "write(4,", TempOpen},
+         "error=ENOSPC",
+         28,
+         ToSchedule,
+         Report("028", "writing schedule file", "No space left on device"),
+         false},
+        {"schedule write",
+         {"write", "write(4,", TempOpen},
+         "error=EDQUOT",
+         122,
+         ToSchedule,
+         Report("122", "writing schedule file", "Disk quota exceeded"),
+         false},
+        {"short schedule write",
+         {"write", "write(4,", TempOpen},
+         "retval=20",
+         101,
+         ToSchedule,
+         Report("101", "writing schedule file", "short write"),
+         false},
+        {"schedule fsync",
+         {"fsync", "fsync(4)", TempOpen},
+         "error=EIO",
+         5,
+         ToSchedule,
+         Report("005", "syncing schedule file", "Input/output error"),
+         false},
+        {"schedule close",
+         {"close", "close(4)", TempOpen},
+         "error=EIO",
+         5,
+         ToSchedule,
+         Report("005", "closing schedule file", "Input/output error"),
+         false},
+        {"rename",
+         {"renameat", Renamed},
+         "error=EXDEV",
+         18,
+         ToSchedule,
+         Report("018", "renaming temporary file to schedule file", "Invalid cross-device link"),
+         false},
+        {"rename",
+         {"renameat", Renamed},
+         "error=EACCES",
+         13,
+         ToSchedule,
+         Report("013", "renaming temporary file to schedule file", "Permission denied"),
+         false},
+        // After the rename the new schedule stands, and a failure is still reported.
+        {"directory open",
+         {"openat", "\".\"", Renamed},
+         "error=EACCES",
+         13,
+         ToSchedule,
+         Report("013", "syncing directory of schedule file", "Permission denied"),
+         true},
+        {"directory fsync",
+         {"fsync", "fsync(4)", Renamed},
+         "error=EIO",
+         5,
+         ToSchedule,
+         Report("005", "syncing directory of schedule file", "Input/output error"),
+         true},
+        {"directory close",
+         {"close", "close(4)", Renamed},
+         "error=EIO",
+         5,
+         ToSchedule,
+         Report("005", "syncing directory of schedule file", "Input/output error"),
+         true},
+        {"directory handle close",
+         {"close", "close(3)", Renamed},
+         "error=EIO",
+         5,
+         ToSchedule,
+         Report("005", "syncing directory of schedule file", "Input/output error"),
+         true},
+    };
+  };
+
+  const std::vector<Call> Unnamed = TraceOfAGoodRun();
+  const std::vector<std::string> Fallback = RefuseUnnamedFiles(Unnamed);
+  ASSERT_FALSE(Fallback.empty()) << "no O_TMPFILE open in the trace";
+  std::vector<Case> UnnamedRows = Common;
+  for (const Case& C : FormRows("O_TMPFILE")) UnnamedRows.push_back(C);
+  // Where O_TMPFILE is refused, the same rows over the named file, but for
+  // those on openat itself: strace keeps one injection a system call.
+  std::vector<Case> NamedRows = FormRows("O_CREAT|O_EXCL");
+  for (const TemporaryForm& Form :
+       {TemporaryForm{"unnamed", {}, "O_TMPFILE"}, TemporaryForm{"named", Fallback, "O_CREAT|O_EXCL"}}) {
+    const std::vector<Call> Calls = Form.Fallback.empty() ? Unnamed : TraceOfAGoodRun(Form.Fallback);
+    int Rows = 0;
+    for (const Case& C : Form.Fallback.empty() ? UnnamedRows : NamedRows) {
+      if (!Form.Fallback.empty() && C.At.Syscall == "openat") continue;
+      const std::string Inject = Injection(Calls, C.At, C.Action);
+      SCOPED_TRACE(Form.Label + " temporary file, " + C.Label + ": " + Inject);
+      ASSERT_FALSE(Inject.empty()) << "no such call in the trace";
+      std::vector<std::string> Injects = Form.Fallback;
+      Injects.push_back(Inject);
+      TempDir Dir;
+      Prepare(Dir);
+      const Result R = RunInjected(Dir, Injects);
+      EXPECT_EQ(R.Status, C.Status);
+      EXPECT_EQ(R.Out, C.Out);
+      EXPECT_EQ(R.Err, C.Err);
+      EXPECT_EQ(ReadFile(Dir / "qarl.scd"), C.New ? NewSchedule : OldSchedule());
+      EXPECT_EQ(Leftovers(Dir), std::vector<std::string>{});
+      ++Rows;
+    }
+    std::cout << Form.Label << " temporary file: " << Rows << " rows\n";
   }
 }
 
 TEST_F(FaultInjectionTest, AKillAtAnyCallLeavesOneWholeScheduleAndAReadyDirectory) {
-  const std::vector<Call> Calls = TraceOfAGoodRun();
-  ASSERT_GT(Calls.size(), 20U);
-  // The execve that starts the program is the one call strace sees only as
-  // it returns, too late to act on.
-  for (std::size_t I = 0; I < Calls.size(); ++I) {
-    if (Calls[I].Name == "execve") continue;
-    const std::string Inject = "inject=" + Calls[I].Name + ":signal=KILL:when=" + std::to_string(WhenOf(Calls, I));
-    SCOPED_TRACE(Calls[I].Line + " / " + Inject);
-    TempDir Dir;
-    Prepare(Dir);
-    const Result Killed = RunInjected(Dir, Inject);
-    EXPECT_EQ(Killed.Status, KilledBy + SIGKILL);
-    const std::string After = ReadFile(Dir / "qarl.scd");
-    EXPECT_TRUE(After == OldSchedule() || After == NewSchedule);
-    // A temporary file left by the killed run is never taken for a schedule
-    // and does not stop the next run.
-    const Result Next = RunTarquelIn(Dir, {});
-    EXPECT_EQ(Next.Status, 0);
-    EXPECT_EQ(ReadFile(Dir / "qarl.scd"), NewSchedule);
-    for (const std::string& Name : Leftovers(Dir)) EXPECT_TRUE(IsTemporaryName(Name)) << Name;
+  const std::vector<Call> Unnamed = TraceOfAGoodRun();
+  const std::vector<std::string> Fallback = RefuseUnnamedFiles(Unnamed);
+  ASSERT_FALSE(Fallback.empty());
+  for (const std::vector<std::string>& Extra : {std::vector<std::string>{}, Fallback}) {
+    const std::vector<Call> Calls = Extra.empty() ? Unnamed : TraceOfAGoodRun(Extra);
+    ASSERT_GT(Calls.size(), 20U);
+    // An unnamed temporary file has no name to leave until it is linked in.
+    bool Named = !Extra.empty();
+    bool Refused = false;
+    // The execve that starts the program is the one call strace sees only as
+    // it returns, too late to act on.
+    for (std::size_t I = 0; I < Calls.size(); ++I) {
+      if (Calls[I].Name == "linkat") Named = true;
+      if (Calls[I].Name == "execve") continue;
+      std::vector<std::string> Injects = Extra;
+      if (!Extra.empty() && Calls[I].Name == "openat") {
+        // strace keeps one injection a system call, so a kill at an open
+        // replaces the refusal of O_TMPFILE: it can only come at or before
+        // that open.
+        if (Calls[I].Line.find("O_TMPFILE") == std::string::npos && Refused) continue;
+        Injects.clear();
+      }
+      if (Calls[I].Line.find("O_TMPFILE") != std::string::npos) Refused = true;
+      Injects.push_back("inject=" + Calls[I].Name + ":signal=KILL:when=" + std::to_string(WhenOf(Calls, I)));
+      SCOPED_TRACE(Calls[I].Line + " / " + Injects.back());
+      TempDir Dir;
+      Prepare(Dir);
+      const Result Killed = RunInjected(Dir, Injects);
+      EXPECT_EQ(Killed.Status, KilledBy + SIGKILL);
+      const std::string After = ReadFile(Dir / "qarl.scd");
+      EXPECT_TRUE(After == OldSchedule() || After == NewSchedule);
+      if (!Named) {
+        EXPECT_EQ(Leftovers(Dir), std::vector<std::string>{});
+      }
+      // A temporary file left by the killed run is never taken for a schedule
+      // and does not stop the next run.
+      const Result Next = RunTarquelIn(Dir, {});
+      EXPECT_EQ(Next.Status, 0);
+      EXPECT_EQ(ReadFile(Dir / "qarl.scd"), NewSchedule);
+      for (const std::string& Name : Leftovers(Dir)) EXPECT_TRUE(IsTemporaryName(Name)) << Name;
+    }
   }
 }
 
-TEST_F(FaultInjectionTest, ATerminationSignalRemovesTheTemporaryFileAndEndsTheRunByThatSignal) {
+TEST_F(FaultInjectionTest, ASignalThatWouldEndTheRunRemovesTheTemporaryFileAndThenEndsIt) {
   const std::vector<Call> Calls = TraceOfAGoodRun();
-  for (const auto& [Name, Signal] :
-       {std::pair{"INT", SIGINT}, std::pair{"TERM", SIGTERM}, std::pair{"HUP", SIGHUP}, std::pair{"QUIT", SIGQUIT}}) {
-    struct Moment {
-      Place At;
-      bool New;
-    };
-    // While the temporary file exists, and once the new schedule is in place.
-    for (const Moment& M : {Moment{{"write", "write(3,", ".tarquel-"}, false},
-                            Moment{{"fsync", "fsync(3)", ".tarquel-"}, false}, Moment{{"write", "Done!"}, true}}) {
-      const std::string Inject = Injection(Calls, M.At, std::string("signal=") + Name);
+  const std::vector<std::pair<std::string, int>> Signals = {
+      {"INT", SIGINT},   {"TERM", SIGTERM}, {"HUP", SIGHUP},       {"QUIT", SIGQUIT}, {"ALRM", SIGALRM},
+      {"USR1", SIGUSR1}, {"USR2", SIGUSR2}, {"PIPE", SIGPIPE},     {"XCPU", SIGXCPU}, {"XFSZ", SIGXFSZ},
+      {"PROF", SIGPROF}, {"IO", SIGIO},     {"VTALRM", SIGVTALRM}, {"SYS", SIGSYS},   {"PWR", SIGPWR}};
+  struct Moment {
+    Place At;
+    bool New;
+  };
+  // While the temporary file exists, unnamed and named, and once the new
+  // schedule is in place.
+  const std::vector<Moment> Moments = {{{"write", "write(", "Converting"}, false},
+                                       {{"fsync", "fsync(", "Converting"}, false},
+                                       {{"linkat", ".tarquel-"}, false},
+                                       {{"renameat", "renameat("}, true},
+                                       {{"write", "Done!"}, true}};
+  for (const Moment& M : Moments) {
+    for (const auto& [Name, Signal] : Signals) {
+      const std::string Inject = Injection(Calls, M.At, "signal=" + Name);
       SCOPED_TRACE(Inject);
       ASSERT_FALSE(Inject.empty());
       TempDir Dir;
       Prepare(Dir);
-      const Result R = RunInjected(Dir, Inject);
+      const Result R = RunInjected(Dir, {Inject});
       EXPECT_EQ(R.Status, KilledBy + Signal);
       EXPECT_EQ(R.Err, "");
       EXPECT_EQ(ReadFile(Dir / "qarl.scd"), M.New ? NewSchedule : OldSchedule());
+      EXPECT_EQ(Leftovers(Dir), std::vector<std::string>{});
+    }
+  }
+}
+
+TEST_F(FaultInjectionTest, ASignalThatDoesNothingNeverFailsTheRun) {
+  const std::vector<Call> Calls = TraceOfAGoodRun();
+  struct Case {
+    std::string Signal;
+    std::vector<int> Ignored;  // what the caller set to be ignored
+  };
+  // Under nohup, or as a script's background job, the caller ignores SIGHUP,
+  // SIGINT and SIGQUIT; SIGCHLD, SIGWINCH and SIGURG do nothing by default.
+  const std::vector<int> Caller = {SIGHUP, SIGINT, SIGQUIT};
+  const Case Cases[] = {{"HUP", Caller}, {"INT", Caller}, {"QUIT", Caller},   {"CHLD", {}},
+                        {"WINCH", {}},   {"URG", {}},     {"TERM", {SIGTERM}}};
+  for (const Case& C : Cases) {
+    for (const Place& At : {Place{"write", "write(", "Converting"}, Place{"linkat", ".tarquel-"}}) {
+      const std::string Inject = Injection(Calls, At, "signal=" + C.Signal);
+      SCOPED_TRACE(Inject);
+      ASSERT_FALSE(Inject.empty());
+      TempDir Dir;
+      Prepare(Dir);
+      const Result R = RunInjected(Dir, {Inject}, {.IgnoredSignals = C.Ignored});
+      EXPECT_EQ(R.Status, 0);
+      EXPECT_EQ(R.Out, Complete);
+      EXPECT_EQ(R.Err, "");
+      EXPECT_EQ(ReadFile(Dir / "qarl.scd"), NewSchedule);
       EXPECT_EQ(Leftovers(Dir), std::vector<std::string>{});
     }
   }

@@ -1,6 +1,7 @@
 #include "tests/test_support.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -54,6 +55,8 @@ std::string ReadFile(const std::string& Path) {
   Text << In.rdbuf();
   return Text.str();
 }
+
+bool RunningAsRoot() { return ::geteuid() == 0; }
 
 std::string Bytes(const ScheduleBytes& Schedule) { return {Schedule.begin(), Schedule.end()}; }
 
@@ -115,7 +118,10 @@ Result RunTarquelIn(const TempDir& Dir, const std::vector<std::string>& Argument
       ::close(Out[1]);
       Out[1] = ::open(With.StdoutPath.c_str(), O_WRONLY);
     }
-    if (Out[1] < 0 || ::dup2(Out[1], 1) < 0 || ::dup2(Err[1], 2) < 0 || ::chdir(Dir.Path().c_str()) != 0) _exit(120);
+    if (Out[1] < 0 || ::dup2(Out[1], 1) < 0 || ::dup2(Err[1], 2) < 0 ||
+        ::chdir((With.Within.empty() ? Dir.Path() : Dir / With.Within).c_str()) != 0) {
+      _exit(120);
+    }
     ::close(Out[0]);
     ::close(Err[0]);
     // Standard input is /dev/null, so that the program's own files get the
@@ -129,9 +135,24 @@ Result RunTarquelIn(const TempDir& Dir, const std::vector<std::string>& Argument
     // No core file from a run that a test ends with SIGQUIT.
     const struct rlimit NoCore = {0, 0};
     if (::setrlimit(RLIMIT_CORE, &NoCore) != 0) _exit(121);
-    if (With.NoFileSize) {
+    if (With.NoFileSize || With.NoFileSizeSignal) {
       const struct rlimit None = {0, 0};
-      if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &None) != 0) _exit(121);
+      if (::signal(SIGXFSZ, With.NoFileSize ? SIG_IGN : SIG_DFL) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &None) != 0) {
+        _exit(121);
+      }
+    }
+    for (const int Signal : With.IgnoredSignals) {
+      if (::signal(Signal, SIG_IGN) == SIG_ERR) _exit(121);
+    }
+    if (With.StackLimit > 0) {
+      const struct rlimit Stack = {static_cast<rlim_t>(With.StackLimit), static_cast<rlim_t>(With.StackLimit)};
+      if (::setrlimit(RLIMIT_STACK, &Stack) != 0) _exit(121);
+    }
+    if (With.RunAsUser >= 0) {
+      const auto Group = static_cast<gid_t>(With.RunAsGroup);
+      if (::setgroups(1, &Group) != 0 || ::setgid(Group) != 0 || ::setuid(static_cast<uid_t>(With.RunAsUser)) != 0) {
+        _exit(121);
+      }
     }
     ::execvp(Argv[0], Argv.data());
     _exit(122);

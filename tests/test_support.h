@@ -67,7 +67,23 @@ struct Options {
   std::string StdoutPath{};              // a file for standard output in place of the pipe
   bool CloseStdout = false;              // start the program with standard output closed
   bool NoFileSize = false;               // RLIMIT_FSIZE 0 with SIGXFSZ ignored: every file write fails with EFBIG
+  bool NoFileSizeSignal = false;         // RLIMIT_FSIZE 0 with SIGXFSZ left to its default, as `ulimit -f 0` does
+  std::vector<int> IgnoredSignals{};     // signals the program starts with ignored, as under nohup or in `cmd &`
+  long StackLimit = 0;                   // RLIMIT_STACK in bytes, when not 0
+  int RunAsUser = -1;                    // a user id (with its group RunAsGroup) to run the program as, when root
+  int RunAsGroup = -1;
+  std::string Within{};  // a folder inside the run's directory to run in
 };
+
+/// True when the tests run as root and can make files of, and run the
+/// program as, other users.
+bool RunningAsRoot();
+
+/// User and group ids no account on the machine has, for files and runs of
+/// "other users" in tests that run as root.
+inline constexpr int OtherUser = 64101;
+inline constexpr int OtherGroup = 64101;
+inline constexpr int ThirdUser = 64102;
 
 /// Runs the built program (With.Program, behind With.Wrapper) in Dir, with its standard
 /// output and error on pipes, and waits for it.
