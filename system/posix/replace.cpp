@@ -190,12 +190,9 @@ ReplaceOutcome FindTarget(const char* Path, Target& Found) {
 class DeadlySignalsHeld {
  public:
   DeadlySignalsHeld() {
-    sigemptyset(&Held);
-    for (int Signal = 1; Signal < NSIG; ++Signal) {
-      // The C library keeps a few real-time signals for itself and refuses
-      // to add them.
-      if (EndsProcess(Signal)) (void)sigaddset(&Held, Signal);
-    }
+    // The C library leaves out the real-time signals it keeps for itself.
+    sigfillset(&Held);
+    for (const int Signal : Harmless) sigdelset(&Held, Signal);
     Error = ::sigprocmask(SIG_BLOCK, &Held, &Previous) == 0 ? 0 : errno;
   }
   ~DeadlySignalsHeld() {
@@ -225,26 +222,10 @@ class DeadlySignalsHeld {
   }
 
  private:
-  static bool EndsProcess(int Signal) {
-    switch (Signal) {
-      case SIGKILL:
-      case SIGSTOP:
-      case SIGSEGV:
-      case SIGBUS:
-      case SIGFPE:
-      case SIGILL:
-      case SIGCHLD:
-      case SIGCONT:
-      case SIGURG:
-      case SIGWINCH:
-      case SIGTSTP:
-      case SIGTTIN:
-      case SIGTTOU:
-        return false;
-      default:
-        return true;
-    }
-  }
+  // The signals that cannot be held, that do nothing or stop the process by
+  // default, and the fault signals.
+  static constexpr std::array Harmless = {SIGKILL, SIGSTOP, SIGSEGV,  SIGBUS,  SIGFPE,  SIGILL, SIGCHLD,
+                                          SIGCONT, SIGURG,  SIGWINCH, SIGTSTP, SIGTTIN, SIGTTOU};
 
   sigset_t Held{};
   sigset_t Previous{};
