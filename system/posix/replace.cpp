@@ -29,7 +29,7 @@ ReplaceOutcome Failed(int Error, ReplaceStep Step) { return {Error, Step, false}
 /// lives in static storage to keep the stack small. Only one replacement
 /// runs at a time.
 struct PendingPath {
-  std::array<char, 4 * PATH_MAX> Chars;
+  std::array<char, std::size_t{4} * PATH_MAX> Chars;
   std::size_t Start = 0;  // the unfollowed text is [Start, Chars.size())
 
   [[nodiscard]] std::string_view Rest() const { return {Chars.data() + Start, Chars.size() - Start}; }
