@@ -301,7 +301,7 @@ void Discard(const Target& At, Temporary& Temp) {
 /// Without a schedule to copy them from, the permissions are 0666 less the
 /// umask, as for any new file.
 ReplaceOutcome CreateTemporary(const Target& At, bool Anonymous, Temporary& Temp) {
-  const mode_t Mode = At.Exists ? (At.Status.st_mode & 07777) : 0666;
+  const mode_t Mode = At.Exists ? (At.Status.st_mode & 0777) : 0666;
   if (Anonymous) {
     Temp.File = SystemFile(::openat(Fd(At.Directory), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, Mode));
     if (Temp.File.IsOpen()) return {};
@@ -334,10 +334,9 @@ ReplaceOutcome CopyOwnership(const Target& At, const Temporary& Temp) {
   if (Chown && ::fchown(Fd(Temp.File), At.Status.st_uid, At.Status.st_gid) != 0) {
     return Failed(errno, ReplaceStep::Owner);
   }
-  const mode_t Wanted = At.Status.st_mode & 07777;
-  // fchown may clear the set-id bits, so the bits are set after it.
-  if ((Status.st_mode & 07777) != Wanted || Chown) {
-    if (::fchmod(Fd(Temp.File), Wanted) != 0) return Failed(errno, ReplaceStep::Permissions);
+  const mode_t Wanted = At.Status.st_mode & 0777;
+  if ((Status.st_mode & 0777) != Wanted && ::fchmod(Fd(Temp.File), Wanted) != 0) {
+    return Failed(errno, ReplaceStep::Permissions);
   }
   return {};
 }
