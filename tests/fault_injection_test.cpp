@@ -435,8 +435,8 @@ TEST_F(FaultInjectionTest, AKillAtAnyCallLeavesOneWholeScheduleAndAReadyDirector
     bool Refused = false;
     // The execve that starts the program is the one call strace sees only as
     // it returns, too late to act on.
+    int Kills = 0;
     for (std::size_t I = 0; I < Calls.size(); ++I) {
-      if (Calls[I].Name == "linkat") Named = true;
       if (Calls[I].Name == "execve") continue;
       std::vector<std::string> Injects = Extra;
       if (!Extra.empty() && Calls[I].Name == "openat") {
@@ -464,7 +464,12 @@ TEST_F(FaultInjectionTest, AKillAtAnyCallLeavesOneWholeScheduleAndAReadyDirector
       EXPECT_EQ(Next.Status, 0);
       EXPECT_EQ(ReadFile(Dir / "qarl.scd"), NewSchedule);
       for (const std::string& Name : Leftovers(Dir)) EXPECT_TRUE(IsTemporaryName(Name)) << Name;
+      // A kill at the link itself comes before it, so the name appears only
+      // after it.
+      if (Calls[I].Name == "linkat") Named = true;
+      ++Kills;
     }
+    std::cout << (Extra.empty() ? "unnamed" : "named") << " temporary file: " << Kills << " kills\n";
   }
 }
 
