@@ -475,10 +475,13 @@ TEST_F(FaultInjectionTest, AKillAtAnyCallLeavesOneWholeScheduleAndAReadyDirector
 
 TEST_F(FaultInjectionTest, ASignalThatWouldEndTheRunRemovesTheTemporaryFileAndThenEndsIt) {
   const std::vector<Call> Calls = TraceOfAGoodRun();
-  const std::vector<std::pair<std::string, int>> Signals = {
+  std::vector<std::pair<std::string, int>> Signals = {
       {"INT", SIGINT},   {"TERM", SIGTERM}, {"HUP", SIGHUP},       {"QUIT", SIGQUIT}, {"ALRM", SIGALRM},
       {"USR1", SIGUSR1}, {"USR2", SIGUSR2}, {"PIPE", SIGPIPE},     {"XCPU", SIGXCPU}, {"XFSZ", SIGXFSZ},
       {"PROF", SIGPROF}, {"IO", SIGIO},     {"VTALRM", SIGVTALRM}, {"SYS", SIGSYS},   {"PWR", SIGPWR}};
+  // SIGABRT, and real-time signals: 32 and 33, which the C library keeps for
+  // its threads, and the first and the last that it leaves to programs.
+  Signals.insert(Signals.end(), {{"ABRT", SIGABRT}, {"32", 32}, {"33", 33}, {"34", 34}, {"64", 64}});
   struct Moment {
     Place At;
     bool New;
@@ -498,7 +501,9 @@ TEST_F(FaultInjectionTest, ASignalThatWouldEndTheRunRemovesTheTemporaryFileAndTh
       TempDir Dir;
       Prepare(Dir);
       const Result R = RunInjected(Dir, {Inject});
-      EXPECT_EQ(R.Status, KilledBy + Signal);
+      // strace cannot die of 32 or 33 itself: it passes them on as 128 and
+      // the signal's number.
+      EXPECT_EQ(R.Status, Signal == 32 || Signal == 33 ? 128 + Signal : KilledBy + Signal);
       EXPECT_EQ(R.Err, "");
       EXPECT_EQ(ReadFile(Dir / "qarl.scd"), M.New ? NewSchedule : OldSchedule());
       EXPECT_EQ(Leftovers(Dir), std::vector<std::string>{});
