@@ -348,6 +348,20 @@ TEST(HostileDirectoryTest, WhatStandsAtTheEndOfTheLinksIsJudgedByTheKernelsView)
   EXPECT_EQ(R.Status, EINVAL);
   EXPECT_EQ(R.Err, Refused);
   EXPECT_EQ(ReadFile(Dir / "qarl.cfg"), "7:30 12\r\n");
+
+  // A /proc link to an open file that has no name any more: the kernel
+  // leads to that file, and the link's text ("... (deleted)") names nothing
+  // that may be made in its place.
+  TempDir Gone;
+  WriteFile(Gone / "qarl.cfg", "7:30 12\r\n");
+  std::filesystem::create_symlink("/proc/self/fd/7", Gone / "qarl.scd");
+  const Result Deleted =
+      RunTarquelIn(Gone, {}, {.Wrapper = {"sh", "-c", "exec 7>gone && rm gone && exec \"$@\"", "sh"}});
+  EXPECT_NE(Deleted.Status, 0);
+  EXPECT_EQ(Deleted.Out, Banner + Reading + Converting);
+  EXPECT_TRUE(Deleted.Err.starts_with("Runtime error ")) << Deleted.Err;
+  EXPECT_TRUE(std::filesystem::is_symlink(Gone / "qarl.scd"));
+  EXPECT_EQ(Gone.Names(), (std::vector<std::string>{"qarl.cfg", "qarl.scd"}));
 }
 
 TEST(HostileDirectoryTest, LongLinkChainsAndLongTargetPathsWorkWhereTheKernelsDo) {
@@ -368,6 +382,29 @@ TEST(HostileDirectoryTest, LongLinkChainsAndLongTargetPathsWorkWhereTheKernelsDo
   EXPECT_EQ(Chain.Status, 0) << Chain.Err;
   EXPECT_EQ(ReadFile(Dir / (D + "/target")), Schedule({Slot(450, 12)}));
   EXPECT_TRUE(std::filesystem::is_symlink(Dir / (D + "/l25")));
+
+  // Links met first in a name, each a 3,800-byte text whose first component
+  // is the next link: what is left of every text waits while the next one
+  // is followed, as the kernel lets it, and together they pass 16 KiB.
+  TempDir Nested;
+  const std::string Pad = [] {
+    std::string Dots;
+    while (Dots.size() < 3800) Dots += "./";
+    return Dots;
+  }();
+  std::filesystem::create_directory(Nested / "dir");
+  WriteFile(Nested / "dir/target", OldSchedule());
+  WriteFile(Nested / "qarl.cfg", "7:30 12\r\n");
+  std::filesystem::create_symlink("dir", Nested / "n6");
+  for (int N = 5; N >= 2; --N) {
+    const std::string Next = std::string("n").append(std::to_string(N + 1));
+    std::filesystem::create_symlink(Next + "/" + Pad, Nested / std::string("n").append(std::to_string(N)));
+  }
+  std::filesystem::create_symlink("n2/" + Pad + "target", Nested / "qarl.scd");
+  ASSERT_EQ(ReadFile(Nested / "qarl.scd"), OldSchedule());  // the kernel follows it
+  const Result Stacked = RunTarquelIn(Nested, {});
+  EXPECT_EQ(Stacked.Status, 0) << Stacked.Err;
+  EXPECT_EQ(ReadFile(Nested / "dir/target"), Schedule({Slot(450, 12)}));
 
   // An absolute link to a file whose whole path is 4,082 bytes: the
   // temporary name beside it would not fit in a path.
