@@ -446,6 +446,33 @@ TEST(HostileDirectoryTest, ASmallStackOrAFileSizeLimitNeverLosesTheSchedule) {
   EXPECT_EQ(Dir.Names(), (std::vector<std::string>{"qarl.cfg", "qarl.scd"}));
 }
 
+TEST(HostileDirectoryTest, ALinkIntoAnotherMountNamespaceNeverReplacesTheFileAtThatPathHere) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "needs root, to make a mount namespace";
+  // A process in a mount namespace of its own puts a tmpfs over mnt. Through
+  // /proc/PID/root the kernel leads into that namespace, to the tmpfs's
+  // target; the link's text is "/", so read as a path it leads to the
+  // target under mnt here, which is another file.
+  TempDir Dir;
+  WriteFile(Dir / "qarl.cfg", "7:30 12\r\n");
+  std::filesystem::create_directory(Dir / "mnt");
+  WriteFile(Dir / "mnt/target", OldSchedule());
+  const std::string Script =
+      "mkfifo ready || exit 77; "
+      "(unshare -m --propagation private sh -c "
+      "'mount -t tmpfs tmpfs mnt && printf inner >mnt/target && echo $$ >ready && exec sleep 60' || [ ! -p ready ] || "
+      "echo 0 >ready) 2>/dev/null & "
+      "read Inner <ready; rm ready; [ \"$Inner\" != 0 ] || exit 77; "
+      "ln -s \"/proc/$Inner/root$PWD/mnt/target\" qarl.scd && [ \"$(cat qarl.scd)\" = inner ] || { kill \"$Inner\"; "
+      "exit 77; }; "
+      "\"$@\"; Status=$?; kill \"$Inner\"; exit $Status";
+  const Result R = RunTarquelIn(Dir, {}, {.Wrapper = {"sh", "-c", Script, "sh"}});
+  if (R.Status == 77) GTEST_SKIP() << "cannot make a mount namespace here";
+  EXPECT_EQ(ReadFile(Dir / "mnt/target"), OldSchedule());
+  EXPECT_NE(R.Status, 0);
+  EXPECT_TRUE(R.Err.starts_with("Runtime error ")) << R.Err;
+  EXPECT_TRUE(std::filesystem::is_symlink(Dir / "qarl.scd"));
+}
+
 TEST(HostileDirectoryTest, TemporaryNamesLeftByEarlierRunsNeverRunOut) {
   // A container's program always runs as process 1: a hundred killed runs
   // there once used up every temporary name.
