@@ -482,6 +482,8 @@ TEST_F(FaultInjectionTest, ASignalThatWouldEndTheRunRemovesTheTemporaryFileAndTh
   // SIGABRT, and real-time signals: 32 and 33, which the C library keeps for
   // its threads, and the first and the last that it leaves to programs.
   Signals.insert(Signals.end(), {{"ABRT", SIGABRT}, {"32", 32}, {"33", 33}, {"34", 34}, {"64", 64}});
+  // The fault signals, when they are sent from outside.
+  Signals.insert(Signals.end(), {{"SEGV", SIGSEGV}, {"BUS", SIGBUS}, {"FPE", SIGFPE}, {"ILL", SIGILL}});
   struct Moment {
     Place At;
     bool New;

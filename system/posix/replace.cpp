@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <array>
@@ -25,11 +26,12 @@ int Fd(const SystemFile& File) { return static_cast<int>(File.Get()); }
 ReplaceOutcome Failed(int Error, ReplaceStep Step) { return {Error, Step, false}; }
 
 /// The part of the name not yet followed. Each link met puts its text in
-/// front of what is left, so the buffer holds a few link texts at most; it
-/// lives in static storage to keep the stack small. Only one replacement
-/// runs at a time.
+/// front of what is left, so the buffer holds the name and as many link
+/// texts as links may be followed, as the kernel allows; it lives in static
+/// storage to keep the stack small, and only the pages in use are touched.
+/// Only one replacement runs at a time.
 struct PendingPath {
-  std::array<char, std::size_t{4} * PATH_MAX> Chars;
+  std::array<char, std::size_t{MaxLinkHops + 1} * PATH_MAX> Chars;
   std::size_t Start = 0;  // the unfollowed text is [Start, Chars.size())
 
   [[nodiscard]] std::string_view Rest() const { return {Chars.data() + Start, Chars.size() - Start}; }
@@ -95,22 +97,18 @@ int MayFollow(const SystemFile& Directory, const struct stat& Link) {
   return EACCES;
 }
 
-/// What the kernel finds at the end of the link Name in Directory: anything
-/// but a regular file, or nothing at all, is refused here, so that a pipe
+/// What the kernel itself finds at Path, following every link as an open
+/// would: a file that is no regular file is refused here, so that a pipe
 /// behind /dev/stdout or a /proc link is judged by what it is, not by its
-/// text. Returns 0 when the chain may go on.
-ReplaceOutcome JudgeLinkEnd(const SystemFile& Directory, const ComponentName& Name) {
-  const SystemFile End(::openat(Fd(Directory), Name.CStr(), O_PATH | O_CLOEXEC));
-  if (!End.IsOpen()) {
-    // Dangling, or a loop that the hop count reports: the chain is followed
-    // further by hand.
-    if (errno == ENOENT || errno == ELOOP) return {};
-    return Failed(errno, ReplaceStep::Checking);
-  }
-  struct stat Status {};
+/// text. Nothing there (or a dangling link) is no failure.
+ReplaceOutcome LookAsTheKernel(const char* Path, bool& Exists, struct stat& Status) {
+  Exists = false;
+  const SystemFile End(::openat(AT_FDCWD, Path, O_PATH | O_CLOEXEC));
+  if (!End.IsOpen()) return errno == ENOENT ? ReplaceOutcome{} : Failed(errno, ReplaceStep::Checking);
   if (::fstat(Fd(End), &Status) != 0) return Failed(errno, ReplaceStep::Checking);
   if (S_ISDIR(Status.st_mode)) return Failed(EISDIR, ReplaceStep::Refusing);
   if (!S_ISREG(Status.st_mode)) return Failed(EINVAL, ReplaceStep::Refusing);
+  Exists = true;
   return {};
 }
 
@@ -147,9 +145,6 @@ ReplaceOutcome FindTarget(const char* Path, Target& Found) {
     if (S_ISLNK(Status.st_mode)) {
       if (++Hops > MaxLinkHops) return Failed(ELOOP, ReplaceStep::Checking);
       if (const int Refused = MayFollow(Directory, Status); Refused != 0) return Failed(Refused, ReplaceStep::Checking);
-      if (Last) {
-        if (const ReplaceOutcome Judged = JudgeLinkEnd(Directory, Name); Judged.Error != 0) return Judged;
-      }
       const ssize_t Size = ::readlinkat(Fd(Directory), Name.CStr(), LinkText.data(), LinkText.size());
       if (Size < 0) return Failed(errno, ReplaceStep::Checking);
       if (static_cast<std::size_t>(Size) == LinkText.size()) return Failed(ENAMETOOLONG, ReplaceStep::Checking);
@@ -183,20 +178,23 @@ ReplaceOutcome FindTarget(const char* Path, Target& Found) {
 }
 
 /// Holds back, while it lives, every signal whose action would end the
-/// process: all that can be held but for those that do nothing or stop the
-/// process by default, and the fault signals, which only the run itself can
-/// cause. When it ends, a signal that came meanwhile is let through and acts
-/// as it would have; the caller removes the temporary file first.
+/// process: all but those that do nothing or stop the process by default.
+/// The fault signals are held too: one sent from outside then waits like
+/// the others, and a real fault still ends the process at once, as the
+/// kernel lets no fault wait. The system call is made directly, since the
+/// C library would leave out the two real-time signals it keeps for its
+/// threads, whose default action ends the process too. When the holder
+/// ends, a signal that came meanwhile is let through and acts as it would
+/// have; the caller removes the temporary file first.
 class DeadlySignalsHeld {
  public:
   DeadlySignalsHeld() {
-    // The C library leaves out the real-time signals it keeps for itself.
-    sigfillset(&Held);
-    for (const int Signal : Harmless) sigdelset(&Held, Signal);
-    Error = ::sigprocmask(SIG_BLOCK, &Held, &Previous) == 0 ? 0 : errno;
+    Held = ~std::uint64_t{0};
+    for (const int Signal : Harmless) Held &= ~Bit(Signal);
+    Error = ::syscall(SYS_rt_sigprocmask, SIG_BLOCK, &Held, &Previous, sizeof Held) == 0 ? 0 : errno;
   }
   ~DeadlySignalsHeld() {
-    if (Error == 0) (void)::sigprocmask(SIG_SETMASK, &Previous, nullptr);
+    if (Error == 0) (void)::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &Previous, nullptr, sizeof Previous);
   }
   DeadlySignalsHeld(const DeadlySignalsHeld&) = delete;
   DeadlySignalsHeld& operator=(const DeadlySignalsHeld&) = delete;
@@ -208,13 +206,13 @@ class DeadlySignalsHeld {
   /// signal the process ignores is discarded then, and one that was held
   /// back already before is not let through, so neither counts.
   [[nodiscard]] bool Arrived() const {
-    sigset_t Waiting;
-    if (::sigpending(&Waiting) != 0) return false;
-    for (int Signal = 1; Signal < NSIG; ++Signal) {
-      if (sigismember(&Held, Signal) != 1 || sigismember(&Waiting, Signal) != 1 ||
-          sigismember(&Previous, Signal) == 1) {
-        continue;
-      }
+    std::uint64_t Waiting = 0;
+    if (::syscall(SYS_rt_sigpending, &Waiting, sizeof Waiting) != 0) return false;
+    Waiting &= Held & ~Previous;
+    for (int Signal = 1; Signal <= 64; ++Signal) {
+      if ((Waiting & Bit(Signal)) == 0) continue;
+      // The C library answers nothing for its own two signals; those the
+      // program never ignores.
       struct sigaction Action {};
       if (::sigaction(Signal, nullptr, &Action) != 0 || Action.sa_handler != SIG_IGN) return true;
     }
@@ -222,13 +220,15 @@ class DeadlySignalsHeld {
   }
 
  private:
-  // The signals that cannot be held, that do nothing or stop the process by
-  // default, and the fault signals.
-  static constexpr std::array Harmless = {SIGKILL, SIGSTOP, SIGSEGV,  SIGBUS,  SIGFPE,  SIGILL, SIGCHLD,
-                                          SIGCONT, SIGURG,  SIGWINCH, SIGTSTP, SIGTTIN, SIGTTOU};
+  static constexpr std::uint64_t Bit(int Signal) { return std::uint64_t{1} << static_cast<unsigned>(Signal - 1); }
 
-  sigset_t Held{};
-  sigset_t Previous{};
+  // The signals that cannot be held, and those that do nothing or stop the
+  // process by default.
+  static constexpr std::array Harmless = {SIGKILL,  SIGSTOP, SIGCHLD, SIGCONT, SIGURG,
+                                          SIGWINCH, SIGTSTP, SIGTTIN, SIGTTOU};
+
+  std::uint64_t Held = 0;  // the kernel's signal set: bit N - 1 for signal N
+  std::uint64_t Previous = 0;
   int Error = 0;
 };
 
@@ -409,8 +409,17 @@ int SyncDirectory(const Target& At) {
 }  // namespace
 
 ReplaceOutcome ReplaceFileSafely(const char* Path, std::span<const std::uint8_t> Bytes, const FileIdentity* Keep) {
+  bool Seen = false;
+  struct stat Kernel {};
+  if (const ReplaceOutcome Looked = LookAsTheKernel(Path, Seen, Kernel); Looked.Error != 0) return Looked;
   Target At;
   if (const ReplaceOutcome Found = FindTarget(Path, At); Found.Error != 0) return Found;
+  // The name, followed by hand, must lead where the kernel's own lookup
+  // leads: a /proc link to a deleted file or into another mount namespace
+  // has a text that names some other file, or none.
+  if (Seen && (!At.Exists || At.Status.st_dev != Kernel.st_dev || At.Status.st_ino != Kernel.st_ino)) {
+    return Failed(EINVAL, ReplaceStep::Refusing);
+  }
   if (At.Exists && Keep != nullptr &&
       FileIdentity{static_cast<std::uint64_t>(At.Status.st_dev), static_cast<std::uint64_t>(At.Status.st_ino)} ==
           *Keep) {
