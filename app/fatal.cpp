@@ -15,8 +15,9 @@ constexpr std::string_view ConsoleOperation = "writing to console";
 
 // Long enough for the longest line the program writes: the error line is
 // "Error: " and a 255-byte message; the runtime-error line adds a fixed
-// operation text and the system's reason to a 255-byte name.
-constexpr std::size_t LineCapacity = 1024;
+// operation text and the system's reason to a 255-byte name whose every
+// byte may take four when made visible.
+constexpr std::size_t LineCapacity = 1536;
 constexpr std::size_t LongestReason = 256;
 
 /// Copies Pieces one after another into Line and returns the length used;
@@ -42,6 +43,29 @@ std::string_view ErrorNumberText(int Number, std::array<char, 16>& Out) {
   } while (Value != 0 || Out.size() - Start < 3);
   if (Number < 0) Out[--Start] = '-';
   return {Out.data() + Start, Out.size() - Start};
+}
+
+/// Name with each control byte written as \n, \r, \t or \xHH, so that the
+/// runtime-error report stays one line whatever the name holds.
+std::string_view VisibleName(std::string_view Name, std::array<char, 4 * ShortText::MaxLength>& Out) {
+  constexpr std::string_view Hex = "0123456789ABCDEF";
+  std::size_t Used = 0;
+  for (const char Ch : Name) {
+    const auto Byte = static_cast<unsigned char>(Ch);
+    if (Byte >= 0x20 && Byte != 0x7F) {
+      Out[Used++] = Ch;
+      continue;
+    }
+    Out[Used++] = '\\';
+    if (Ch == '\n' || Ch == '\r' || Ch == '\t') {
+      Out[Used++] = Ch == '\n' ? 'n' : Ch == '\r' ? 'r' : 't';
+    } else {
+      Out[Used++] = 'x';
+      Out[Used++] = Hex[Byte >> 4U];
+      Out[Used++] = Hex[Byte & 0xFU];
+    }
+  }
+  return {Out.data(), Used};
 }
 
 }  // namespace
@@ -83,10 +107,12 @@ void ShowRuntimeError(NativeHandle ErrorOutput, const RuntimeStop& Stop) {
   const std::string_view NumberText = ErrorNumberText(Stop.ErrorNumber, Digits);
   std::array<char, LongestReason> ReasonRoom;
   const std::string_view Reason = ErrorReason(Stop.ErrorNumber, ReasonRoom);
+  std::array<char, 4 * ShortText::MaxLength> NameRoom;
+  const std::string_view Name = VisibleName(Stop.Name, NameRoom);
   std::array<char, LineCapacity> Line;
   const std::size_t Size = Stop.Name.Empty() ? JoinInto(Line, "Runtime error ", NumberText, " at ", Stop.Operation,
                                                         " (", Reason, ").", ConsoleLineEnd)
                                              : JoinInto(Line, "Runtime error ", NumberText, " at ", Stop.Operation,
-                                                        " '", Stop.Name, "' (", Reason, ").", ConsoleLineEnd);
+                                                        " '", Name, "' (", Reason, ").", ConsoleLineEnd);
   (void)WriteBytes(ErrorOutput, Line.data(), Size);
 }

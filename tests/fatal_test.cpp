@@ -53,6 +53,9 @@ TEST(FatalTest, WritesTheRuntimeErrorLineWithTheNumberAndTheSystemsReason) {
       {{28, "writing schedule file", "qarl.scd"},
        "Runtime error 028 at writing schedule file 'qarl.scd' (No space left on device).\n"},
       {{101, "writing to console", {}}, "Runtime error 101 at writing to console (short write).\n"},
+      // Control bytes in a name are made visible: the report stays one line.
+      {{2, "reading event file", "a\nb\tc\x1B.cfg"},
+       "Runtime error 002 at reading event file 'a\\nb\\tc\\x1B.cfg' (No such file or directory).\n"},
       // A number past three digits is written whole, never cut.
       {{1234, "writing to console", {}}, "Runtime error 1234 at writing to console (Unknown error 1234).\n"},
   };
