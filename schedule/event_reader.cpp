@@ -54,22 +54,70 @@ std::uint64_t CandidateMask(const char* P, std::size_t Span) {
 }
 
 /// Adds the bytes [From, To) of the line being read. A line that starts
-/// with ";" is a comment, and its bytes are kept nowhere.
+/// with ";" is a comment, and its bytes are kept nowhere, unless an observer
+/// is to be shown them.
 void AddToLine(EventReader& Reader, const char* From, const char* To) {
   if (From == To) return;
   if (Reader.Line.Empty() && !Reader.InComment && *From == CommentMark) Reader.InComment = true;
-  if (!Reader.InComment) Reader.Line.Append({From, static_cast<std::size_t>(To - From)});
+  const std::string_view Bytes(From, static_cast<std::size_t>(To - From));
+  if (Reader.Observer != nullptr) [[unlikely]] {
+    // The observer is shown comments too, and the whole line's length.
+    Reader.LineLength += Bytes.size();
+    Reader.Line.Append(Bytes);
+  } else if (!Reader.InComment) {
+    Reader.Line.Append(Bytes);
+  }
 }
 
-/// Handles the line just ended and starts the next one empty.
-void EndLine(EventReader& Reader) {
+/// Whether the reader still cuts lines: the compiler stops after ten events.
+bool Cutting(const EventReader& Reader) { return Reader.EventCount < MaxEvents || Reader.Observer != nullptr; }
+
+/// Tells the observer of the line just ended at End, which the reader has
+/// already counted if it is an event line.
+void TellObserver(EventReader& Reader, LineEnd End, bool Taken) {
+  const bool Empty = Reader.LineLength == 0;
+  const bool SecondHalfOfCrLf = Empty && End == LineEnd::LineFeed && Reader.AfterCarriageReturn;
+  const bool LastLineEnded = Empty && End == LineEnd::EndOfFile;
+  if (!SecondHalfOfCrLf && !LastLineEnded) {
+    LineKind Kind = LineKind::PassedOver;
+    if (Reader.InComment) {
+      Kind = LineKind::Comment;
+    } else if (Empty) {
+      Kind = LineKind::Empty;
+    } else if (Taken) {
+      Kind = LineKind::Event;
+    }
+    ++Reader.LineNumber;
+    Reader.Observer->SeeLine({.Number = Reader.LineNumber,
+                              .Offset = Reader.LineOffset,
+                              .Length = Reader.LineLength,
+                              .Head = Reader.Line,
+                              .End = End,
+                              .Kind = Kind,
+                              .Slot = Kind == LineKind::Event ? Reader.EventCount : 0});
+  }
+  Reader.AfterCarriageReturn = End == LineEnd::CarriageReturn;
+  Reader.LineOffset += Reader.LineLength + (End == LineEnd::EndOfFile ? 0 : 1);
+  Reader.LineLength = 0;
+}
+
+/// Handles the line just ended at End and starts the next one empty.
+void EndLine(EventReader& Reader, LineEnd End) {
   const ShortText& Line = Reader.Line;
-  if (!Reader.InComment && !Line.Empty() && Reader.EventCount < MaxEvents) {
-    ++Reader.EventCount;
+  const bool Taken = !Reader.InComment && !Line.Empty() && Reader.EventCount < MaxEvents;
+  if (Taken) ++Reader.EventCount;
+  if (Reader.Observer != nullptr) [[unlikely]] {
+    TellObserver(Reader, End, Taken);
+  } else if (Taken) {
     ParseEventLine(Line, *Reader.Table, Reader.EventCount);
   }
   Reader.Line.Clear();
   Reader.InComment = false;
+}
+
+constexpr LineEnd EndAt(char Break) {
+  if (Break == CarriageReturn) return LineEnd::CarriageReturn;
+  return Break == LineFeed ? LineEnd::LineFeed : LineEnd::CtrlZ;
 }
 
 }  // namespace
@@ -79,9 +127,9 @@ void FeedEventBytes(EventReader& Reader, std::string_view Block) {
   const char* P = Block.data();
   const char* const End = P + Block.size();
   const char* LineStart = P;  // where the current line's bytes in Block start
-  while (P < End && Reader.EventCount < MaxEvents) {
+  while (P < End && Cutting(Reader)) {
     const std::size_t Span = std::min<std::size_t>(ChunkSize, static_cast<std::size_t>(End - P));
-    for (std::uint64_t Mask = CandidateMask(P, Span); Mask != 0 && Reader.EventCount < MaxEvents; Mask &= Mask - 1) {
+    for (std::uint64_t Mask = CandidateMask(P, Span); Mask != 0 && Cutting(Reader); Mask &= Mask - 1) {
       const char* const Break = P + __builtin_ctzll(Mask);
       if (!IsLineBreak(*Break)) continue;
       AddToLine(Reader, LineStart, Break);
@@ -89,12 +137,12 @@ void FeedEventBytes(EventReader& Reader, std::string_view Block) {
       // A line feed right after a carriage return ends an empty line, which
       // is passed over, so CR LF needs no case of its own.
       Reader.AtEnd = *Break == CtrlZ;
-      EndLine(Reader);
+      EndLine(Reader, EndAt(*Break));
       if (Reader.AtEnd) return;
     }
     P += Span;
   }
-  if (Reader.EventCount < MaxEvents) {
+  if (Cutting(Reader)) {
     AddToLine(Reader, LineStart, End);  // the line goes on in the next block
   } else {
     // Ten events are taken: every further line is passed over unread, and
@@ -105,7 +153,7 @@ void FeedEventBytes(EventReader& Reader, std::string_view Block) {
 
 void FinishEventBytes(EventReader& Reader) {
   if (Reader.AtEnd) return;
-  EndLine(Reader);
+  EndLine(Reader, LineEnd::EndOfFile);
   Reader.AtEnd = true;
 }
 
