@@ -8,10 +8,6 @@
 
 namespace {
 
-constexpr std::string_view MissingLevelMessage = "Missing errorlevel speficification in one of your events.";
-constexpr std::string_view BadLevelMessage = "Can't make sense of errorlevel '";
-constexpr std::string_view BadTimeMessage = "Invalid time format '";
-
 constexpr std::size_t LongestTime = 5;
 constexpr std::int32_t LastHour = 23;
 constexpr std::int32_t LastMinute = 59;

@@ -2,9 +2,16 @@
 #define TARQUEL_SCHEDULE_EVENT_PARSER_H
 
 #include <cstddef>
+#include <string_view>
 
 #include "schedule/event_table.h"
 #include "text/short_text.h"
+
+/// The three messages of a faulty event line: the first as it stands, the
+/// others followed by the word concerned and "'".
+inline constexpr std::string_view MissingLevelMessage = "Missing errorlevel speficification in one of your events.";
+inline constexpr std::string_view BadLevelMessage = "Can't make sense of errorlevel '";
+inline constexpr std::string_view BadTimeMessage = "Invalid time format '";
 
 /// Checks one event line, "time level [remarks]", and stores its event at
 /// slot EventCount of Table (counting from 1). A faulty line ends the run

@@ -21,6 +21,7 @@ constexpr char CarriageReturn = '\r';
 constexpr char LineFeed = '\n';
 constexpr char CtrlZ = '\x1A';
 constexpr char CommentMark = ';';
+constexpr char NoBreak = '\0';  // the physical end of the file ends the line
 
 constexpr std::size_t BlockSize = std::size_t{128} * 1024;
 
@@ -53,28 +54,23 @@ std::uint64_t CandidateMask(const char* P, std::size_t Span) {
   return Mask;
 }
 
-/// Adds the bytes [From, To) of the line being read. A line that starts
-/// with ";" is a comment, and its bytes are kept nowhere, unless an observer
-/// is to be shown them.
-void AddToLine(EventReader& Reader, const char* From, const char* To) {
-  if (From == To) return;
-  if (Reader.Line.Empty() && !Reader.InComment && *From == CommentMark) Reader.InComment = true;
-  const std::string_view Bytes(From, static_cast<std::size_t>(To - From));
-  if (Reader.Observer != nullptr) [[unlikely]] {
-    // The observer is shown comments too, and the whole line's length.
-    Reader.LineLength += Bytes.size();
-    Reader.Line.Append(Bytes);
-  } else if (!Reader.InComment) {
-    Reader.Line.Append(Bytes);
-  }
+// With an observer the reader also keeps comments, the whole length of each
+// line and the line numbers, and it parses nothing: the two functions below.
+
+/// Adds Bytes of the line being read, for an observer.
+void AddToObservedLine(EventReader& Reader, std::string_view Bytes) {
+  Reader.LineLength += Bytes.size();
+  Reader.Line.Append(Bytes);
 }
 
-/// Whether the reader still cuts lines: the compiler stops after ten events.
-bool Cutting(const EventReader& Reader) { return Reader.EventCount < MaxEvents || Reader.Observer != nullptr; }
-
-/// Tells the observer of the line just ended at End, which the reader has
-/// already counted if it is an event line.
-void TellObserver(EventReader& Reader, LineEnd End, bool Taken) {
+/// Tells the observer of the line just ended at Break (a carriage return, a
+/// line feed, a Ctrl-Z, or NoBreak at the physical end), and starts the next
+/// one empty.
+void EndObservedLine(EventReader& Reader, char Break) {
+  LineEnd End = LineEnd::EndOfFile;
+  if (Break == CarriageReturn) End = LineEnd::CarriageReturn;
+  if (Break == LineFeed) End = LineEnd::LineFeed;
+  if (Break == CtrlZ) End = LineEnd::CtrlZ;
   const bool Empty = Reader.LineLength == 0;
   const bool SecondHalfOfCrLf = Empty && End == LineEnd::LineFeed && Reader.AfterCarriageReturn;
   const bool LastLineEnded = Empty && End == LineEnd::EndOfFile;
@@ -84,8 +80,9 @@ void TellObserver(EventReader& Reader, LineEnd End, bool Taken) {
       Kind = LineKind::Comment;
     } else if (Empty) {
       Kind = LineKind::Empty;
-    } else if (Taken) {
+    } else if (Reader.EventCount < MaxEvents) {
       Kind = LineKind::Event;
+      ++Reader.EventCount;
     }
     ++Reader.LineNumber;
     Reader.Observer->SeeLine({.Number = Reader.LineNumber,
@@ -99,51 +96,67 @@ void TellObserver(EventReader& Reader, LineEnd End, bool Taken) {
   Reader.AfterCarriageReturn = End == LineEnd::CarriageReturn;
   Reader.LineOffset += Reader.LineLength + (End == LineEnd::EndOfFile ? 0 : 1);
   Reader.LineLength = 0;
-}
-
-/// Handles the line just ended at End and starts the next one empty.
-void EndLine(EventReader& Reader, LineEnd End) {
-  const ShortText& Line = Reader.Line;
-  const bool Taken = !Reader.InComment && !Line.Empty() && Reader.EventCount < MaxEvents;
-  if (Taken) ++Reader.EventCount;
-  if (Reader.Observer != nullptr) [[unlikely]] {
-    TellObserver(Reader, End, Taken);
-  } else if (Taken) {
-    ParseEventLine(Line, *Reader.Table, Reader.EventCount);
-  }
   Reader.Line.Clear();
   Reader.InComment = false;
 }
 
-constexpr LineEnd EndAt(char Break) {
-  if (Break == CarriageReturn) return LineEnd::CarriageReturn;
-  return Break == LineFeed ? LineEnd::LineFeed : LineEnd::CtrlZ;
+/// Adds the bytes [From, To) of the line being read. A line that starts
+/// with ";" is a comment, and its bytes are kept nowhere but for an observer.
+template <bool Observed>
+void AddToLine(EventReader& Reader, const char* From, const char* To) {
+  if (From == To) return;
+  if (Reader.Line.Empty() && !Reader.InComment && *From == CommentMark) Reader.InComment = true;
+  const std::string_view Bytes(From, static_cast<std::size_t>(To - From));
+  if constexpr (Observed) {
+    AddToObservedLine(Reader, Bytes);
+  } else if (!Reader.InComment) {
+    Reader.Line.Append(Bytes);
+  }
 }
 
-}  // namespace
+/// Handles the line just ended at Break and starts the next one empty.
+template <bool Observed>
+void EndLine(EventReader& Reader, char Break) {
+  if constexpr (Observed) {
+    EndObservedLine(Reader, Break);
+  } else {
+    const ShortText& Line = Reader.Line;
+    if (!Reader.InComment && !Line.Empty() && Reader.EventCount < MaxEvents) {
+      ++Reader.EventCount;
+      ParseEventLine(Line, *Reader.Table, Reader.EventCount);
+    }
+    Reader.Line.Clear();
+    Reader.InComment = false;
+  }
+}
 
-void FeedEventBytes(EventReader& Reader, std::string_view Block) {
-  if (Reader.AtEnd) return;
+/// FeedEventBytes for the compiler (Observed false), which stops cutting
+/// lines after ten events, or for an observer, which is told of every line.
+/// The two are separate instances so that the compiler's loop carries no
+/// test for an observer.
+template <bool Observed>
+void FeedLines(EventReader& Reader, std::string_view Block) {
   const char* P = Block.data();
   const char* const End = P + Block.size();
   const char* LineStart = P;  // where the current line's bytes in Block start
-  while (P < End && Cutting(Reader)) {
+  const auto Cutting = [&Reader] { return Observed || Reader.EventCount < MaxEvents; };
+  while (P < End && Cutting()) {
     const std::size_t Span = std::min<std::size_t>(ChunkSize, static_cast<std::size_t>(End - P));
-    for (std::uint64_t Mask = CandidateMask(P, Span); Mask != 0 && Cutting(Reader); Mask &= Mask - 1) {
+    for (std::uint64_t Mask = CandidateMask(P, Span); Mask != 0 && Cutting(); Mask &= Mask - 1) {
       const char* const Break = P + __builtin_ctzll(Mask);
       if (!IsLineBreak(*Break)) continue;
-      AddToLine(Reader, LineStart, Break);
+      AddToLine<Observed>(Reader, LineStart, Break);
       LineStart = Break + 1;
       // A line feed right after a carriage return ends an empty line, which
       // is passed over, so CR LF needs no case of its own.
       Reader.AtEnd = *Break == CtrlZ;
-      EndLine(Reader, EndAt(*Break));
+      EndLine<Observed>(Reader, *Break);
       if (Reader.AtEnd) return;
     }
     P += Span;
   }
-  if (Cutting(Reader)) {
-    AddToLine(Reader, LineStart, End);  // the line goes on in the next block
+  if (Cutting()) {
+    AddToLine<Observed>(Reader, LineStart, End);  // the line goes on in the next block
   } else {
     // Ten events are taken: every further line is passed over unread, and
     // only a Ctrl-Z still counts.
@@ -151,9 +164,24 @@ void FeedEventBytes(EventReader& Reader, std::string_view Block) {
   }
 }
 
+}  // namespace
+
+void FeedEventBytes(EventReader& Reader, std::string_view Block) {
+  if (Reader.AtEnd) return;
+  if (Reader.Observer != nullptr) {
+    FeedLines<true>(Reader, Block);
+  } else {
+    FeedLines<false>(Reader, Block);
+  }
+}
+
 void FinishEventBytes(EventReader& Reader) {
   if (Reader.AtEnd) return;
-  EndLine(Reader, LineEnd::EndOfFile);
+  if (Reader.Observer != nullptr) {
+    EndLine<true>(Reader, NoBreak);
+  } else {
+    EndLine<false>(Reader, NoBreak);
+  }
   Reader.AtEnd = true;
 }
 

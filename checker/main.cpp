@@ -1,0 +1,6 @@
+// SPDX-License-Identifier: MIT
+#include "checker/check.h"
+#include "system/arguments.h"
+#include "system/file.h"
+
+int main(int argc, char** argv) { return RunCheck(ProgramArguments(argc, argv), StandardOutput(), StandardError()); }
