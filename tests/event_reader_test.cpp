@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,97 @@ TEST(EventReaderTest, CutsLinesPassesOverCommentsAndTakesAtMostTenEvents) {
       const Outcome Result = ReadBytes(C.Bytes, Piece);
       EXPECT_EQ(Result.Events, C.Events);
       EXPECT_EQ(Result.Message, C.Message);
+    }
+  }
+}
+
+/// A line as an observer was told of it, with its kept bytes copied.
+struct Seen {
+  std::uint64_t Number;
+  std::uint64_t Offset;
+  std::uint64_t Length;
+  std::string Head;
+  LineEnd End;
+  LineKind Kind;
+  std::size_t Slot;
+  friend bool operator==(const Seen&, const Seen&) = default;
+};
+
+std::ostream& operator<<(std::ostream& Out, const Seen& S) {
+  return Out << "{" << S.Number << ", @" << S.Offset << ", " << S.Length << " bytes, '" << S.Head << "', end "
+             << static_cast<int>(S.End) << ", kind " << static_cast<int>(S.Kind) << ", slot " << S.Slot << "}";
+}
+
+class Recorder final : public LineObserver {
+ public:
+  void SeeLine(const CutLine& Line) override {
+    Lines.push_back(
+        {Line.Number, Line.Offset, Line.Length, std::string(Line.Head.View()), Line.End, Line.Kind, Line.Slot});
+  }
+  std::vector<Seen> Lines;
+};
+
+/// Feeds Bytes in pieces of at most Piece bytes to a reader with an
+/// observer, and returns what the observer was told.
+std::vector<Seen> Observe(const std::string& Bytes, std::size_t Piece) {
+  EventTable Table;
+  ClearEventTable(Table);
+  Recorder Observer;
+  EventReader Reader{.Table = &Table, .Observer = &Observer};
+  for (std::size_t At = 0; At < Bytes.size(); At += Piece) {
+    FeedEventBytes(Reader, std::string_view(Bytes).substr(At, Piece));
+  }
+  FinishEventBytes(Reader);
+  // The observer judges event lines; the reader itself stores nothing.
+  for (const EventSlot& Slot : Table) EXPECT_EQ(Slot, EmptySlot);
+  return Observer.Lines;
+}
+
+TEST(EventReaderTest, TellsAnObserverOfEveryLineWithItsNumberPlaceLengthEndAndKind) {
+  using enum LineEnd;
+  using enum LineKind;
+  struct Case {
+    std::string Name;
+    std::string Bytes;
+    std::vector<Seen> Lines;
+  };
+  const std::string Long = "7:30 1 " + std::string(300, 'r');
+  std::vector<Seen> Eleven;
+  std::string ElevenBytes;
+  for (std::uint64_t I = 0; I < 10; ++I) {
+    const std::string Line = "0:0" + std::to_string(I) + " 1";
+    Eleven.push_back({I + 1, I * 8, 6, Line, CarriageReturn, Event, I + 1});
+    ElevenBytes += Line + "\r\n";
+  }
+  ElevenBytes += "bad\r\n;c\r\n\r\n  \x1A";
+  Eleven.push_back({11, 80, 3, "bad", CarriageReturn, PassedOver, 0});
+  Eleven.push_back({12, 85, 2, ";c", CarriageReturn, Comment, 0});
+  Eleven.push_back({13, 89, 0, "", CarriageReturn, Empty, 0});
+  Eleven.push_back({14, 91, 2, "  ", CtrlZ, PassedOver, 0});
+  const Case Cases[] = {
+      {"empty file", "", {}},
+      {"CR LF is one line end, LF CR two",
+       "a\r\n;b\n\rc",
+       {{1, 0, 1, "a", CarriageReturn, Event, 1},
+        {2, 3, 2, ";b", LineFeed, Comment, 0},
+        {3, 6, 0, "", CarriageReturn, Empty, 0},
+        {4, 7, 1, "c", EndOfFile, Event, 2}}},
+      {"CR CR LF", "a\r\r\n", {{1, 0, 1, "a", CarriageReturn, Event, 1}, {2, 2, 0, "", CarriageReturn, Empty, 0}}},
+      {"a line end at the end makes no further line", "a\n", {{1, 0, 1, "a", LineFeed, Event, 1}}},
+      {"Ctrl-Z ends the file and its line",
+       "a\r\n\x1A b\r\n",
+       {{1, 0, 1, "a", CarriageReturn, Event, 1}, {2, 3, 0, "", CtrlZ, Empty, 0}}},
+      {"a long line keeps 255 bytes and tells its length",
+       Long + "\r\n;" + std::string(300, 'c'),
+       {{1, 0, 307, Long.substr(0, 255), CarriageReturn, Event, 1},
+        {2, 309, 301, ";" + std::string(254, 'c'), EndOfFile, Comment, 0}}},
+      {"lines after the tenth are still cut", ElevenBytes, Eleven},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    for (const std::size_t Piece : {C.Bytes.size() + 1, std::size_t{1}, std::size_t{7}}) {
+      SCOPED_TRACE(Piece);
+      EXPECT_EQ(Observe(C.Bytes, Piece), C.Lines);
     }
   }
 }

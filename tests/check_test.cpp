@@ -1,0 +1,345 @@
+// SPDX-License-Identifier: MIT
+#include "checker/check.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "system/file.h"
+#include "tests/test_support.h"
+
+namespace {
+
+/// The findings and the summary tarquel-check prints for Bytes, fed in
+/// pieces of at most Piece bytes, as if the file were day.cfg.
+std::string Findings(const std::string& Bytes, std::size_t Piece) {
+  EventFileCheck Check;
+  for (std::size_t At = 0; At < Bytes.size(); At += Piece) Check.Feed(std::string_view(Bytes).substr(At, Piece));
+  const CheckReport Report = Check.Finish();
+  std::string Text;
+  for (const Diagnostic& Finding : Report.Diagnostics) Text += FormatDiagnostic("day.cfg", Finding);
+  return Text + FormatSummary("day.cfg", Report);
+}
+
+std::string TenEvents() {
+  std::string Text;
+  for (int I = 0; I < 10; ++I) Text += "0:0" + std::to_string(I) + " " + std::to_string(I) + "\r\n";
+  return Text;
+}
+
+const std::string FirstFault = "note: tarquel stops at this line, the first fault, with this message\n";
+
+TEST(CheckTest, ShowsEachTrapWithItsPlaceAndCause) {
+  struct Case {
+    std::string Name;
+    std::string Bytes;
+    std::string Expected;
+  };
+  const Case Cases[] = {
+      {"a tab is part of a word", "12:00\t3 lunch\r\n",
+       "day.cfg:1:9: error: Can't make sense of errorlevel 'lunch': 'l' is not a digit; the errorlevel is 0 to 255\n"
+       "day.cfg:1:9: " +
+           FirstFault +
+           "day.cfg:1:1: note: the time '12:00\\t3' is faulty too: more than 5 characters; a time is H:MM or HH:MM\n"
+           "day.cfg:1:6: warning: a tab is no separator, only a space is; '12:00\\t3' is one word\n"
+           "day.cfg: 0 events, 1 error, 1 warning\n"},
+      {"a tab as the only separator", "7:30\t12\n",
+       "day.cfg:1:1: error: Missing errorlevel speficification in one of your events.: no errorlevel after "
+       "'7:30\\t12'; an event line is a time, a space and an errorlevel\n"
+       "day.cfg:1:1: " +
+           FirstFault +
+           "day.cfg:1:5: warning: a tab is no separator, only a space is; '7:30\\t12' is one word\n"
+           "day.cfg: 0 events, 1 error, 1 warning\n"},
+      {"a ';' after blanks", "7:30 1\r\n  ; the morning jobs\r\n",
+       "day.cfg:2:5: error: Can't make sense of errorlevel 'the': 't' is not a digit; the errorlevel is 0 to 255\n"
+       "day.cfg:2:5: " +
+           FirstFault +
+           "day.cfg:2:3: note: the time ';' is faulty too: no ':' in the 2nd or 3rd place; a time is H:MM or HH:MM\n"
+           "day.cfg:2:3: warning: only a ';' in the first column starts a comment; this line is an event line\n"
+           "day.cfg: 1 event, 1 error, 1 warning\n"},
+      {"a line of blanks", "7:30 1\r\n   \r\n",
+       "day.cfg:2:1: error: Missing errorlevel speficification in one of your events.: the line holds only blanks, "
+       "and only an empty line is passed over\n"
+       "day.cfg:2:1: " +
+           FirstFault + "day.cfg: 1 event, 1 error, 0 warnings\n"},
+      {"a byte order mark",
+       "\xEF\xBB\xBF"
+       "7:30 12\r\n",
+       "day.cfg:1:1: warning: the file starts with a UTF-8 byte order mark, '\\xEF\\xBB\\xBF', which tarquel reads "
+       "as bytes of the first line\n"
+       "day.cfg:1:1: error: Invalid time format '\\xEF\\xBB\\xBF7:30': more than 5 characters; a time is H:MM or "
+       "HH:MM\n"
+       "day.cfg:1:1: " +
+           FirstFault + "day.cfg: 0 events, 1 error, 1 warning\n"},
+      {"hour and minute out of range", "17:60 1\r\n24:00 1\r\n99:99 1\r\n",
+       "day.cfg:1:1: error: Invalid time format '17:60': the minute is 0 to 59\n"
+       "day.cfg:1:1: " +
+           FirstFault +
+           "day.cfg:2:1: error: Invalid time format '24:00': the hour is 0 to 23\n"
+           "day.cfg:3:1: error: Invalid time format '99:99': the hour is 0 to 23 and the minute 0 to 59\n"
+           "day.cfg: 0 events, 3 errors, 0 warnings\n"},
+      {"level out of range, and hexadecimal written as 0x", "8:00 300\r\n8:15 0x10\r\n8:30 -0x1f\r\n",
+       "day.cfg:1:6: error: Can't make sense of errorlevel '300': the errorlevel is 0 to 255\n"
+       "day.cfg:1:6: " +
+           FirstFault +
+           "day.cfg:2:6: error: Can't make sense of errorlevel '0x10': write hexadecimal as $10\n"
+           "day.cfg:3:6: error: Can't make sense of errorlevel '-0x1f': write hexadecimal as -$1f\n"
+           "day.cfg: 0 events, 3 errors, 0 warnings\n"},
+      {"the eleventh and twelfth events", TenEvents() + "21:00 7\r\n  22:00 8\r\n",
+       "day.cfg:11:1: warning: only the first ten event lines are taken; this one is passed over unchecked\n"
+       "day.cfg:12:3: warning: only the first ten event lines are taken; this one is passed over unchecked\n"
+       "day.cfg: 10 events, 0 errors, 2 warnings\n"},
+      {"a byte that cannot be seen",
+       "7:30 12\xC2\xA0"
+       "backup\r\n",
+       "day.cfg:1:6: error: Can't make sense of errorlevel '12\\xC2\\xA0backup': '\\xC2' is not a digit; the "
+       "errorlevel is 0 to 255\n"
+       "day.cfg:1:6: " +
+           FirstFault +
+           "day.cfg:1:8: warning: '12\\xC2\\xA0backup' holds '\\xC2', a byte that is not printable ASCII\n"
+           "day.cfg: 0 events, 1 error, 1 warning\n"},
+      {"a long line", "7:30 1 " + std::string(300, 'r') + "\r\n",
+       "day.cfg:1:256: warning: the line is 307 bytes long; only the first 255 count\n"
+       "day.cfg: 1 event, 0 errors, 1 warning\n"},
+      {"a long line cuts the level off", "7:30" + std::string(251, ' ') + "12\r\n",
+       "day.cfg:1:1: error: Missing errorlevel speficification in one of your events.: no errorlevel after '7:30'; "
+       "an event line is a time, a space and an errorlevel\n"
+       "day.cfg:1:1: " +
+           FirstFault +
+           "day.cfg:1:256: warning: the line is 257 bytes long; only the first 255 count\n"
+           "day.cfg: 0 events, 1 error, 1 warning\n"},
+      {"a Ctrl-Z before the end",
+       "7:30 1\r\n\x1A"
+       "8:00 x\r\n",
+       "day.cfg:2:1: warning: a Ctrl-Z ends the file here; the 8 bytes after it are not read\n"
+       "day.cfg: 1 event, 0 errors, 1 warning\n"},
+      {"a Ctrl-Z inside a line, one byte before the end", "7:30 1 \x1A!",
+       "day.cfg:1:8: warning: a Ctrl-Z ends the file here; the 1 byte after it is not read\n"
+       "day.cfg: 1 event, 0 errors, 1 warning\n"},
+      {"a Ctrl-Z as the last byte is no trap", "7:30 1\r\n\x1A", "day.cfg: 1 event, 0 errors, 0 warnings\n"},
+      {"comments only", "; nothing yet\r\n\r\n",
+       "day.cfg:1:1: warning: no event line: tarquel writes a schedule of ten empty slots\n"
+       "day.cfg: 0 events, 0 errors, 1 warning\n"},
+      {"an empty file", "",
+       "day.cfg: warning: no event line: tarquel writes a schedule of ten empty slots\n"
+       "day.cfg: 0 events, 0 errors, 1 warning\n"},
+      {"a good file", "; day\r\n7:30 12 backup\r\n12:05 3\r\n18:00 $FF\r\n",
+       "day.cfg: 3 events, 0 errors, 0 warnings\n"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    for (const std::size_t Piece : {C.Bytes.size() + 1, std::size_t{1}, std::size_t{5}}) {
+      SCOPED_TRACE(Piece);
+      EXPECT_EQ(Findings(C.Bytes, Piece), C.Expected);
+    }
+  }
+}
+
+TEST(CheckTest, GivesTheReasonForEachRejectedWord) {
+  struct Case {
+    std::string Line;
+    std::string Error;  // the error line without its place
+  };
+  const Case Cases[] = {
+      {"7:30 -1", "Can't make sense of errorlevel '-1': the errorlevel is 0 to 255"},
+      {"7:30 $FFFF", "Can't make sense of errorlevel '$FFFF': the errorlevel is 0 to 255"},
+      {"7:30 65536", "Can't make sense of errorlevel '65536': the errorlevel is 0 to 255"},
+      {"7:30 99999999999", "Can't make sense of errorlevel '99999999999': the errorlevel is 0 to 255"},
+      {"7:30 $100000000", "Can't make sense of errorlevel '$100000000': the errorlevel is 0 to 255"},
+      {"7:30 +", "Can't make sense of errorlevel '+': a sign needs digits after it; the errorlevel is 0 to 255"},
+      {"7:30 $",
+       "Can't make sense of errorlevel '$': '$' needs hexadecimal digits after it; the errorlevel is 0 to "
+       "255"},
+      {"7:30 $1G", "Can't make sense of errorlevel '$1G': 'G' is not a hexadecimal digit; the errorlevel is 0 to 255"},
+      {"7:30 0xZ", "Can't make sense of errorlevel '0xZ': 'x' is not a digit; the errorlevel is 0 to 255"},
+      {"7:30 12,", "Can't make sense of errorlevel '12,': ',' is not a digit; the errorlevel is 0 to 255"},
+      {"1230 1", "Invalid time format '1230': no ':' in the 2nd or 3rd place; a time is H:MM or HH:MM"},
+      {"123:4 1", "Invalid time format '123:4': no ':' in the 2nd or 3rd place; a time is H:MM or HH:MM"},
+      {":30 5", "Invalid time format ':30': no ':' in the 2nd or 3rd place; a time is H:MM or HH:MM"},
+      {"12:345 1", "Invalid time format '12:345': more than 5 characters; a time is H:MM or HH:MM"},
+      {"7.30 5", "Invalid time format '7.30': no ':' in the 2nd or 3rd place; a time is H:MM or HH:MM"},
+      {"7:3a 5", "Invalid time format '7:3a': 'a' is not a digit; a time is H:MM or HH:MM"},
+      {"-7:30 5", "Invalid time format '-7:30': '-' is not a digit; a time is H:MM or HH:MM"},
+      {"1:2:3 9", "Invalid time format '1:2:3': more than one ':'; a time is H:MM or HH:MM"},
+      {":: 9", "Invalid time format '::': more than one ':'; a time is H:MM or HH:MM"},
+      {"7:30",
+       "Missing errorlevel speficification in one of your events.: no errorlevel after '7:30'; an event "
+       "line is a time, a space and an errorlevel"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Line);
+    const CheckReport Report = CheckEventBytes(C.Line);
+    ASSERT_EQ(Report.Errors, 1U);
+    EXPECT_EQ(Report.Diagnostics.at(Report.FirstFaultIndex).Text, C.Error);
+  }
+}
+
+TEST(CheckTest, CountsLinesAsTheReaderCutsThemAndMarksTheFaultTheCompilerStopsAt) {
+  // CR LF, LF and CR each end one line; LF CR ends two.
+  const CheckReport Report = CheckEventBytes("7:30 1\r\n8:00 2\n9:00 x\r\n\r10:00 y\r\n25:00 3");
+  ASSERT_EQ(Report.Errors, 3U);
+  EXPECT_EQ(Report.Events, 2U);
+  EXPECT_EQ(Report.FirstFaultLine, 3U);
+  EXPECT_EQ(Report.FirstFaultSlot, 3U);
+  EXPECT_EQ(Report.FirstFaultMessage, "Can't make sense of errorlevel 'x'");
+  std::vector<std::uint64_t> ErrorLines;
+  for (const Diagnostic& Finding : Report.Diagnostics) {
+    if (Finding.Level == Severity::Error) ErrorLines.push_back(Finding.Line);
+  }
+  EXPECT_EQ(ErrorLines, (std::vector<std::uint64_t>{3, 5, 6}));
+  // The accepted events stand in their own slots; a faulty line leaves its
+  // slot empty.
+  EXPECT_EQ(Report.Table[0], (EventSlot{450, 1, 0}));
+  EXPECT_EQ(Report.Table[1], (EventSlot{480, 2, 0}));
+  EXPECT_EQ(Report.Table[2], EmptySlot);
+}
+
+TEST(CheckTest, MakesEveryByteThatCannotBeSeenVisible) {
+  EXPECT_EQ(Visible(std::string("a\tb\x01\x7F\xFF\0 ~\\", 10)), "a\\tb\\x01\\x7F\\xFF\\x00 ~\\");
+}
+
+struct Checked {
+  int Status;
+  std::string Out;
+  std::string Err;
+};
+
+/// Runs the checker in-process with its output captured in real files.
+Checked Check(const std::vector<std::string>& Arguments) {
+  TempDir Capture;
+  SystemFile Out(::open((Capture / "out").c_str(), O_WRONLY | O_CREAT, 0600));
+  SystemFile Err(::open((Capture / "err").c_str(), O_WRONLY | O_CREAT, 0600));
+  std::vector<const char*> Argv;
+  for (const std::string& Argument : Arguments) Argv.push_back(Argument.c_str());
+  const int Status = RunCheck(Argv, Out.Get(), Err.Get());
+  return {Status, ReadFile(Capture / "out"), ReadFile(Capture / "err")};
+}
+
+TEST(CheckTest, PrintsTheTrapsExampleAsTheManualShows) {
+  const std::string Path = std::string(TARQUEL_EXAMPLES) + "/traps.cfg";
+  const Checked R = Check({Path});
+  EXPECT_EQ(R.Status, 1);
+  EXPECT_EQ(R.Err, "");
+  const std::string F = Path + ":";
+  EXPECT_EQ(R.Out,
+            F +
+                "1:1: warning: the file starts with a UTF-8 byte order mark, '\\xEF\\xBB\\xBF', which tarquel reads as "
+                "bytes of the first line\n" +
+                F +
+                "1:1: error: Invalid time format '\\xEF\\xBB\\xBF7:30': more than 5 characters; a time is H:MM or "
+                "HH:MM\n" +
+                F + "1:1: " + FirstFault + F +
+                "3:5: error: Can't make sense of errorlevel 'the': 't' is not a digit; the errorlevel is 0 to 255\n" +
+                F + "3:3: note: the time ';' is faulty too: no ':' in the 2nd or 3rd place; a time is H:MM or HH:MM\n" +
+                F + "3:3: warning: only a ';' in the first column starts a comment; this line is an event line\n" + F +
+                "4:256: warning: the line is 285 bytes long; only the first 255 count\n" + F +
+                "5:9: error: Can't make sense of errorlevel 'lunch': 'l' is not a digit; the errorlevel is 0 to 255\n" +
+                F + "5:1: note: the time '12:00\\t3' is faulty too: more than 5 characters; a time is H:MM or HH:MM\n" +
+                F + "5:6: warning: a tab is no separator, only a space is; '12:00\\t3' is one word\n" + F +
+                "6:1: error: Invalid time format '17:60': the minute is 0 to 59\n" + F +
+                "7:1: error: Invalid time format '24:00': the hour is 0 to 23\n" + F +
+                "8:7: error: Can't make sense of errorlevel '300': the errorlevel is 0 to 255\n" + F +
+                "9:7: error: Can't make sense of errorlevel '0x10': write hexadecimal as $10\n" + F +
+                "10:7: error: Can't make sense of errorlevel '4\\xC2\\xA0report': '\\xC2' is not a digit; the "
+                "errorlevel is 0 to 255\n" +
+                F + "10:8: warning: '4\\xC2\\xA0report' holds '\\xC2', a byte that is not printable ASCII\n" + F +
+                "11:1: error: Missing errorlevel speficification in one of your events.: the line holds only "
+                "blanks, and only an empty line is passed over\n" +
+                F + "12:1: warning: only the first ten event lines are taken; this one is passed over unchecked\n" + F +
+                "13:1: warning: only the first ten event lines are taken; this one is passed over unchecked\n" + F +
+                "14:1: warning: a Ctrl-Z ends the file here; the 23 bytes after it are not read\n" + Path +
+                ": 1 event, 9 errors, 8 warnings\n");
+}
+
+TEST(CheckTest, ChecksEveryFileAndExitsWithTheWorstStatus) {
+  TempDir Dir;
+  WriteFile(Dir / "good.cfg", "7:30 12\r\n");
+  WriteFile(Dir / "bad.cfg", "7:30 x\r\n");
+  WriteFile(Dir / "tab\tname.cfg", "7:30 1\r\n");
+  std::filesystem::create_directory(Dir / "dir.cfg");
+  const std::vector<std::string> Before = Dir.Names();
+
+  const Checked Good = Check({Dir / "good.cfg", Dir / "tab\tname.cfg"});
+  EXPECT_EQ(Good.Status, 0);
+  EXPECT_EQ(Good.Out, Dir / "good.cfg: 1 event, 0 errors, 0 warnings\n" + Dir.Path() +
+                          "/tab\\tname.cfg: 1 event, 0 errors, 0 warnings\n");
+  EXPECT_EQ(Good.Err, "");
+
+  const Checked Bad = Check({Dir / "bad.cfg", Dir / "good.cfg"});
+  EXPECT_EQ(Bad.Status, 1);
+  EXPECT_EQ(Bad.Out, Dir / "bad.cfg:1:6: error: Can't make sense of errorlevel 'x': 'x' is not a digit; the " +
+                         "errorlevel is 0 to 255\n" + Dir / "bad.cfg:1:6: " + FirstFault + Dir / "bad.cfg" +
+                         ": 0 events, 1 error, 0 warnings\n" + Dir / "good.cfg: 1 event, 0 errors, 0 warnings\n");
+
+  // A file that cannot be read is named on standard error; the others are
+  // still checked.
+  const Checked Unread = Check({Dir / "nope.cfg", Dir / "dir.cfg", Dir / "bad.cfg"});
+  EXPECT_EQ(Unread.Status, 2);
+  EXPECT_EQ(Unread.Err, "tarquel-check: cannot open '" + Dir / "nope.cfg" +
+                            "': No such file or directory\n"
+                            "tarquel-check: '" +
+                            Dir / "dir.cfg" + "' is a directory, not an event file\n");
+  EXPECT_EQ(Unread.Out, Bad.Out.substr(0, Bad.Out.find(Dir / "good.cfg:")));
+
+  // "--" ends the options, so a file may start with "-".
+  WriteFile(Dir / "-x.cfg", "7:30 1\r\n");
+  {
+    WorkingDirectory Here(Dir.Path());
+    const Checked Dashed = Check({"--", "-x.cfg"});
+    EXPECT_EQ(Dashed.Status, 0);
+    EXPECT_EQ(Dashed.Out, "-x.cfg: 1 event, 0 errors, 0 warnings\n");
+  }
+  std::vector<std::string> After = Before;
+  After.push_back("-x.cfg");
+  std::sort(After.begin(), After.end());
+  EXPECT_EQ(Dir.Names(), After);  // nothing written or created
+}
+
+TEST(CheckTest, AnswersHelpAndVersionAndRejectsAFaultyCommandLine) {
+  const Checked Help = Check({"--help"});
+  EXPECT_EQ(Help.Status, 0);
+  EXPECT_TRUE(Help.Out.starts_with("Usage: tarquel-check FILE...\n")) << Help.Out;
+  EXPECT_EQ(Check({"-h"}).Out, Help.Out);
+  const Checked Version = Check({"--version"});
+  EXPECT_EQ(Version.Status, 0);
+  EXPECT_EQ(Version.Out, "tarquel-check " TARQUEL_VERSION "\n");
+  struct Case {
+    std::vector<std::string> Arguments;
+    std::string Error;
+  };
+  const Case Cases[] = {
+      {{}, "expected an event file"},
+      {{"--"}, "expected an event file"},
+      {{"-x", "a.cfg"}, "unknown option '-x'"},
+      {{"a.cfg", "-"}, "unknown option '-'"},
+      {{"--verbose\t"}, "unknown option '--verbose\\t'"},
+  };
+  for (const Case& C : Cases) {
+    const Checked R = Check(C.Arguments);
+    EXPECT_EQ(R.Status, 2);
+    EXPECT_EQ(R.Out, "");
+    EXPECT_EQ(R.Err, "tarquel-check: " + C.Error + " (try 'tarquel-check --help')\n");
+  }
+}
+
+TEST(CheckTest, TheInstalledProgramRunsTheSame) {
+  TempDir Dir;
+  WriteFile(Dir / "day.cfg", "7:30 12\r\n24:00 1\r\n");
+  const Result R = RunTarquelIn(Dir, {"day.cfg"}, {.Program = TARQUEL_CHECK_BINARY});
+  EXPECT_EQ(R.Status, 1);
+  EXPECT_EQ(R.Out,
+            "day.cfg:2:1: error: Invalid time format '24:00': the hour is 0 to 23\n"
+            "day.cfg:2:1: " +
+                FirstFault + "day.cfg: 1 event, 1 error, 0 warnings\n");
+  EXPECT_EQ(RunTarquelIn(Dir, {"nope.cfg"}, {.Program = TARQUEL_CHECK_BINARY}).Status, 2);
+  EXPECT_EQ(RunTarquelIn(Dir, {"--bad"}, {.Program = TARQUEL_CHECK_BINARY}).Status, 2);
+  EXPECT_EQ(Dir.Names(), std::vector<std::string>{"day.cfg"});
+}
+
+}  // namespace
