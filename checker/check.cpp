@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "checker/check.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -49,6 +50,15 @@ std::string Quoted(std::string_view Word) {
   return Text;
 }
 
+/// "'X' is not ..." for the first byte X of Text that Allowed refuses, or an
+/// empty text when there is none.
+template <typename Test>
+std::string FirstRefused(std::string_view Text, Test Allowed, std::string_view IsNot) {
+  const auto Refused = std::find_if_not(Text.begin(), Text.end(), Allowed);
+  if (Refused == Text.end()) return {};
+  return Quoted({&*Refused, 1}) + std::string(IsNot);
+}
+
 std::string Plural(std::uint64_t Count, std::string_view One, std::string_view Many) {
   return std::to_string(Count) + " " + std::string(Count == 1 ? One : Many);
 }
@@ -68,15 +78,10 @@ std::string LevelReason(std::string_view Token) {
   }
   if (Digits[0] == '$') {
     if (Digits.size() == 1) return "'$' needs hexadecimal digits after it; " + std::string(LevelRange);
-    for (const char Ch : Digits.substr(1)) {
-      if (!IsHexDigit(Ch)) return Quoted({&Ch, 1}) + " is not a hexadecimal digit; " + std::string(LevelRange);
-    }
-    return std::string(LevelRange);  // more than 32 bits
+    const std::string Refused = FirstRefused(Digits.substr(1), IsHexDigit, " is not a hexadecimal digit; ");
+    return Refused + std::string(LevelRange);  // all digits: more than 32 bits
   }
-  for (const char Ch : Digits) {
-    if (!IsDigit(Ch)) return Quoted({&Ch, 1}) + " is not a digit; " + std::string(LevelRange);
-  }
-  return std::string(LevelRange);  // beyond 2^31 - 1
+  return FirstRefused(Digits, IsDigit, " is not a digit; ") + std::string(LevelRange);  // or beyond 2^31 - 1
 }
 
 /// Why the compiler rejects the time word Token, or an empty text when it
@@ -86,8 +91,9 @@ std::string TimeReason(std::string_view Token) {
   const bool ColonSecond = Token.size() >= 2 && Token[1] == ':';
   const bool ColonThird = Token.size() >= 3 && Token[2] == ':';
   if (!ColonSecond && !ColonThird) return "no ':' in the 2nd or 3rd place; " + std::string(TimeForm);
-  for (const char Ch : Token) {
-    if (!IsDigit(Ch) && Ch != ':') return Quoted({&Ch, 1}) + " is not a digit; " + std::string(TimeForm);
+  const auto IsTimeByte = [](char Ch) { return IsDigit(Ch) || Ch == ':'; };
+  if (std::string Refused = FirstRefused(Token, IsTimeByte, " is not a digit; "); !Refused.empty()) {
+    return Refused + std::string(TimeForm);
   }
   const std::size_t Colon = Token.find(':');
   const std::string_view HourText = Token.substr(0, Colon);
@@ -114,8 +120,8 @@ std::string MissingLevelReason(std::string_view TimeToken) {
 /// itself with a level that is surely good. A token too long for the line
 /// is too long for a time, and is cut where that verdict stays the same.
 bool TimeIsFaulty(const ShortText& TimeToken) {
-  EventTable Scratch{};
   try {
+    EventTable Scratch{};
     ParseEventLine(ShortText(TimeToken.View().substr(0, LongestTime + 1)) + " 0", Scratch, 1);
   } catch (const FatalStop&) {
     return true;

@@ -37,10 +37,10 @@ struct CheckReport {
   std::size_t Errors = 0;               // event lines the compiler rejects
   std::size_t Warnings = 0;
   // The fault the compiler stops at, when Errors > 0:
-  std::size_t FirstFaultSlot = 0;     // the slot its line takes, 1 to 10
-  std::uint64_t FirstFaultLine = 0;   // its line number
-  std::string FirstFaultMessage;      // the compiler's message, as it prints it
-  std::size_t FirstFaultIndex = 0;    // its error in Diagnostics
+  std::size_t FirstFaultSlot = 0;    // the slot its line takes, 1 to 10
+  std::uint64_t FirstFaultLine = 0;  // its line number
+  std::string FirstFaultMessage;     // the compiler's message, as it prints it
+  std::size_t FirstFaultIndex = 0;   // its error in Diagnostics
 };
 
 /// Checks one event file fed to it block by block, in blocks of any size.

@@ -221,7 +221,7 @@ Checked Check(const std::vector<std::string>& Arguments) {
   return {Status, ReadFile(Capture / "out"), ReadFile(Capture / "err")};
 }
 
-TEST(CheckTest, PrintsTheTrapsExampleAsTheManualShows) {
+TEST(CheckTest, PrintsEveryTrapOfTheBundledTrapsExample) {
   const std::string Path = std::string(TARQUEL_EXAMPLES) + "/traps.cfg";
   const Checked R = Check({Path});
   EXPECT_EQ(R.Status, 1);
@@ -328,15 +328,23 @@ TEST(CheckTest, AnswersHelpAndVersionAndRejectsAFaultyCommandLine) {
   }
 }
 
-TEST(CheckTest, TheInstalledProgramRunsTheSame) {
+TEST(CheckTest, TheInstalledProgramRunsTheManualsExample) {
   TempDir Dir;
-  WriteFile(Dir / "day.cfg", "7:30 12\r\n24:00 1\r\n");
+  WriteFile(Dir / "day.cfg", "7:30 12 backup\r\n  ; the morning jobs\r\n12:00\t3 lunch\r\n24:00 1\r\n18:00 $FF\r\n");
   const Result R = RunTarquelIn(Dir, {"day.cfg"}, {.Program = TARQUEL_CHECK_BINARY});
   EXPECT_EQ(R.Status, 1);
   EXPECT_EQ(R.Out,
-            "day.cfg:2:1: error: Invalid time format '24:00': the hour is 0 to 23\n"
-            "day.cfg:2:1: " +
-                FirstFault + "day.cfg: 1 event, 1 error, 0 warnings\n");
+            "day.cfg:2:5: error: Can't make sense of errorlevel 'the': 't' is not a digit; the errorlevel is 0 to 255\n"
+            "day.cfg:2:5: note: tarquel stops at this line, the first fault, with this message\n"
+            "day.cfg:2:3: note: the time ';' is faulty too: no ':' in the 2nd or 3rd place; a time is H:MM or HH:MM\n"
+            "day.cfg:2:3: warning: only a ';' in the first column starts a comment; this line is an event line\n"
+            "day.cfg:3:9: error: Can't make sense of errorlevel 'lunch': 'l' is not a digit; the errorlevel is 0 to "
+            "255\n"
+            "day.cfg:3:1: note: the time '12:00\\t3' is faulty too: more than 5 characters; a time is H:MM or HH:MM\n"
+            "day.cfg:3:6: warning: a tab is no separator, only a space is; '12:00\\t3' is one word\n"
+            "day.cfg:4:1: error: Invalid time format '24:00': the hour is 0 to 23\n"
+            "day.cfg: 2 events, 3 errors, 2 warnings\n");
+  EXPECT_EQ(R.Err, "");
   EXPECT_EQ(RunTarquelIn(Dir, {"nope.cfg"}, {.Program = TARQUEL_CHECK_BINARY}).Status, 2);
   EXPECT_EQ(RunTarquelIn(Dir, {"--bad"}, {.Program = TARQUEL_CHECK_BINARY}).Status, 2);
   EXPECT_EQ(Dir.Names(), std::vector<std::string>{"day.cfg"});
