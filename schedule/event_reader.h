@@ -29,18 +29,20 @@ enum class LineKind : std::uint8_t {
 /// One line as the reader has cut it. Lines count from 1, and a carriage
 /// return with a line feed right after it ends one line, as either alone
 /// does; the empty line the reader itself sees between the two is no line
-/// here. The last line of a file that ends in a line end is no line either.
+/// here. Nor is the nothing after the last line end of a file.
 struct CutLine {
   std::uint64_t Number;   // from 1
   std::uint64_t Offset;   // where its first byte stands in the file, from 0
   std::uint64_t Length;   // all its bytes, not only the ones kept
   const ShortText& Head;  // its first 255 bytes, comments included
   LineEnd End;            // what ended it
-  LineKind Kind;          //
+  LineKind Kind;          // as the compiler treats it
   std::size_t Slot;       // for an Event line, its slot (1 to 10); else 0
 };
 
-/// Told of every line the reader cuts, to the end of the file.
+/// Told of every line the reader cuts, to the end of the file. The reader
+/// stores no event for an observer: it is for SeeLine to judge an Event line,
+/// with ParseEventLine and slot Slot, as the compiler's reader would.
 class LineObserver {
  public:
   virtual void SeeLine(const CutLine& Line) = 0;
@@ -64,7 +66,7 @@ struct EventReader {
   LineObserver* Observer = nullptr;  // told of every line, or null
   std::size_t EventCount = 0;        // event lines taken so far
   ShortText Line{};                  // the first bytes of the line being read
-  bool InComment = false;            // the line being read is a comment, kept nowhere
+  bool InComment = false;            // the line being read is a comment, kept only for an observer
   bool AtEnd = false;                // a Ctrl-Z or the physical end was reached
   // Kept only for an observer:
   std::uint64_t LineNumber = 0;      // of the last line told
