@@ -482,8 +482,11 @@ TEST_F(FaultInjectionTest, ASignalThatWouldEndTheRunRemovesTheTemporaryFileAndTh
   // SIGABRT, and real-time signals: 32 and 33, which the C library keeps for
   // its threads, and the first and the last that it leaves to programs.
   Signals.insert(Signals.end(), {{"ABRT", SIGABRT}, {"32", 32}, {"33", 33}, {"34", 34}, {"64", 64}});
-  // The fault signals, when they are sent from outside.
+  // The fault signals, when they are sent from outside. AddressSanitizer
+  // catches them with handlers of its own, so they are left out there.
+#if !defined(__SANITIZE_ADDRESS__)
   Signals.insert(Signals.end(), {{"SEGV", SIGSEGV}, {"BUS", SIGBUS}, {"FPE", SIGFPE}, {"ILL", SIGILL}});
+#endif
   struct Moment {
     Place At;
     bool New;
