@@ -20,15 +20,16 @@ struct Shown {
   std::string Err;
 };
 
-/// Runs the viewer in-process with its output captured in real files.
-Shown Show(const std::vector<std::string>& Arguments) {
+/// Runs the viewer in-process with its output captured in real files, or
+/// with standard output going to OutPath when that is given.
+Shown Show(const std::vector<std::string>& Arguments, const char* OutPath = nullptr) {
   TempDir Capture;
-  SystemFile Out(::open((Capture / "out").c_str(), O_WRONLY | O_CREAT, 0600));
+  SystemFile Out(::open(OutPath != nullptr ? OutPath : (Capture / "out").c_str(), O_WRONLY | O_CREAT, 0600));
   SystemFile Err(::open((Capture / "err").c_str(), O_WRONLY | O_CREAT, 0600));
   std::vector<const char*> Argv;
   for (const std::string& Argument : Arguments) Argv.push_back(Argument.c_str());
   const int Status = RunShow(Argv, Out.Get(), Err.Get());
-  return {Status, ReadFile(Capture / "out"), ReadFile(Capture / "err")};
+  return {Status, OutPath != nullptr ? "" : ReadFile(Capture / "out"), ReadFile(Capture / "err")};
 }
 
 const std::string EmptyRow = "  --:--      -  empty\n";
@@ -100,6 +101,37 @@ TEST(ShowTest, RejectsEachKindOfBadFileWithOneLine) {
   EXPECT_EQ(Show({"/dev/null"}).Err, "tarquel-show: '/dev/null' is 0 bytes long; a schedule file is exactly 40\n");
 }
 
+TEST(ShowTest, ReadsAFileThatStatesASizeOfZero) {
+  // Files in /proc state a size of 0 and still have bytes ("Linux\n" here).
+  struct stat Status {};
+  ASSERT_EQ(::stat("/proc/sys/kernel/ostype", &Status), 0);
+  ASSERT_EQ(Status.st_size, 0);
+  EXPECT_EQ(Show({"/proc/sys/kernel/ostype"}).Err,
+            "tarquel-show: '/proc/sys/kernel/ostype' is 6 bytes long; a schedule file is exactly 40\n");
+  EXPECT_EQ(Show({"/proc/self/stat"}).Err,
+            "tarquel-show: '/proc/self/stat' is more than 40 bytes long; a schedule file is exactly 40\n");
+}
+
+TEST(ShowTest, ControlBytesInNamesAndArgumentsAreShownEscaped) {
+  TempDir Dir;
+  const std::string Name = Dir / "a\nb\tc\rd\x1B[31me\x7F.scd";
+  const std::string Shown = Dir / "a\\nb\\tc\\rd\\x1B[31me\\x7F.scd";
+  WriteFile(Name, Schedule({}).substr(0, 39));
+  EXPECT_EQ(Show({Name}).Err, "tarquel-show: '" + Shown + "' is 39 bytes long; a schedule file is exactly 40\n");
+  std::string BadState = Schedule({});
+  BadState[3] = '\x12';
+  WriteFile(Name, BadState);
+  EXPECT_EQ(Show({Name}).Err,
+            "tarquel-show: '" + Shown + "': slot 1 has state 12, neither 00 (an event) nor FF (empty)\n");
+  EXPECT_EQ(Show({Dir / "no\nsuch.scd"}).Err,
+            "tarquel-show: cannot open '" + Dir / "no\\nsuch.scd" + "': No such file or directory\n");
+  EXPECT_EQ(Show({"-x\n\x01"}).Err, "tarquel-show: unknown option '-x\\n\\x01' (try 'tarquel-show --help')\n");
+  // Bytes from 0x80 up are kept: they are how UTF-8 spells names.
+  const std::string Accented = Dir / "\xC3\xA9t\xC3\xA9.scd";
+  WriteFile(Accented, "");
+  EXPECT_EQ(Show({Accented}).Err, "tarquel-show: '" + Accented + "' is 0 bytes long; a schedule file is exactly 40\n");
+}
+
 TEST(ShowTest, AnEmptySlotMayCarryAnyErrorlevelByte) {
   TempDir Dir;
   std::string Bytes = Schedule({});
@@ -143,6 +175,16 @@ TEST(ShowTest, HandlesItsOptionsAsUsersExpect) {
     const Shown R = Show(C.Arguments);
     EXPECT_EQ(R.Status, 2);
     EXPECT_EQ(R.Err, "tarquel-show: " + C.Error + " (try 'tarquel-show --help')\n");
+  }
+}
+
+TEST(ShowTest, AFailedWriteOfTheHelpOrVersionIsReported) {
+  for (const std::string Option : {"--help", "-h", "--version"}) {
+    SCOPED_TRACE(Option);
+    const Shown R = Show({Option}, "/dev/full");
+    EXPECT_EQ(R.Status, 1);
+    const std::string What = Option == "--version" ? "the version" : "the help";
+    EXPECT_EQ(R.Err, "tarquel-show: cannot write " + What + ": No space left on device\n");
   }
 }
 

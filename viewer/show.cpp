@@ -42,15 +42,54 @@ std::string LengthText(unsigned long long Length) {
   return std::to_string(Length) + (Length == 1 ? " byte" : " bytes") + " long; a schedule file is exactly 40";
 }
 
+/// Text with every control byte (below 0x20, and 0x7F) written as an escape,
+/// \t, \n and \r by name and the others as \xHH, so that a name or argument
+/// cannot break the one-line message it is quoted in. Other bytes are kept.
+std::string Printable(std::string_view Text) {
+  std::string Shown;
+  for (const char Byte : Text) {
+    const auto Code = static_cast<unsigned char>(Byte);
+    if (Code >= 0x20 && Code != 0x7F) {
+      Shown += Byte;
+    } else if (Byte == '\t') {
+      Shown += "\\t";
+    } else if (Byte == '\n') {
+      Shown += "\\n";
+    } else if (Byte == '\r') {
+      Shown += "\\r";
+    } else {
+      Shown += Format("\\x%02X", static_cast<unsigned>(Code));
+    }
+  }
+  return Shown;
+}
+
+/// Name between single quotes, escaped as Printable does.
+std::string Quote(std::string_view Name) {
+  std::string Quoted(1, '\'');
+  Quoted += Printable(Name);
+  Quoted += '\'';
+  return Quoted;
+}
+
 int Fail(NativeHandle ErrorOutput, const std::string& Message) {
   (void)Put(ErrorOutput, std::string(ProgramName) + ": " + Message + "\n");
   return 1;
 }
 
+/// Writes Text (the help or the version, called What) to Output; returns 0,
+/// or 1 after a one-line error when the write fails.
+int Answer(NativeHandle Output, NativeHandle ErrorOutput, std::string_view Text, std::string_view What) {
+  if (const int Failure = Put(Output, Text); Failure != 0) {
+    return Fail(ErrorOutput, "cannot write " + std::string(What) + ": " + ErrorText(Failure));
+  }
+  return 0;
+}
+
 /// Reads the schedule at Path into Bytes, or returns why it cannot: it does
 /// not open, is not exactly 40 bytes long, or a read fails.
 std::optional<std::string> ReadSchedule(const char* Path, ScheduleBytes& Bytes) {
-  const std::string Quoted = std::string("'") + Path + "'";
+  const std::string Quoted = Quote(Path);
   SystemFile File;
   if (const int Error = OpenForReading(Path, File); Error != 0) {
     if (Error == DirectoryError()) return Quoted + " is a directory, not a schedule file";
@@ -59,11 +98,14 @@ std::optional<std::string> ReadSchedule(const char* Path, ScheduleBytes& Bytes) 
   FileStatus Status;
   if (const int Error = QueryFile(File.Get(), Status); Error != 0)
     return "cannot read " + Quoted + ": " + ErrorText(Error);
-  if (Status.Kind == FileKind::Regular && Status.Size != ScheduleSize) {
+  // A stated size of 0 is not trusted: files such as those in /proc state 0
+  // and still have bytes.
+  if (Status.Kind == FileKind::Regular && Status.Size != 0 && Status.Size != ScheduleSize) {
     return Quoted + " is " + LengthText(Status.Size);
   }
-  // A pipe or device has no size to ask for: its bytes are read, keeping
-  // the first 40, until its end or until there are too many.
+  // A pipe, a device or a file of stated size 0 has no size to trust: its
+  // bytes are read, keeping the first 40, until its end or until there are
+  // too many.
   std::size_t Length = 0;
   std::array<char, 4096> Block{};
   for (;;) {
@@ -120,19 +162,18 @@ std::string ShowSchedule(const ScheduleBytes& Bytes) {
 int RunShow(std::span<const char* const> Arguments, NativeHandle Output, NativeHandle ErrorOutput) {
   if (Arguments.size() == 1) {
     const std::string_view Option = Arguments[0];
-    if (Option == "-h" || Option == "--help") return Put(Output, UsageText) == 0 ? 0 : 1;
-    if (Option == "--version") return Put(Output, VersionText) == 0 ? 0 : 1;
+    if (Option == "-h" || Option == "--help") return Answer(Output, ErrorOutput, UsageText, "the help");
+    if (Option == "--version") return Answer(Output, ErrorOutput, VersionText, "the version");
   }
   if (Arguments.size() != 1 || Arguments[0][0] == '-') {
     const std::string Problem =
-        Arguments.size() == 1 ? std::string("unknown option '") + Arguments[0] + "'" : "expected one schedule file";
+        Arguments.size() == 1 ? "unknown option " + Quote(Arguments[0]) : "expected one schedule file";
     (void)Put(ErrorOutput, std::string(ProgramName) + ": " + Problem + " (try 'tarquel-show --help')\n");
     return 2;
   }
   ScheduleBytes Bytes{};
   if (const auto Problem = ReadSchedule(Arguments[0], Bytes)) return Fail(ErrorOutput, *Problem);
-  if (const auto Fault = ScheduleFault(Bytes))
-    return Fail(ErrorOutput, std::string("'") + Arguments[0] + "': " + *Fault);
+  if (const auto Fault = ScheduleFault(Bytes)) return Fail(ErrorOutput, Quote(Arguments[0]) + ": " + *Fault);
   if (const int Failure = Put(Output, ShowSchedule(Bytes)); Failure != 0) {
     return Fail(ErrorOutput, "cannot write the table: " + ErrorText(Failure));
   }
