@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/run.h"
 #include "system/arguments.h"
 #include "system/file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef TARQUEL_APP_RUN_H
 #define TARQUEL_APP_RUN_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes a generated event file for the benchmarks:
 //   make_event_file ten FILE          ten events, nothing else
 //   make_event_file mixed BYTES FILE  comments, empty lines, long lines and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cost per line: the line parser on valid and on each kind of invalid line,
 // TextToNumber, and the reader over an in-memory buffer.
 

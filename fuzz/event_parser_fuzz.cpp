@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ParseEventLine on any line: an accepted line gives a whole event in its own
 // slot; a rejected line gives exactly one of the three messages, with the
 // word it is about, and changes no slot.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader over any bytes: the first byte picks the size of the blocks the
 // rest is fed in. The outcome must not depend on where blocks end, must
 // match a plain model of the line rules, and never holds more than ten events.

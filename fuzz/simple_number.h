@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef TARQUEL_FUZZ_SIMPLE_NUMBER_H
 #define TARQUEL_FUZZ_SIMPLE_NUMBER_H
 

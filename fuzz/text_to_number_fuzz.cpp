@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TextToNumber and ParseNumber against the plain second reading of the rules.
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "schedule/event_table.h"
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef TARQUEL_SCHEDULE_EVENT_TABLE_H
 #define TARQUEL_SCHEDULE_EVENT_TABLE_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef TARQUEL_SYSTEM_ARGUMENTS_H
 #define TARQUEL_SYSTEM_ARGUMENTS_H
 

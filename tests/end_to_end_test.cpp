@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the built program in a fresh directory and compares the whole
 // console output, the exit status and the schedule bytes.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "schedule/event_parser.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "schedule/event_reader.h"
 
 #include <fcntl.h>

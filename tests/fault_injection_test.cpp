@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Makes each system call on the program's path fail in turn, or ends the
 // program there with a signal, through strace's fault injection, and checks
 // that the schedule then holds exactly its old 40 bytes or exactly the new

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef TARQUEL_TESTS_TEST_SUPPORT_H
 #define TARQUEL_TESTS_TEST_SUPPORT_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef TARQUEL_TEXT_WORDS_H
 #define TARQUEL_TEXT_WORDS_H
 

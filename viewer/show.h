@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef TARQUEL_VIEWER_SHOW_H
 #define TARQUEL_VIEWER_SHOW_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "system/arguments.h"
 
 #include <cstddef>

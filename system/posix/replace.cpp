@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "system/replace.h"
 
 #include <fcntl.h>
