@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
 #include <string_view>
 
 namespace {
@@ -190,8 +191,8 @@ ReplaceOutcome FindTarget(const char* Path, Target& Found) {
 class DeadlySignalsHeld {
  public:
   DeadlySignalsHeld() {
-    Held = ~std::uint64_t{0};
-    for (const int Signal : Harmless) Held &= ~Bit(Signal);
+    Held = std::accumulate(Harmless.begin(), Harmless.end(), ~std::uint64_t{0},
+                           [](std::uint64_t Mask, int Signal) { return Mask & ~Bit(Signal); });
     Error = ::syscall(SYS_rt_sigprocmask, SIG_BLOCK, &Held, &Previous, sizeof Held) == 0 ? 0 : errno;
   }
   ~DeadlySignalsHeld() {
