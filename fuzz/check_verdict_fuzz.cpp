@@ -14,35 +14,10 @@
 
 #include "app/fatal.h"
 #include "checker/check.h"
+#include "fuzz/compile_in_pieces.h"
 #include "schedule/event_reader.h"
 
 namespace {
-
-struct Verdict {
-  bool Accepted = true;
-  std::string Message;
-  std::size_t Slot = 0;  // the slot the faulty line took
-  EventTable Table{};
-};
-
-/// The compiler's own path: the reader without an observer, stopped by the
-/// first faulty line.
-Verdict Compile(std::string_view Bytes, std::size_t Piece) {
-  Verdict Result;
-  ClearEventTable(Result.Table);
-  EventReader Reader{.Table = &Result.Table};
-  try {
-    for (std::size_t At = 0; At < Bytes.size() && !Reader.AtEnd; At += Piece) {
-      FeedEventBytes(Reader, Bytes.substr(At, Piece));
-    }
-    FinishEventBytes(Reader);
-  } catch (const FatalStop& Stop) {
-    Result.Accepted = false;
-    Result.Message = Stop.Message.View();
-    Result.Slot = Reader.EventCount;
-  }
-  return Result;
-}
 
 CheckReport Check(std::string_view Bytes, std::size_t Piece) {
   EventFileCheck Checking;
@@ -98,19 +73,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   if (Size == 0) return 0;
   const std::size_t Piece = 1 + Data[0] % 97;
   const std::string_view Bytes(reinterpret_cast<const char*>(Data + 1), Size - 1);
-  const Verdict Compiled = Compile(Bytes, Bytes.size() + 1);
+  const Compiled Compiler = CompileInPieces(Bytes, Bytes.size() + 1);
+  const bool Accepted = Compiler.Message.empty();
   const CheckReport Report = Check(Bytes, Bytes.size() + 1);
   Require(SameFindings(Report, Check(Bytes, Piece)));
 
-  Require(Compiled.Accepted == (Report.Errors == 0));
-  if (Compiled.Accepted) {
-    Require(Report.Table == Compiled.Table);
+  Require(Accepted == (Report.Errors == 0));
+  if (Accepted) {
+    Require(Report.Table == Compiler.Table);
   } else {
-    Require(Report.FirstFaultMessage == Compiled.Message);
-    Require(Report.FirstFaultSlot == Compiled.Slot);
+    Require(Report.FirstFaultMessage == Compiler.Message);
+    Require(Report.FirstFaultSlot == Compiler.Count);
     const Diagnostic& First = Report.Diagnostics.at(Report.FirstFaultIndex);
     Require(First.Level == Severity::Error && First.Line == Report.FirstFaultLine);
-    Require(First.Text.starts_with(Compiled.Message + ": "));
+    Require(First.Text.starts_with(Compiler.Message + ": "));
   }
 
   const std::vector<PlainLine> Lines = PlainLines(Bytes);
@@ -118,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   for (std::size_t Number = 1; Number <= Lines.size(); ++Number) {
     if (!Lines[Number - 1].IsEvent) continue;
     ++EventLines;
-    if (!Compiled.Accepted && EventLines == Compiled.Slot) Require(Report.FirstFaultLine == Number);
+    if (!Accepted && EventLines == Compiler.Count) Require(Report.FirstFaultLine == Number);
   }
   for (const Diagnostic& Finding : Report.Diagnostics) {
     // Every error names its reason after the compiler's message.

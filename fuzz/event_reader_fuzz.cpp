@@ -9,32 +9,13 @@
 #include <string_view>
 
 #include "app/fatal.h"
+#include "fuzz/compile_in_pieces.h"
 #include "schedule/event_parser.h"
 #include "schedule/event_reader.h"
 
 namespace {
 
-struct Outcome {
-  EventTable Table;
-  std::size_t Count = 0;
-  std::string Message;
-};
-
-Outcome Feed(std::string_view Bytes, std::size_t Piece) {
-  Outcome Result;
-  ClearEventTable(Result.Table);
-  EventReader Reader{.Table = &Result.Table};
-  try {
-    for (std::size_t At = 0; At < Bytes.size() && !Reader.AtEnd; At += Piece) {
-      FeedEventBytes(Reader, Bytes.substr(At, Piece));
-    }
-    FinishEventBytes(Reader);
-  } catch (const FatalStop& Stop) {
-    Result.Message = Stop.Message.View();
-  }
-  Result.Count = Reader.EventCount;
-  return Result;
-}
+using Outcome = Compiled;  // what the model gives is compared field by field
 
 /// The line rules read plainly: CR or LF ends a line, Ctrl-Z ends the file,
 /// 255 bytes of a line count, and lines that are empty or start with ";" are
@@ -71,9 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   if (Size == 0) return 0;
   const std::size_t Piece = 1 + Data[0] % 97;
   const std::string_view Bytes(reinterpret_cast<const char*>(Data + 1), Size - 1);
-  const Outcome Whole = Feed(Bytes, Bytes.size() + 1);
+  const Outcome Whole = CompileInPieces(Bytes, Bytes.size() + 1);
   if (Whole.Count > MaxEvents) std::abort();
-  if (!Same(Whole, Feed(Bytes, Piece))) std::abort();
+  if (!Same(Whole, CompileInPieces(Bytes, Piece))) std::abort();
   if (!Same(Whole, Model(Bytes))) std::abort();
   return 0;
 }
