@@ -6,8 +6,10 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(TARQUEL_MINGW x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${TARQUEL_MINGW}-gcc)
-set(CMAKE_CXX_COMPILER ${TARQUEL_MINGW}-g++)
+# The POSIX thread model: GoogleTest needs std::mutex, which the win32
+# model lacks. Linked with -static, it adds no DLL.
+set(CMAKE_C_COMPILER ${TARQUEL_MINGW}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${TARQUEL_MINGW}-g++-posix)
 set(CMAKE_RC_COMPILER ${TARQUEL_MINGW}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${TARQUEL_MINGW})

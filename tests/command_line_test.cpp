@@ -27,34 +27,50 @@ struct Case {
   std::string Message;  // the FatalError message, when it does not
 };
 
+// A name with a byte above 127. Windows names are UTF-16, so there the
+// bytes are those of a whole UTF-8 character.
+#if defined(_WIN32)
+constexpr const char* HighName = "\xC3\xA9T.cfg";
+constexpr const char* HighArgument = "-e\xC3\xA9t";
+constexpr const char* HighPrefix = "\xC3\xA9T";
+#else
+constexpr const char* HighName = "\xE9T.cfg";
+constexpr const char* HighArgument = "-e\xE9t";
+constexpr const char* HighPrefix = "\xE9T";
+#endif
+
 const std::string NoDash = "Command line parameters should be prefixed by '-'";
 
 TEST(ParseCommandLineTest, SettlesThePrefixOrRejectsTheFirstFaultyArgument) {
   TempDir Dir;
-  for (const char* Name : {"qarl.cfg", "MYEVT.cfg", ".cfg", "SECOND.cfg", "FOO.cfg", "\xE9T.cfg"}) {
+  for (const char* Name : {"qarl.cfg", "MYEVT.cfg", ".cfg", "SECOND.cfg", "FOO.cfg", HighName}) {
     WriteFile(Dir / Name, "");
   }
   WriteFile(Dir / "lower.cfg", "");
   std::filesystem::create_directory(Dir / "DIR.cfg");
   WorkingDirectory Here(Dir.Path());
   const Case Cases[] = {
-      {{}, "qarl", ""},
-      {{"-emyevt"}, "MYEVT", ""},
-      {{"-EmyEvt"}, "MYEVT", ""},
-      {{"-E"}, "", ""},
-      {{"-efirst", "-esecond"}, "SECOND", ""},
-      {{"-e\xE9t"}, "\xE9T", ""},  // bytes above 127 keep their case
-      {{"-"}, "", "Unknow option '-'"},
-      {{"-x"}, "", "Unknow option '-X'"},
-      {{"-efoo", "-help"}, "", "Unknow option '-HELP'"},
-      {{"/e"}, "", NoDash},
-      {{"events"}, "", NoDash},
-      {{""}, "", NoDash},
-      {{"-efoo", "bar"}, "", NoDash},
-      {{"-emissing"}, "", "Trouble opening event file 'MISSING.cfg'"},
-      {{"-elower"}, "", "Trouble opening event file 'LOWER.cfg'"},  // lower.cfg is another file
-      {{"-enone/x"}, "", "Trouble opening event file 'NONE/X.cfg'"},
-      {{"-edir"}, "", "Trouble opening event file 'DIR.cfg'"},  // a directory is no event file
+    {{}, "qarl", ""},
+    {{"-emyevt"}, "MYEVT", ""},
+    {{"-EmyEvt"}, "MYEVT", ""},
+    {{"-E"}, "", ""},
+    {{"-efirst", "-esecond"}, "SECOND", ""},
+    {{HighArgument}, HighPrefix, ""},  // bytes above 127 keep their case
+    {{"-"}, "", "Unknow option '-'"},
+    {{"-x"}, "", "Unknow option '-X'"},
+    {{"-efoo", "-help"}, "", "Unknow option '-HELP'"},
+    {{"/e"}, "", NoDash},
+    {{"events"}, "", NoDash},
+    {{""}, "", NoDash},
+    {{"-efoo", "bar"}, "", NoDash},
+    {{"-emissing"}, "", "Trouble opening event file 'MISSING.cfg'"},
+#if defined(_WIN32)
+    {{"-elower"}, "LOWER", ""},  // names are case-insensitive: LOWER.cfg is lower.cfg
+#else
+    {{"-elower"}, "", "Trouble opening event file 'LOWER.cfg'"},  // lower.cfg is another file
+#endif
+    {{"-enone/x"}, "", "Trouble opening event file 'NONE/X.cfg'"},
+    {{"-edir"}, "", "Trouble opening event file 'DIR.cfg'"},  // a directory is no event file
   };
   for (const Case& C : Cases) {
     std::vector<const char*> Arguments;

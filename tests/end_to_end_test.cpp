@@ -86,21 +86,24 @@ TEST(EndToEndTest, EveryReportedErrorLeavesTheScheduleAsItWas) {
   const std::string Events = "7:30 12\r\n";
   const std::string Long(256, '9');
   const Case Cases[] = {
-      {{"-x"}, Events, Banner + ErrorBlock("Unknow option '-X'")},
-      {{"-"}, Events, Banner + ErrorBlock("Unknow option '-'")},
-      {{"-efoo", "bar"}, Events, Banner + ErrorBlock("Command line parameters should be prefixed by '-'")},
-      {{"/e"}, Events, Banner + ErrorBlock("Command line parameters should be prefixed by '-'")},
-      {{}, "", Banner + ErrorBlock("Trouble opening event file 'qarl.cfg'")},
-      {{"-E"}, Events, Banner + ErrorBlock("Trouble opening event file '.cfg'")},
-      {{"-e\xE9vt"}, Events, Banner + ErrorBlock("Trouble opening event file '\xE9VT.cfg'")},
-      {{}, "7:30\r\n", Banner + Reading + ErrorBlock("Missing errorlevel speficification in one of your events.")},
-      {{}, "7:30 65536\r\n", Banner + Reading + ErrorBlock("Can't make sense of errorlevel '65536'")},
-      {{}, "1:00 1\r\n24:00 1\r\n", Banner + Reading + ErrorBlock("Invalid time format '24:00'")},
-      {{},
-       "7:30 " + Long + "\r\n",
-       Banner + Reading + ErrorBlock(("Can't make sense of errorlevel '" + Long).substr(0, 255))},
-      // Lines end at a line feed too, so this is two lines, the second bad.
-      {{}, "7:30 1\n7:3O 2\n", Banner + Reading + ErrorBlock("Invalid time format '7:3O'")},
+    {{"-x"}, Events, Banner + ErrorBlock("Unknow option '-X'")},
+    {{"-"}, Events, Banner + ErrorBlock("Unknow option '-'")},
+    {{"-efoo", "bar"}, Events, Banner + ErrorBlock("Command line parameters should be prefixed by '-'")},
+    {{"/e"}, Events, Banner + ErrorBlock("Command line parameters should be prefixed by '-'")},
+    {{}, "", Banner + ErrorBlock("Trouble opening event file 'qarl.cfg'")},
+    {{"-E"}, Events, Banner + ErrorBlock("Trouble opening event file '.cfg'")},
+#if !defined(_WIN32)
+    // Windows arguments are UTF-16: windows_test.cpp has the Unicode rows.
+    {{"-e\xE9vt"}, Events, Banner + ErrorBlock("Trouble opening event file '\xE9VT.cfg'")},
+#endif
+    {{}, "7:30\r\n", Banner + Reading + ErrorBlock("Missing errorlevel speficification in one of your events.")},
+    {{}, "7:30 65536\r\n", Banner + Reading + ErrorBlock("Can't make sense of errorlevel '65536'")},
+    {{}, "1:00 1\r\n24:00 1\r\n", Banner + Reading + ErrorBlock("Invalid time format '24:00'")},
+    {{},
+     "7:30 " + Long + "\r\n",
+     Banner + Reading + ErrorBlock(("Can't make sense of errorlevel '" + Long).substr(0, 255))},
+    // Lines end at a line feed too, so this is two lines, the second bad.
+    {{}, "7:30 1\n7:3O 2\n", Banner + Reading + ErrorBlock("Invalid time format '7:3O'")},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Events + (C.Arguments.empty() ? "" : C.Arguments[0]));
@@ -145,6 +148,10 @@ TEST(EndToEndTest, ALongPrefixCannotTurnTheScheduleOntoTheEventFile) {
   EXPECT_EQ(ReadFile(Dir / (Prefix + ".s")), Schedule({Slot(450, 12)}));
 }
 
+#if !defined(_WIN32)
+// Linux only: RLIMIT_FSIZE, errno values and /dev/full. windows_test.cpp has
+// the Windows counterparts.
+
 TEST(EndToEndTest, AFailedWriteKeepsTheOldScheduleAndLeavesNoTemporaryFile) {
   TempDir Dir;
   WriteFile(Dir / "qarl.cfg", "7:30 12\r\n");
@@ -182,6 +189,8 @@ TEST(EndToEndTest, AFullConsoleStopsTheRunBeforeTheScheduleIsTouched) {
   EXPECT_EQ(Closed.Err, "Runtime error 009 at writing to console (Bad file descriptor).\n");
   EXPECT_EQ(ReadFile(Dir / "qarl.scd"), OldSchedule());
 }
+
+#endif  // !defined(_WIN32)
 
 }  // namespace
 

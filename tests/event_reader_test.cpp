@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "schedule/event_reader.h"
 
+#if !defined(_WIN32)
 #include <fcntl.h>
+#endif
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <unistd.h>
+#endif
 
 #include <ostream>
 #include <string>
@@ -210,6 +214,10 @@ TEST(EventReaderTest, TellsAnObserverOfEveryLineWithItsNumberPlaceLengthEndAndKi
   }
 }
 
+#if !defined(_WIN32)
+// Linux only: the files are opened with open(2). Under Wine the reader reads
+// every end-to-end run's event file.
+
 TEST(EventReaderTest, ReadsAFileLargerThanOneBlockAndClosesIt) {
   TempDir Dir;
   // A 1 MiB line passed over, then events split across block edges.
@@ -239,5 +247,7 @@ TEST(EventReaderTest, AReadFailureIsARuntimeErrorNamingTheFile) {
   EXPECT_EQ(Stop.Operation, "reading event file");
   EXPECT_EQ(Stop.Name.View(), "dir.cfg");
 }
+
+#endif  // !defined(_WIN32)
 
 }  // namespace

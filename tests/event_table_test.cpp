@@ -2,8 +2,12 @@
 #include "schedule/event_table.h"
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
+#if !defined(_WIN32)
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -44,6 +48,10 @@ ScheduleBytes NewBytes() {
   Table[0] = {450, 12, 0};
   return EncodeEventTable(Table);
 }
+
+#if !defined(_WIN32)
+// Linux only: permission bits, the umask, symbolic links and FIFOs. The Windows
+// build's refusals are in windows_test.cpp.
 
 TEST(ReplaceScheduleFileTest, CreatesANewFileWithTheUmaskApplied) {
   TempDir Dir;
@@ -116,6 +124,8 @@ TEST(ReplaceScheduleFileTest, NeverReplacesWhatIsNotARegularFile) {
   EXPECT_TRUE(std::filesystem::is_empty(Dir / "dir.scd"));
   EXPECT_EQ(Dir.Names(), (std::vector<std::string>{"dir.scd", "fifo.scd", "linked.scd", "loop.scd"}));
 }
+
+#endif  // !defined(_WIN32)
 
 TEST(ReplaceScheduleFileTest, ATemporaryFileLeftByAKilledRunIsSteppedAroundAndKept) {
   TempDir Dir;

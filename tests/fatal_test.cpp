@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "app/fatal.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
+#include <fcntl.h>
+#endif
 
 #include <string>
 
@@ -15,7 +17,7 @@ namespace {
 template <typename F>
 std::string Captured(F Write) {
   TempDir Dir;
-  SystemFile Console(::open((Dir / "console").c_str(), O_WRONLY | O_CREAT, 0600));
+  SystemFile Console = CreateCaptureFile(Dir / "console");
   Write(Console.Get());
   return ReadFile(Dir / "console");
 }
@@ -28,6 +30,9 @@ const std::string UsageBlock =
     "          Default to -cQarl\n"
     "\n";
 
+#if !defined(_WIN32)
+// Linux only: LF line ends and the C library's texts; windows_test.cpp has
+// the Windows lines.
 TEST(FatalTest, WritesTheBannerAndTheErrorBlockExactly) {
   EXPECT_EQ(Captured([](NativeHandle Fd) { ShowBanner(Fd); }),
             "\nTarquel v1.10 - External Event Compiler for Kivo\n\n");
@@ -39,10 +44,14 @@ TEST(FatalTest, WritesTheBannerAndTheErrorBlockExactly) {
             "Error: " + Message + "\n" + UsageBlock);
 }
 
+#endif  // !defined(_WIN32)
+
 TEST(FatalTest, FatalErrorOnlySignalsTheStop) {
   EXPECT_EQ(FatalMessageOf([] { FatalError("boom"); }), "boom");
 }
 
+#if !defined(_WIN32)
+// Linux only, as above; /dev/full has no Windows counterpart.
 TEST(FatalTest, WritesTheRuntimeErrorLineWithTheNumberAndTheSystemsReason) {
   struct Case {
     RuntimeStop Stop;
@@ -80,5 +89,7 @@ TEST(FatalTest, AConsoleThatFailsStopsTheRun) {
   const RuntimeStop Closed = RuntimeStopOf([] { WriteConsoleLine(-1, "x"); });
   EXPECT_EQ(Closed.ErrorNumber, EBADF);
 }
+
+#endif  // !defined(_WIN32)
 
 }  // namespace

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "viewer/show.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -25,8 +25,8 @@ struct Shown {
 /// with standard output going to OutPath when that is given.
 Shown Show(const std::vector<std::string>& Arguments, const char* OutPath = nullptr) {
   TempDir Capture;
-  SystemFile Out(::open(OutPath != nullptr ? OutPath : (Capture / "out").c_str(), O_WRONLY | O_CREAT, 0600));
-  SystemFile Err(::open((Capture / "err").c_str(), O_WRONLY | O_CREAT, 0600));
+  SystemFile Out = CreateCaptureFile(OutPath != nullptr ? std::string(OutPath) : Capture / "out");
+  SystemFile Err = CreateCaptureFile(Capture / "err");
   std::vector<const char*> Argv;
   for (const std::string& Argument : Arguments) Argv.push_back(Argument.c_str());
   const int Status = RunShow(Argv, Out.Get(), Err.Get());
@@ -78,14 +78,18 @@ TEST(ShowTest, RejectsEachKindOfBadFileWithOneLine) {
   std::string EmptyWithTime = Good;
   EmptyWithTime.replace(4 * 9, 2, std::string("\x00\x00", 2));
   const Case Cases[] = {
-      {"short.scd", Good.substr(0, 39), "'" + Dir / "short.scd" + "' is 39 bytes long; a schedule file is exactly 40"},
-      {"long.scd", Good + "x", "'" + Dir / "long.scd" + "' is 41 bytes long; a schedule file is exactly 40"},
-      {"empty.scd", "", "'" + Dir / "empty.scd" + "' is 0 bytes long; a schedule file is exactly 40"},
-      {"state.scd", BadState, "'" + Dir / "state.scd" + "': slot 3 has state 12, neither 00 (an event) nor FF (empty)"},
-      {"late.scd", LateEvent, "'" + Dir / "late.scd" + "': slot 1 has minutes 1440, past 23:59 (1439)"},
-      {"hole.scd", EmptyWithTime, "'" + Dir / "hole.scd" + "': empty slot 10 has minutes 0000, not FFFF"},
-      {"missing.scd", "", "cannot open '" + Dir / "missing.scd" + "': No such file or directory"},
-      {"dir.scd", "", "'" + Dir / "dir.scd" + "' is a directory, not a schedule file"},
+    {"short.scd", Good.substr(0, 39), "'" + Dir / "short.scd" + "' is 39 bytes long; a schedule file is exactly 40"},
+    {"long.scd", Good + "x", "'" + Dir / "long.scd" + "' is 41 bytes long; a schedule file is exactly 40"},
+    {"empty.scd", "", "'" + Dir / "empty.scd" + "' is 0 bytes long; a schedule file is exactly 40"},
+    {"state.scd", BadState, "'" + Dir / "state.scd" + "': slot 3 has state 12, neither 00 (an event) nor FF (empty)"},
+    {"late.scd", LateEvent, "'" + Dir / "late.scd" + "': slot 1 has minutes 1440, past 23:59 (1439)"},
+    {"hole.scd", EmptyWithTime, "'" + Dir / "hole.scd" + "': empty slot 10 has minutes 0000, not FFFF"},
+#if defined(_WIN32)
+    {"missing.scd", "", "cannot open '" + Dir / "missing.scd" + "': File not found"},
+#else
+    {"missing.scd", "", "cannot open '" + Dir / "missing.scd" + "': No such file or directory"},
+#endif
+    {"dir.scd", "", "'" + Dir / "dir.scd" + "' is a directory, not a schedule file"},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -95,13 +99,20 @@ TEST(ShowTest, RejectsEachKindOfBadFileWithOneLine) {
     EXPECT_EQ(R.Out, "");
     EXPECT_EQ(R.Err, "tarquel-show: " + C.Error + "\n");
   }
+#if defined(_WIN32)
+  // Windows reads schedules from disk files only.
+  EXPECT_EQ(Show({"NUL"}).Err, "tarquel-show: cannot open 'NUL': Invalid parameter\n");
+#else
   // A device has no size: its bytes are counted as they come, and an
   // endless one is not read to its end.
   EXPECT_EQ(Show({"/dev/zero"}).Err,
             "tarquel-show: '/dev/zero' is more than 40 bytes long; a schedule file is exactly 40\n");
   EXPECT_EQ(Show({"/dev/null"}).Err, "tarquel-show: '/dev/null' is 0 bytes long; a schedule file is exactly 40\n");
+#endif
 }
 
+#if !defined(_WIN32)
+// Linux only: /proc, and control bytes, which no Windows name may hold.
 TEST(ShowTest, ReadsAFileThatStatesASizeOfZero) {
   // Files in /proc state a size of 0 and still have bytes ("Linux\n" here).
   struct stat Status {};
@@ -133,6 +144,8 @@ TEST(ShowTest, ControlBytesInNamesAndArgumentsAreShownEscaped) {
   EXPECT_EQ(Show({Accented}).Err, "tarquel-show: '" + Accented + "' is 0 bytes long; a schedule file is exactly 40\n");
 }
 
+#endif  // !defined(_WIN32)
+
 TEST(ShowTest, AnEmptySlotMayCarryAnyErrorlevelByte) {
   TempDir Dir;
   std::string Bytes = Schedule({});
@@ -141,6 +154,8 @@ TEST(ShowTest, AnEmptySlotMayCarryAnyErrorlevelByte) {
   EXPECT_EQ(Show({Dir / "s.scd"}).Status, 0);
 }
 
+#if !defined(_WIN32)
+// Linux only: the permission bits and the time stamps in nanoseconds.
 TEST(ShowTest, NeverChangesTheFile) {
   TempDir Dir;
   WriteFile(Dir / "s.scd", Schedule({Slot(1, 2)}));
@@ -155,6 +170,8 @@ TEST(ShowTest, NeverChangesTheFile) {
   EXPECT_EQ(Before.st_mtim.tv_sec, After.st_mtim.tv_sec);
   EXPECT_EQ(Dir.Names(), std::vector<std::string>{"s.scd"});
 }
+
+#endif  // !defined(_WIN32)
 
 TEST(ShowTest, HandlesItsOptionsAsUsersExpect) {
   const Shown Help = Show({"--help"});
@@ -179,6 +196,8 @@ TEST(ShowTest, HandlesItsOptionsAsUsersExpect) {
   }
 }
 
+#if !defined(_WIN32)
+// Linux only: /dev/full.
 TEST(ShowTest, AFailedWriteOfTheHelpOrVersionIsReported) {
   for (const std::string Option : {"--help", "-h", "--version"}) {
     SCOPED_TRACE(Option);
@@ -188,6 +207,8 @@ TEST(ShowTest, AFailedWriteOfTheHelpOrVersionIsReported) {
     EXPECT_EQ(R.Err, "tarquel-show: cannot write " + What + ": No space left on device\n");
   }
 }
+
+#endif  // !defined(_WIN32)
 
 TEST(ShowTest, TheInstalledProgramRunsTheSame) {
   TempDir Dir;

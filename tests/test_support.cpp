@@ -1,19 +1,56 @@
 // SPDX-License-Identifier: MIT
 #include "tests/test_support.h"
 
+#include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <grp.h>
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+namespace {
+
+/// The file system's form of the UTF-8 name Path.
+std::filesystem::path PathOf(const std::string& Path) {
+  return {std::u8string(reinterpret_cast<const char8_t*>(Path.data()), Path.size())};
+}
+
+std::string Utf8Of(const std::filesystem::path& Path) {
+  const std::u8string Text = Path.u8string();
+  return {reinterpret_cast<const char*>(Text.data()), Text.size()};
+}
+
+}  // namespace
+
+#if defined(_WIN32)
+
+// Short folder names, since Wine starts a program whose working folder is
+// longer than about 256 characters in C:\windows instead.
+TempDir::TempDir() {
+  const std::filesystem::path Base = std::filesystem::temp_directory_path();
+  static unsigned Count = 0;
+  for (;;) {
+    const std::string Name = "tq" + std::to_string(::GetCurrentProcessId() % 100000) + "-" + std::to_string(Count++);
+    if (std::filesystem::create_directory(Base / Name)) {
+      Root = Utf8Of(Base / Name);
+      break;
+    }
+  }
+}
+
+#else
 
 TempDir::TempDir() {
   const char* Base = std::getenv("TMPDIR");
@@ -22,6 +59,8 @@ TempDir::TempDir() {
   Root = Template;
 }
 
+#endif
+
 TempDir::~TempDir() {
   std::error_code Ignored;
   std::filesystem::remove_all(Root, Ignored);
@@ -29,10 +68,22 @@ TempDir::~TempDir() {
 
 std::vector<std::string> TempDir::Names() const {
   std::vector<std::string> Result;
-  for (const auto& Entry : std::filesystem::directory_iterator(Root)) Result.push_back(Entry.path().filename());
+  for (const auto& Entry : std::filesystem::directory_iterator(PathOf(Root))) {
+    Result.push_back(Utf8Of(Entry.path().filename()));
+  }
   std::sort(Result.begin(), Result.end());
   return Result;
 }
+
+#if defined(_WIN32)
+
+WorkingDirectory::WorkingDirectory(const std::string& Dir) : Previous(Utf8Of(std::filesystem::current_path())) {
+  std::filesystem::current_path(PathOf(Dir));
+}
+
+WorkingDirectory::~WorkingDirectory() { std::filesystem::current_path(PathOf(Previous)); }
+
+#else
 
 WorkingDirectory::WorkingDirectory(const std::string& Dir) : Previous(::open(".", O_RDONLY | O_DIRECTORY)) {
   if (Previous < 0 || ::chdir(Dir.c_str()) != 0) throw std::runtime_error("chdir failed");
@@ -43,21 +94,35 @@ WorkingDirectory::~WorkingDirectory() {
   ::close(Previous);
 }
 
+#endif
+
 void WriteFile(const std::string& Path, const std::string& Bytes) {
-  std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
+  std::ofstream Out(PathOf(Path), std::ios::binary | std::ios::trunc);
   Out << Bytes;
   if (!Out.flush()) throw std::runtime_error("cannot write " + Path);
 }
 
+SystemFile CreateCaptureFile(const std::string& Path) {
+#if defined(_WIN32)
+  HANDLE File = ::CreateFileW(PathOf(Path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  return SystemFile(reinterpret_cast<NativeHandle>(File));
+#else
+  return SystemFile(::open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+#endif
+}
+
 std::string ReadFile(const std::string& Path) {
-  std::ifstream In(Path, std::ios::binary);
+  std::ifstream In(PathOf(Path), std::ios::binary);
   if (!In) return "<missing>";
   std::ostringstream Text;
   Text << In.rdbuf();
   return Text.str();
 }
 
+#if !defined(_WIN32)
 bool RunningAsRoot() { return ::geteuid() == 0; }
+#endif
 
 std::string Bytes(const ScheduleBytes& Schedule) { return {Schedule.begin(), Schedule.end()}; }
 
@@ -86,6 +151,100 @@ RuntimeStop RuntimeStopOf(const std::function<void()>& F) {
   ADD_FAILURE() << "no RuntimeStop was thrown";
   return {};
 }
+
+#if defined(_WIN32)
+
+namespace {
+
+std::wstring Wide(const std::string& Text) {
+  const std::filesystem::path Path = PathOf(Text);
+  return Path.wstring();
+}
+
+/// Appends Word to Line as the C runtime reads it back: in quotes, with
+/// the backslashes before a quote doubled and the quote escaped.
+void AppendQuoted(std::wstring& Line, const std::wstring& Word) {
+  Line += L" \"";
+  std::size_t Backslashes = 0;
+  for (const wchar_t Ch : Word) {
+    if (Ch == L'\\') {
+      ++Backslashes;
+      continue;
+    }
+    Line.append(Ch == L'"' ? 2 * Backslashes + 1 : Backslashes, L'\\');
+    Backslashes = 0;
+    Line += Ch;
+  }
+  Line.append(2 * Backslashes, L'\\');
+  Line += L'"';
+}
+
+/// Reads all that the pipe gives until its writers are gone, and closes it.
+std::string Drain(HANDLE Pipe) {
+  std::string Text;
+  std::array<char, 4096> Buffer{};
+  DWORD Size = 0;
+  while (::ReadFile(Pipe, Buffer.data(), static_cast<DWORD>(Buffer.size()), &Size, nullptr) != 0 && Size > 0) {
+    Text.append(Buffer.data(), Size);
+  }
+  ::CloseHandle(Pipe);
+  return Text;
+}
+
+}  // namespace
+
+std::wstring CommandLineOf(const std::string& Program, const std::vector<std::string>& Arguments) {
+  std::wstring Line = L"\"" + Wide(Program) + L"\"";
+  for (const std::string& Argument : Arguments) AppendQuoted(Line, Wide(Argument));
+  return Line;
+}
+
+Result RunTarquelIn(const TempDir& Dir, const std::vector<std::string>& Arguments, const Options& With) {
+  return RunCommandLineIn(With.Within.empty() ? Dir.Path() : Dir / With.Within, With.Program,
+                          CommandLineOf(With.Program, Arguments), With.CloseStdout);
+}
+
+Result RunCommandLineIn(const std::string& Folder, const std::string& Program, const std::wstring& CommandLine,
+                        bool CloseStdout) {
+  SECURITY_ATTRIBUTES Inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE OutRead = nullptr;
+  HANDLE OutWrite = nullptr;
+  HANDLE ErrRead = nullptr;
+  HANDLE ErrWrite = nullptr;
+  if (::CreatePipe(&OutRead, &OutWrite, &Inherit, 0) == 0 || ::CreatePipe(&ErrRead, &ErrWrite, &Inherit, 0) == 0) {
+    return {};
+  }
+  ::SetHandleInformation(OutRead, HANDLE_FLAG_INHERIT, 0);
+  ::SetHandleInformation(ErrRead, HANDLE_FLAG_INHERIT, 0);
+  HANDLE Null =
+      ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &Inherit, OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOW Startup{};
+  Startup.cb = sizeof(Startup);
+  Startup.dwFlags = STARTF_USESTDHANDLES;
+  Startup.hStdInput = Null;
+  Startup.hStdOutput = CloseStdout ? nullptr : OutWrite;
+  Startup.hStdError = ErrWrite;
+  std::wstring Line = CommandLine;
+  const std::wstring Where = Wide(Folder);
+  PROCESS_INFORMATION Process{};
+  const BOOL Started = ::CreateProcessW(Wide(Program).c_str(), Line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        Where.c_str(), &Startup, &Process);
+  ::CloseHandle(OutWrite);
+  ::CloseHandle(ErrWrite);
+  ::CloseHandle(Null);
+  Result Outcome;
+  Outcome.Out = Drain(OutRead);
+  Outcome.Err = Drain(ErrRead);
+  if (Started == 0) return Outcome;
+  DWORD Code = 0;
+  ::WaitForSingleObject(Process.hProcess, INFINITE);
+  if (::GetExitCodeProcess(Process.hProcess, &Code) != 0) Outcome.Status = static_cast<int>(Code);
+  ::CloseHandle(Process.hThread);
+  ::CloseHandle(Process.hProcess);
+  return Outcome;
+}
+
+#else
 
 namespace {
 
@@ -172,16 +331,17 @@ Result RunTarquelIn(const TempDir& Dir, const std::vector<std::string>& Argument
   return Outcome;
 }
 
-const std::string Banner = "\nTarquel v1.10 - External Event Compiler for Kivo\n\n";
-const std::string Reading = "Reading your event file....\n";
-const std::string Converting = "Converting to Kivo readable form.....\n";
-const std::string Complete = Banner + Reading + Converting + "Done!\n\n";
+#endif
+
+const std::string Banner = Nl + "Tarquel v1.10 - External Event Compiler for Kivo" + Nl + Nl;
+const std::string Reading = "Reading your event file...." + Nl;
+const std::string Converting = "Converting to Kivo readable form....." + Nl;
+const std::string Complete = Banner + Reading + Converting + "Done!" + Nl + Nl;
 
 std::string ErrorBlock(const std::string& Message) {
-  return "Error: " + Message +
-         "\n\nUsage: kivo [ -eEvent_fname_prefix ]\n\n"
-         "      -e ,Specifies which event file to use. filename suffix is always '.cfg'\n"
-         "          Default to -cQarl\n\n";
+  return "Error: " + Message + Nl + Nl + "Usage: kivo [ -eEvent_fname_prefix ]" + Nl + Nl +
+         "      -e ,Specifies which event file to use. filename suffix is always '.cfg'" + Nl +
+         "          Default to -cQarl" + Nl + Nl;
 }
 
 std::string Slot(std::uint16_t Minutes, std::uint8_t Level) {

@@ -9,7 +9,8 @@
 #include "app/fatal.h"
 #include "schedule/event_table.h"
 
-/// A fresh directory under TMPDIR (or /tmp), removed with all it holds.
+/// A fresh directory under TMPDIR (or /tmp; on Windows the user's temporary
+/// folder, with a short name), removed with all it holds. Names are UTF-8.
 class TempDir {
  public:
   TempDir();
@@ -35,10 +36,17 @@ class WorkingDirectory {
   WorkingDirectory& operator=(const WorkingDirectory&) = delete;
 
  private:
+#if defined(_WIN32)
+  std::string Previous;
+#else
   int Previous;
+#endif
 };
 
 void WriteFile(const std::string& Path, const std::string& Bytes);
+/// Creates the file Path (or empties it) for writing, as a console's
+/// stand-in; not open when that fails.
+SystemFile CreateCaptureFile(const std::string& Path);
 std::string ReadFile(const std::string& Path);
 std::string Bytes(const ScheduleBytes& Schedule);
 
@@ -55,7 +63,7 @@ RuntimeStop RuntimeStopOf(const std::function<void()>& F);
 
 /// How a run of the built program ended and what it wrote.
 struct Result {
-  int Status = -1;  // the exit status, or KilledBy + the signal that killed it
+  int Status = -1;  // the exit status (on Windows all 32 bits), or KilledBy + the signal that killed it
   std::string Out;
   std::string Err;
 };
@@ -66,7 +74,7 @@ struct Options {
   std::string Program = TARQUEL_BINARY;  // the program to run
   std::vector<std::string> Wrapper{};    // a command that runs the program, such as strace and its flags
   std::string StdoutPath{};              // a file for standard output in place of the pipe
-  bool CloseStdout = false;              // start the program with standard output closed
+  bool CloseStdout = false;              // start the program with standard output closed (on Windows: none)
   bool NoFileSize = false;               // RLIMIT_FSIZE 0 with SIGXFSZ ignored: every file write fails with EFBIG
   bool NoFileSizeSignal = false;         // RLIMIT_FSIZE 0 with SIGXFSZ left to its default, as `ulimit -f 0` does
   std::vector<int> IgnoredSignals{};     // signals the program starts with ignored, as under nohup or in `cmd &`
@@ -75,10 +83,14 @@ struct Options {
   int RunAsGroup = -1;
   std::string Within{};  // a folder inside the run's directory to run in
 };
+// On Windows only Program, CloseStdout and Within count: the program runs through
+// CreateProcessW, with the arguments quoted as the C runtime reads them.
 
 /// True when the tests run as root and can make files of, and run the
 /// program as, other users.
+#if !defined(_WIN32)
 bool RunningAsRoot();
+#endif
 
 /// User and group ids no account on the machine has, for files and runs of
 /// "other users" in tests that run as root.
@@ -89,6 +101,23 @@ inline constexpr int ThirdUser = 64102;
 /// Runs the built program (With.Program, behind With.Wrapper) in Dir, with its standard
 /// output and error on pipes, and waits for it.
 Result RunTarquelIn(const TempDir& Dir, const std::vector<std::string>& Arguments, const Options& With = {});
+
+#if defined(_WIN32)
+/// The command line that runs Program with Arguments (UTF-8), each quoted.
+std::wstring CommandLineOf(const std::string& Program, const std::vector<std::string>& Arguments);
+/// Runs Program with the whole CommandLine in Folder, as RunTarquelIn does;
+/// CloseStdout starts it with no standard output.
+Result RunCommandLineIn(const std::string& Folder, const std::string& Program, const std::wstring& CommandLine,
+                        bool CloseStdout = false);
+#endif
+
+/// The end of a console line: CR LF on Windows, where it is the console's
+/// own.
+#if defined(_WIN32)
+inline const std::string Nl = "\r\n";
+#else
+inline const std::string Nl = "\n";
+#endif
 
 /// The console text of a run: the banner, the progress lines, the whole
 /// transcript of a complete run, and the error block around a message.

@@ -187,6 +187,19 @@ ReplaceOutcome CreateTemporary(SystemFile& File) {
   return Failed(ERROR_FILE_EXISTS, ReplaceStep::CreatingTemporary);
 }
 
+/// Returns 0 when the target may be deleted now, or why not: the sharing
+/// violation when another program holds it open without sharing delete.
+/// ReplaceFileW would fail then too, but Wine's leaves a temporary file of
+/// its own behind ("rf" and hexadecimal digits, ".tmp"), so it is not
+/// asked.
+int MayDelete() {
+  SystemFile Target(
+      Native(::CreateFileW(TargetName.CStr(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)));
+  if (!Target.IsOpen()) return LastError();
+  return Target.Close();
+}
+
 /// Writes, flushes and closes the temporary file and puts it in the
 /// target's place: ReplaceFileW where the target exists, which keeps its
 /// attributes and access control list, MoveFileExW where it does not. On
@@ -205,6 +218,9 @@ ReplaceOutcome WriteAndSwap(const Target& At, std::span<const std::uint8_t> Byte
   if (::FlushFileBuffers(Win(File.Get())) == 0) return Fail(Failed(LastError(), ReplaceStep::Syncing));
   if (const int Error = File.Close(); Error != 0) return Fail(Failed(Error, ReplaceStep::Closing));
   if (ConsoleEventsHeld::Arrived()) return Fail(Failed(ERROR_OPERATION_ABORTED, ReplaceStep::Refusing));
+  if (At.Exists) {
+    if (const int Error = MayDelete(); Error != 0) return Fail(Failed(Error, ReplaceStep::Renaming));
+  }
   const BOOL Swapped = At.Exists ? ::ReplaceFileW(TargetName.CStr(), TemporaryName.CStr(), nullptr, 0, nullptr, nullptr)
                                  : ::MoveFileExW(TemporaryName.CStr(), TargetName.CStr(),
                                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);

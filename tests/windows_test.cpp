@@ -1,0 +1,286 @@
+// SPDX-License-Identifier: MIT
+// The Windows build's own behaviour, run under Wine: CR LF console lines,
+// Windows error codes in the runtime-error line and as the exit status
+// (codes past 255 too: this test program is the Windows parent that reads
+// them), read-only and held schedules, device names, Unicode arguments and
+// long paths. The error texts are the system's; under Wine some read
+// differently from Windows ("Access denied" where Windows says "Access is
+// denied").
+
+#include <windows.h>
+// After windows.h, which it needs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/fatal.h"
+#include "schedule/event_table.h"
+#include "system/file.h"
+#include "tests/test_support.h"
+
+namespace {
+
+const std::string Events = "7:30 12\r\n";
+
+std::wstring WideOf(const std::string& Utf8) {
+  return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(Utf8.data()), Utf8.size())).wstring();
+}
+
+/// A folder with qarl.cfg and the old 40 bytes in qarl.scd.
+struct Folder {
+  TempDir Dir;
+  Folder() {
+    WriteFile(Dir / "qarl.cfg", Events);
+    WriteFile(Dir / "qarl.scd", OldSchedule());
+  }
+};
+
+/// Runs hold_file.exe on Path, which keeps it open, without sharing delete,
+/// until the guard ends.
+class HeldOpen {
+ public:
+  explicit HeldOpen(const std::string& Path) {
+    SECURITY_ATTRIBUTES Inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE InRead = nullptr;
+    HANDLE OutWrite = nullptr;
+    if (::CreatePipe(&InRead, &InWrite, &Inherit, 0) == 0 || ::CreatePipe(&OutRead, &OutWrite, &Inherit, 0) == 0) {
+      return;
+    }
+    ::SetHandleInformation(InWrite, HANDLE_FLAG_INHERIT, 0);
+    ::SetHandleInformation(OutRead, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW Startup{};
+    Startup.cb = sizeof(Startup);
+    Startup.dwFlags = STARTF_USESTDHANDLES;
+    Startup.hStdInput = InRead;
+    Startup.hStdOutput = OutWrite;
+    Startup.hStdError = OutWrite;
+    std::wstring Line = CommandLineOf(TARQUEL_HOLD_BINARY, {Path});
+    const BOOL Started = ::CreateProcessW(WideOf(TARQUEL_HOLD_BINARY).c_str(), Line.data(), nullptr, nullptr, TRUE, 0,
+                                          nullptr, nullptr, &Startup, &Process);
+    ::CloseHandle(InRead);
+    ::CloseHandle(OutWrite);
+    if (Started == 0) return;
+    // It says "held" once the file is open.
+    std::array<char, 6> Said{};
+    DWORD Got = 0;
+    Held = ::ReadFile(OutRead, Said.data(), static_cast<DWORD>(Said.size()), &Got, nullptr) != 0 &&
+           std::string(Said.data(), Got) == "held\r\n";
+  }
+  ~HeldOpen() {
+    ::CloseHandle(InWrite);
+    ::CloseHandle(OutRead);
+    if (Process.hProcess != nullptr) {
+      ::WaitForSingleObject(Process.hProcess, INFINITE);
+      ::CloseHandle(Process.hProcess);
+      ::CloseHandle(Process.hThread);
+    }
+  }
+  HeldOpen(const HeldOpen&) = delete;
+  HeldOpen& operator=(const HeldOpen&) = delete;
+
+  [[nodiscard]] bool IsHeld() const { return Held; }
+
+ private:
+  HANDLE InWrite = nullptr;
+  HANDLE OutRead = nullptr;
+  PROCESS_INFORMATION Process{};
+  bool Held = false;
+};
+
+TEST(WindowsEndToEndTest, ConsoleLinesEndInCarriageReturnLineFeed) {
+  Folder F;
+  const Result R = RunTarquelIn(F.Dir, {});
+  EXPECT_EQ(R.Status, 0);
+  EXPECT_EQ(R.Out,
+            "\r\nTarquel v1.10 - External Event Compiler for Kivo\r\n\r\nReading your event file....\r\n"
+            "Converting to Kivo readable form.....\r\nDone!\r\n\r\n");
+  EXPECT_EQ(R.Err, "");
+  EXPECT_EQ(ReadFile(F.Dir / "qarl.scd"), Schedule({Slot(450, 12)}));
+  EXPECT_EQ(F.Dir.Names(), (std::vector<std::string>{"qarl.cfg", "qarl.scd"}));
+}
+
+TEST(WindowsEndToEndTest, AScheduleThatCannotBeReplacedKeepsItsBytesAndNoTemporaryFileIsLeft) {
+  struct Case {
+    std::string Name;
+    int Status;
+    std::string Err;
+  };
+  const Case Cases[] = {
+      {"read-only", 5, "Runtime error 005 at replacing schedule file 'qarl.scd' (Access denied).\r\n"},
+      {"held open", 32,
+       "Runtime error 032 at renaming temporary file to schedule file 'qarl.scd' (Sharing violation).\r\n"},
+      {"the event file", 87, "Runtime error 087 at replacing schedule file 'qarl.scd' (Invalid parameter).\r\n"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Folder F;
+    const std::wstring Schedule = WideOf(F.Dir / "qarl.scd");
+    std::optional<HeldOpen> Holder;
+    if (C.Name == "read-only") {
+      ASSERT_NE(::SetFileAttributesW(Schedule.c_str(), FILE_ATTRIBUTE_READONLY), 0);
+    } else if (C.Name == "held open") {
+      Holder.emplace(F.Dir / "qarl.scd");
+      ASSERT_TRUE(Holder->IsHeld());
+    } else {
+      // A hard link makes the schedule's name the event file's.
+      ASSERT_NE(::DeleteFileW(Schedule.c_str()), 0);
+      ASSERT_NE(::CreateHardLinkW(Schedule.c_str(), WideOf(F.Dir / "qarl.cfg").c_str(), nullptr), 0);
+    }
+    const Result R = RunTarquelIn(F.Dir, {});
+    EXPECT_EQ(R.Status, C.Status);
+    EXPECT_EQ(R.Out, Banner + Reading + Converting);
+    EXPECT_EQ(R.Err, C.Err);
+    Holder.reset();
+    EXPECT_EQ(ReadFile(F.Dir / "qarl.scd"), C.Name == "the event file" ? Events : OldSchedule());
+    EXPECT_EQ(ReadFile(F.Dir / "qarl.cfg"), Events);
+    EXPECT_EQ(F.Dir.Names(), (std::vector<std::string>{"qarl.cfg", "qarl.scd"}));
+    (void)::SetFileAttributesW(Schedule.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
+TEST(WindowsEndToEndTest, ADirectoryAtTheScheduleNameGivesACodePast255AsTheExitStatus) {
+  TempDir Dir;
+  WriteFile(Dir / "qarl.cfg", Events);
+  std::filesystem::create_directory(Dir / "qarl.scd");
+  const Result R = RunTarquelIn(Dir, {});
+  EXPECT_EQ(R.Status, 336);
+  EXPECT_EQ(R.Out, Banner + Reading + Converting);
+  EXPECT_EQ(R.Err,
+            "Runtime error 336 at replacing schedule file 'qarl.scd' (An operation is not supported on a "
+            "directory).\r\n");
+  EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::path(WideOf(Dir / "qarl.scd"))));
+}
+
+TEST(WindowsEndToEndTest, AClosedConsoleIsAnInvalidHandle) {
+  Folder F;
+  const Result R = RunTarquelIn(F.Dir, {}, {.CloseStdout = true});
+  EXPECT_EQ(R.Status, 6);
+  EXPECT_EQ(R.Err, "Runtime error 006 at writing to console (Invalid handle).\r\n");
+  EXPECT_EQ(ReadFile(F.Dir / "qarl.scd"), OldSchedule());
+}
+
+TEST(WindowsEndToEndTest, ADeviceIsNoEventFile) {
+  for (const std::string Prefix : {"nul", "con", "com1"}) {
+    SCOPED_TRACE(Prefix);
+    TempDir Dir;
+    std::string Upper = Prefix;
+    for (char& Ch : Upper) UpCaseChar(Ch);
+    const Result R = RunTarquelIn(Dir, {"-e" + Prefix});
+    EXPECT_EQ(R.Status, 255);
+    EXPECT_EQ(R.Out, Banner + ErrorBlock("Trouble opening event file '" + Upper + ".cfg'"));
+    EXPECT_TRUE(Dir.Names().empty());
+  }
+}
+
+TEST(WindowsEndToEndTest, ArgumentsAreTakenInUnicodeAndCutAfterTheirLastWholeCharacter) {
+  TempDir Dir;
+  WriteFile(Dir / "\xC3\xA4PFEL.cfg", "0:01 1\r\n");
+  Result R = RunTarquelIn(Dir, {"-e\xC3\xA4pfel"});
+  EXPECT_EQ(R.Status, 0);
+  EXPECT_EQ(R.Out, Complete);
+  EXPECT_EQ(ReadFile(Dir / "\xC3\xA4PFEL.scd"), Schedule({Slot(1, 1)}));
+
+  // "-e", 252 letters and a two-byte character make 256 bytes: the cut
+  // leaves out the whole character, so the names are the 252 letters with
+  // ".cf" and with ".sc".
+  const std::string Letters(252, 'A');
+  WriteFile(Dir / (Letters + ".cf"), "0:02 2\r\n");
+  R = RunTarquelIn(Dir, {"-e" + std::string(252, 'a') + "\xC3\xA4"});
+  EXPECT_EQ(R.Status, 0);
+  EXPECT_EQ(ReadFile(Dir / (Letters + ".sc")), Schedule({Slot(2, 2)}));
+  EXPECT_EQ(Dir.Names(),
+            (std::vector<std::string>{Letters + ".cf", Letters + ".sc", "\xC3\xA4PFEL.cfg", "\xC3\xA4PFEL.scd"}));
+
+  // Quotes and blanks as the C runtime reads them: one argument here.
+  WriteFile(Dir / "TWO WORDS.cfg", "0:03 3\r\n");
+  R = RunCommandLineIn(Dir.Path(), TARQUEL_BINARY, L"tarquel -e\"two words\"");
+  EXPECT_EQ(R.Status, 0);
+  EXPECT_EQ(ReadFile(Dir / "TWO WORDS.scd"), Schedule({Slot(3, 3)}));
+}
+
+TEST(WindowsEndToEndTest, APathPast260CharactersWorks) {
+  // Wine does not enforce the 260-character limit, so this shows that the
+  // long form of the path is taken, not that it lifts the limit.
+  TempDir Dir;
+  const std::string Name = std::string(240, 'L');
+  std::filesystem::create_directory(std::filesystem::path(WideOf(Dir / "SUB")));
+  WriteFile(Dir / ("SUB/" + Name + ".cfg"), Events);
+  ASSERT_GT(WideOf(Dir / ("SUB/" + Name + ".cfg")).size(), 260U);
+  const Result R = RunTarquelIn(Dir, {"-esub/" + std::string(240, 'l')});
+  EXPECT_EQ(R.Status, 0);
+  EXPECT_EQ(R.Out, Complete);
+  EXPECT_EQ(ReadFile(Dir / ("SUB/" + Name + ".scd")), Schedule({Slot(450, 12)}));
+}
+
+ScheduleBytes NewBytes() {
+  EventTable Table;
+  ClearEventTable(Table);
+  Table[0] = {450, 12, 0};
+  return EncodeEventTable(Table);
+}
+
+TEST(WindowsReplaceTest, RefusesADeviceNameWithOrWithoutAnExtension) {
+  TempDir Dir;
+  WorkingDirectory Here(Dir.Path());
+  for (const std::string Name : {"NUL.scd", "con", "COM1.scd", "lpt9.x.scd", "AUX .scd", "CONOUT$", "sub\\prn.scd"}) {
+    SCOPED_TRACE(Name);
+    const RuntimeStop Stop = RuntimeStopOf([&] { ReplaceScheduleFile(Name, NewBytes()); });
+    EXPECT_EQ(Stop.ErrorNumber, ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(Stop.Operation, "replacing schedule file");
+  }
+  EXPECT_TRUE(Dir.Names().empty());
+  // Names that only look like devices are files.
+  for (const std::string Name : {"COM0.scd", "CONX.scd", "NULL.scd", "LPT10.scd"}) {
+    SCOPED_TRACE(Name);
+    ReplaceScheduleFile(Name, NewBytes());
+    EXPECT_EQ(ReadFile(Dir / Name), Bytes(NewBytes()));
+  }
+  EXPECT_EQ(Dir.Names().size(), 4U);
+}
+
+TEST(WindowsReplaceTest, KeepsAttributesOfTheScheduleItReplaces) {
+  // ReplaceFileW keeps the old file's attributes and access control list on
+  // Windows; Wine (8.0) keeps neither, so only the bytes are checked here.
+  TempDir Dir;
+  WriteFile(Dir / "s.scd", OldSchedule());
+  ReplaceScheduleFile(Dir / "s.scd", NewBytes());
+  EXPECT_EQ(ReadFile(Dir / "s.scd"), Bytes(NewBytes()));
+  EXPECT_EQ(Dir.Names(), std::vector<std::string>{"s.scd"});
+}
+
+TEST(WindowsFileTest, ErrorReasonsAreTheSystemsOneLineTexts) {
+  struct Case {
+    int Number;
+    std::string_view Reason;
+  };
+  const Case Cases[] = {
+      {ERROR_ACCESS_DENIED, "Access denied"},
+      {ERROR_SHARING_VIOLATION, "Sharing violation"},
+      {ERROR_DISK_FULL, "Disk full"},
+      {ShortWriteError, "short write"},
+      {DirectoryError(), "An operation is not supported on a directory"},
+  };
+  for (const Case& C : Cases) {
+    std::array<char, 256> Room{};
+    EXPECT_EQ(ErrorReason(C.Number, Room), C.Reason);
+  }
+}
+
+TEST(WindowsFileTest, OpenForReadingTakesOnlyDiskFiles) {
+  TempDir Dir;
+  WriteFile(Dir / "f.cfg", "x");
+  std::filesystem::create_directory(std::filesystem::path(WideOf(Dir / "d.cfg")));
+  SystemFile File;
+  EXPECT_EQ(OpenForReading((Dir / "f.cfg").c_str(), File), 0);
+  EXPECT_TRUE(File.IsOpen());
+  SystemFile Other;
+  EXPECT_EQ(OpenForReading((Dir / "d.cfg").c_str(), Other), DirectoryError());
+  EXPECT_EQ(OpenForReading("NUL", Other), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(OpenForReading((Dir / "missing.cfg").c_str(), Other), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(Other.IsOpen());
+}
+
+}  // namespace
