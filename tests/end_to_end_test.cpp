@@ -3,9 +3,11 @@
 // console output, the exit status and the schedule bytes.
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -207,6 +209,11 @@ TEST(EndToEndTest, TheBundledExamplesCompileToTheBytesTheReadmeShows) {
 }
 
 }  // namespace
+
+#if !defined(_WIN32)
+// Linux only: owners, modes, sticky directories, symbolic links, resource
+// limits and process ids. windows_test.cpp has what a Windows setting puts
+// in the way.
 
 // The replacement against what a hostile or unusual setting puts in its way.
 namespace {
@@ -499,3 +506,5 @@ TEST(HostileDirectoryTest, TemporaryNamesLeftByEarlierRunsNeverRunOut) {
 }
 
 }  // namespace
+
+#endif  // !defined(_WIN32)

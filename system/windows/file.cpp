@@ -76,7 +76,7 @@ int ReadBytes(NativeHandle Handle, std::span<char> Room, std::size_t& Got) {
 // ERROR_DIRECTORY_NOT_SUPPORTED, which the compiler's headers lack.
 int DirectoryError() { return 336; }
 
-int OpenForReading(const char* Path, SystemFile& File) {
+int OpenForReading(const char* Path, SystemFile& File, FileStatus* Status) {
   if (const int Error = LongPath(Path, OpenName); Error != 0) return Error;
   // Bytes as they are on the disk: never the C runtime's text mode. The
   // backup flag lets a directory open, so that it is told apart.
@@ -90,9 +90,10 @@ int OpenForReading(const char* Path, SystemFile& File) {
     const int Error = LastError();
     return Error != NO_ERROR ? Error : ERROR_INVALID_PARAMETER;
   }
-  FileStatus Status;
-  if (const int Error = QueryFile(Opened.Get(), Status); Error != 0) return Error;
-  if (Status.Kind == FileKind::Directory) return DirectoryError();
+  FileStatus Facts;
+  if (const int Error = QueryFile(Opened.Get(), Facts); Error != 0) return Error;
+  if (Facts.Kind == FileKind::Directory) return DirectoryError();
+  if (Status != nullptr) *Status = Facts;
   File = std::move(Opened);
   return 0;
 }
