@@ -5,6 +5,7 @@
 // windows.h first: bcrypt.h needs its types.
 #include <bcrypt.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <string_view>
@@ -42,9 +43,8 @@ bool IsDeviceName(std::string_view Path) {
   if (Name.size() > Base.size()) return false;
   for (std::size_t I = 0; I < Name.size(); ++I) Base[I] = Upper(Name[I]);
   const std::string_view Word(Base.data(), Name.size());
-  for (const std::string_view Device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
-    if (Word == Device) return true;
-  }
+  constexpr std::array<std::string_view, 6> Devices = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+  if (std::find(Devices.begin(), Devices.end(), Word) != Devices.end()) return true;
   if (!Word.starts_with("COM") && !Word.starts_with("LPT")) return false;
   const std::string_view Digit = Word.substr(3);
   if (Digit.size() == 1) return Digit[0] >= '1' && Digit[0] <= '9';
