@@ -17,6 +17,7 @@
 
 #include "app/command_line.h"
 #include "app/fatal.h"
+#include "schedule/event_reader.h"
 #include "schedule/event_table.h"
 #include "system/file.h"
 #include "tests/test_support.h"
@@ -249,6 +250,62 @@ TEST(WindowsReplaceTest, KeepsAttributesOfTheScheduleItReplaces) {
   ReplaceScheduleFile(Dir / "s.scd", NewBytes());
   EXPECT_EQ(ReadFile(Dir / "s.scd"), Bytes(NewBytes()));
   EXPECT_EQ(Dir.Names(), std::vector<std::string>{"s.scd"});
+}
+
+/// What Write puts on a console, captured in a file.
+template <typename F>
+std::string Captured(F Write) {
+  TempDir Dir;
+  {
+    SystemFile Console = CreateCaptureFile(Dir / "console");
+    Write(Console.Get());
+  }
+  return ReadFile(Dir / "console");
+}
+
+TEST(WindowsFatalTest, WritesConsoleLinesWithCarriageReturnLineFeed) {
+  EXPECT_EQ(Captured([](NativeHandle Console) { ShowBanner(Console); }),
+            "\r\nTarquel v1.10 - External Event Compiler for Kivo\r\n\r\n");
+  EXPECT_EQ(Captured([](NativeHandle Console) { ShowFatalError(Console, "Unknow option '-X'"); }),
+            "Error: Unknow option '-X'\r\n\r\nUsage: kivo [ -eEvent_fname_prefix ]\r\n\r\n"
+            "      -e ,Specifies which event file to use. filename suffix is always '.cfg'\r\n"
+            "          Default to -cQarl\r\n\r\n");
+}
+
+TEST(WindowsFatalTest, TheRuntimeErrorLineHoldsTheWindowsCodeWholeAndTheSystemsReason) {
+  struct Case {
+    RuntimeStop Stop;
+    std::string Line;
+  };
+  const Case Cases[] = {
+      {{5, "reading event file", "qarl.cfg"},
+       "Runtime error 005 at reading event file 'qarl.cfg' (Access denied).\r\n"},
+      {{112, "writing schedule file", "qarl.scd"},
+       "Runtime error 112 at writing schedule file 'qarl.scd' (Disk full).\r\n"},
+      {{101, "writing to console", {}}, "Runtime error 101 at writing to console (short write).\r\n"},
+      {{1175, "renaming temporary file to schedule file", "qarl.scd"},
+       "Runtime error 1175 at renaming temporary file to schedule file 'qarl.scd' (Unable to remove the file to be "
+       "replaced).\r\n"},
+  };
+  for (const Case& C : Cases) {
+    EXPECT_EQ(Captured([&](NativeHandle Console) { ShowRuntimeError(Console, C.Stop); }), C.Line);
+  }
+}
+
+TEST(WindowsReaderTest, ReadsAFileOfManyBlocksThroughReadFile) {
+  TempDir Dir;
+  std::string Text = ";";
+  Text.append(1 << 20, 'c').append("\r\n");
+  for (int I = 0; I < 9; ++I) Text += ";" + std::string(70000, 'x') + "\r\n1:0" + std::to_string(I) + " 7\r\n";
+  WriteFile(Dir / "big.cfg", Text + "2:00 8");
+  SystemFile Input;
+  ASSERT_EQ(OpenForReading((Dir / "big.cfg").c_str(), Input), 0);
+  EventTable Table;
+  ClearEventTable(Table);
+  EXPECT_EQ(Captured([&](NativeHandle Console) { EXPECT_EQ(ReadEventFile(Console, Input, "big.cfg", Table), 10U); }),
+            "Reading your event file....\r\n");
+  EXPECT_FALSE(Input.IsOpen());
+  EXPECT_EQ(Table[9].Minutes, 120U);
 }
 
 TEST(WindowsFileTest, ErrorReasonsAreTheSystemsOneLineTexts) {
