@@ -3,7 +3,11 @@
 # folder gives tarquel-VERSION-win64.zip, one folder holding the .exe files,
 # README, LICENSE and the manual pages rendered to text, since Windows has
 # no man.
-install(TARGETS tarquel tarquel-show RUNTIME DESTINATION .)
+set(TARQUEL_PROGRAMS tarquel tarquel-show)
+if(TARGET tarquel-check)
+  list(APPEND TARQUEL_PROGRAMS tarquel-check)
+endif()
+install(TARGETS ${TARQUEL_PROGRAMS} RUNTIME DESTINATION .)
 install(FILES README.md DESTINATION .)
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
   install(FILES LICENSE DESTINATION .)
@@ -11,7 +15,7 @@ endif()
 
 find_program(GROFF groff REQUIRED)
 set(TARQUEL_MAN_TEXTS "")
-foreach(page tarquel tarquel-show)
+foreach(page ${TARQUEL_PROGRAMS})
   # Plain text: no bold or underline by overstriking, no escape sequences.
   add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.txt
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
