@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "checker/check.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -213,8 +210,8 @@ struct Checked {
 /// Runs the checker in-process with its output captured in real files.
 Checked Check(const std::vector<std::string>& Arguments) {
   TempDir Capture;
-  SystemFile Out(::open((Capture / "out").c_str(), O_WRONLY | O_CREAT, 0600));
-  SystemFile Err(::open((Capture / "err").c_str(), O_WRONLY | O_CREAT, 0600));
+  SystemFile Out = CreateCaptureFile(Capture / "out");
+  SystemFile Err = CreateCaptureFile(Capture / "err");
   std::vector<const char*> Argv;
   for (const std::string& Argument : Arguments) Argv.push_back(Argument.c_str());
   const int Status = RunCheck(Argv, Out.Get(), Err.Get());
@@ -261,14 +258,22 @@ TEST(CheckTest, ChecksEveryFileAndExitsWithTheWorstStatus) {
   TempDir Dir;
   WriteFile(Dir / "good.cfg", "7:30 12\r\n");
   WriteFile(Dir / "bad.cfg", "7:30 x\r\n");
-  WriteFile(Dir / "tab\tname.cfg", "7:30 1\r\n");
+  // A control byte in a name is shown escaped; Windows allows none in names.
+#if defined(_WIN32)
+  const std::string Odd = "tab name.cfg";
+  const std::string OddShown = "tab name.cfg";
+#else
+  const std::string Odd = "tab\tname.cfg";
+  const std::string OddShown = "tab\\tname.cfg";
+#endif
+  WriteFile(Dir / Odd, "7:30 1\r\n");
   std::filesystem::create_directory(Dir / "dir.cfg");
   const std::vector<std::string> Before = Dir.Names();
 
-  const Checked Good = Check({Dir / "good.cfg", Dir / "tab\tname.cfg"});
+  const Checked Good = Check({Dir / "good.cfg", Dir / Odd});
   EXPECT_EQ(Good.Status, 0);
-  EXPECT_EQ(Good.Out, Dir / "good.cfg: 1 event, 0 errors, 0 warnings\n" + Dir.Path() +
-                          "/tab\\tname.cfg: 1 event, 0 errors, 0 warnings\n");
+  EXPECT_EQ(Good.Out, Dir / "good.cfg: 1 event, 0 errors, 0 warnings\n" + Dir.Path() + "/" + OddShown +
+                          ": 1 event, 0 errors, 0 warnings\n");
   EXPECT_EQ(Good.Err, "");
 
   const Checked Bad = Check({Dir / "bad.cfg", Dir / "good.cfg"});
@@ -281,8 +286,13 @@ TEST(CheckTest, ChecksEveryFileAndExitsWithTheWorstStatus) {
   // still checked.
   const Checked Unread = Check({Dir / "nope.cfg", Dir / "dir.cfg", Dir / "bad.cfg"});
   EXPECT_EQ(Unread.Status, 2);
-  EXPECT_EQ(Unread.Err, "tarquel-check: cannot open '" + Dir / "nope.cfg" +
-                            "': No such file or directory\n"
+#if defined(_WIN32)
+  const std::string Missing = "File not found";
+#else
+  const std::string Missing = "No such file or directory";
+#endif
+  EXPECT_EQ(Unread.Err, "tarquel-check: cannot open '" + Dir / "nope.cfg" + "': " + Missing +
+                            "\n"
                             "tarquel-check: '" +
                             Dir / "dir.cfg" + "' is a directory, not an event file\n");
   EXPECT_EQ(Unread.Out, Bad.Out.substr(0, Bad.Out.find(Dir / "good.cfg:")));
