@@ -75,9 +75,9 @@ ReplaceOutcome FindTarget(const char* Path, Target& Found) {
     if (Error != ERROR_FILE_NOT_FOUND) return Failed(Error, ReplaceStep::Checking);
     return {};
   }
-  ::SetLastError(NO_ERROR);
-  if (::GetFileType(Win(Existing.Get())) != FILE_TYPE_DISK)
+  if (::GetFileType(Win(Existing.Get())) != FILE_TYPE_DISK) {
     return Failed(ERROR_INVALID_PARAMETER, ReplaceStep::Refusing);
+  }
   BY_HANDLE_FILE_INFORMATION Facts{};
   if (::GetFileInformationByHandle(Win(Existing.Get()), &Facts) == 0) return Failed(LastError(), ReplaceStep::Checking);
   if ((Facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return Failed(DirectoryError(), ReplaceStep::Refusing);
@@ -87,7 +87,8 @@ ReplaceOutcome FindTarget(const char* Path, Target& Found) {
     return Failed(ERROR_ACCESS_DENIED, ReplaceStep::Refusing);
   }
   // The name of the file that was opened, in the \\?\ form: through a
-  // symbolic link, the file it leads to is replaced and the link stays.
+  // symbolic link, the file it leads to is replaced and the link stays. (A
+  // dangling link opens nothing, so the new file takes the link's place.)
   const DWORD Length = ::GetFinalPathNameByHandleW(Win(Existing.Get()), TargetName.Chars.data(),
                                                    static_cast<DWORD>(TargetName.Chars.size()), VOLUME_NAME_DOS);
   if (Length == 0) return Failed(LastError(), ReplaceStep::Checking);
