@@ -18,9 +18,12 @@ int LastError() { return static_cast<int>(::GetLastError()); }
 // The system has no text for the number DirectoryError() gives under Wine.
 constexpr std::string_view DirectoryReason = "An operation is not supported on a directory";
 
-// A console line turned into UTF-16, and the name of the file being opened.
+// A console line turned into UTF-16, the name of the file being opened, and
+// the system's text for an error, which may be longer than the caller's
+// room.
 std::array<wchar_t, 4096> ConsoleText;
 WideName OpenName;
+std::array<char, 16384> Message;
 
 /// Writes to a console as UTF-16 text, so that it shows the UTF-8 bytes as
 /// the characters they are whatever the console's code page. Returns false
@@ -120,8 +123,8 @@ std::string_view ErrorReason(int ErrorNumber, std::span<char> Room) {
   for (const DWORD Language :
        {static_cast<DWORD>(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)), static_cast<DWORD>(0)}) {
     Size = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK,
-                            nullptr, static_cast<DWORD>(ErrorNumber), Language, Room.data(),
-                            static_cast<DWORD>(Room.size()), nullptr);
+                            nullptr, static_cast<DWORD>(ErrorNumber), Language, Message.data(),
+                            static_cast<DWORD>(Message.size()), nullptr);
     if (Size != 0) break;
   }
   if (Size == 0) {
@@ -130,7 +133,7 @@ std::string_view ErrorReason(int ErrorNumber, std::span<char> Room) {
     return {Room.data(), Written < 0 ? 0 : std::min(static_cast<std::size_t>(Written), Room.size() - 1)};
   }
   // One line, without the closing full stop that the report adds itself.
-  std::string_view Text(Room.data(), Size);
+  std::string_view Text(Message.data(), Size);
   while (!Text.empty() && (Text.back() == ' ' || Text.back() == '\r' || Text.back() == '\n' || Text.back() == '.')) {
     Text.remove_suffix(1);
   }
