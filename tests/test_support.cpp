@@ -63,7 +63,7 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
   std::error_code Ignored;
-  std::filesystem::remove_all(Root, Ignored);
+  std::filesystem::remove_all(PathOf(Root), Ignored);
 }
 
 std::vector<std::string> TempDir::Names() const {
