@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "schedule/event_reader.h"
 
-#if !defined(_WIN32)
-#include <fcntl.h>
-#endif
 #include <gtest/gtest.h>
 #if !defined(_WIN32)
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 

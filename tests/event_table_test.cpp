@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #if !defined(_WIN32)
 #include <sys/stat.h>
-#endif
-#if !defined(_WIN32)
 #include <unistd.h>
 #endif
 
