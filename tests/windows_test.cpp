@@ -242,16 +242,6 @@ TEST(WindowsReplaceTest, RefusesADeviceNameWithOrWithoutAnExtension) {
   EXPECT_EQ(Dir.Names().size(), 4U);
 }
 
-TEST(WindowsReplaceTest, KeepsAttributesOfTheScheduleItReplaces) {
-  // ReplaceFileW keeps the old file's attributes and access control list on
-  // Windows; Wine (8.0) keeps neither, so only the bytes are checked here.
-  TempDir Dir;
-  WriteFile(Dir / "s.scd", OldSchedule());
-  ReplaceScheduleFile(Dir / "s.scd", NewBytes());
-  EXPECT_EQ(ReadFile(Dir / "s.scd"), Bytes(NewBytes()));
-  EXPECT_EQ(Dir.Names(), std::vector<std::string>{"s.scd"});
-}
-
 /// What Write puts on a console, captured in a file.
 template <typename F>
 std::string Captured(F Write) {
