@@ -226,7 +226,8 @@ ScheduleBytes NewBytes() {
 TEST(WindowsReplaceTest, RefusesADeviceNameWithOrWithoutAnExtension) {
   TempDir Dir;
   WorkingDirectory Here(Dir.Path());
-  for (const std::string Name : {"NUL.scd", "con", "COM1.scd", "lpt9.x.scd", "AUX .scd", "CONOUT$", "sub\\prn.scd"}) {
+  for (const std::string Name :
+       {"NUL.scd", "con", "COM1.scd", "com0", "lpt9.x.scd", "AUX .scd", "CONOUT$", "sub\\prn.scd"}) {
     SCOPED_TRACE(Name);
     const RuntimeStop Stop = RuntimeStopOf([&] { ReplaceScheduleFile(Name, NewBytes()); });
     EXPECT_EQ(Stop.ErrorNumber, ERROR_INVALID_PARAMETER);
@@ -234,7 +235,7 @@ TEST(WindowsReplaceTest, RefusesADeviceNameWithOrWithoutAnExtension) {
   }
   EXPECT_TRUE(Dir.Names().empty());
   // Names that only look like devices are files.
-  for (const std::string Name : {"COM0.scd", "CONX.scd", "NULL.scd", "LPT10.scd"}) {
+  for (const std::string Name : {"COMA.scd", "CONX.scd", "NULL.scd", "LPT10.scd"}) {
     SCOPED_TRACE(Name);
     ReplaceScheduleFile(Name, NewBytes());
     EXPECT_EQ(ReadFile(Dir / Name), Bytes(NewBytes()));

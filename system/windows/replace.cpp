@@ -31,7 +31,7 @@ WideName TemporaryName;
 char Upper(char Ch) { return Ch >= 'a' && Ch <= 'z' ? static_cast<char>(Ch - 32) : Ch; }
 
 /// True when the last component of Path names a device, as Windows reads
-/// names: CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9 (also with a
+/// names: CON, PRN, AUX, NUL, COM0 to COM9 and LPT0 to LPT9 (also with a
 /// superscript digit), CONIN$ and CONOUT$, in any case, and also with an
 /// extension or blanks after them, such as "nul.scd" or "COM1 .txt".
 bool IsDeviceName(std::string_view Path) {
@@ -47,7 +47,7 @@ bool IsDeviceName(std::string_view Path) {
   if (std::find(Devices.begin(), Devices.end(), Word) != Devices.end()) return true;
   if (!Word.starts_with("COM") && !Word.starts_with("LPT")) return false;
   const std::string_view Digit = Word.substr(3);
-  if (Digit.size() == 1) return Digit[0] >= '1' && Digit[0] <= '9';
+  if (Digit.size() == 1) return Digit[0] >= '0' && Digit[0] <= '9';
   // The superscripts one, two and three, in UTF-8.
   return Digit == "\xC2\xB9" || Digit == "\xC2\xB2" || Digit == "\xC2\xB3";
 }
