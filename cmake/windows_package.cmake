@@ -3,10 +3,6 @@
 # folder gives tarquel-VERSION-win64.zip, one folder holding the .exe files,
 # README, LICENSE and the manual pages rendered to text, since Windows has
 # no man.
-set(TARQUEL_PROGRAMS tarquel tarquel-show)
-if(TARGET tarquel-check)
-  list(APPEND TARQUEL_PROGRAMS tarquel-check)
-endif()
 install(TARGETS ${TARQUEL_PROGRAMS} RUNTIME DESTINATION .)
 install(FILES README.md DESTINATION .)
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
