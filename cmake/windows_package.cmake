@@ -4,10 +4,7 @@
 # README, LICENSE and the manual pages rendered to text, since Windows has
 # no man.
 install(TARGETS ${TARQUEL_PROGRAMS} RUNTIME DESTINATION .)
-install(FILES README.md DESTINATION .)
-if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
-  install(FILES LICENSE DESTINATION .)
-endif()
+install(FILES README.md LICENSE DESTINATION .)
 
 find_program(GROFF groff REQUIRED)
 set(TARQUEL_MAN_TEXTS "")
