@@ -305,7 +305,7 @@ std::string FormatSummary(std::string_view FileName, const CheckReport& Report) 
 
 namespace {
 
-int Put(NativeHandle Output, std::string_view Text) { return WriteBytes(Output, Text.data(), Text.size()); }
+int Put(NativeHandle Output, std::string_view Text) { return WriteLines(Output, Text); }
 
 std::string ErrorText(int ErrorNumber) {
   std::array<char, 256> Room{};

@@ -74,6 +74,10 @@ class SystemFile {
 /// error number of a failed call, or ShortWriteError for a short write.
 [[nodiscard]] int WriteBytes(NativeHandle Handle, const void* Bytes, std::size_t Size);
 
+/// Writes Text, whose lines end in "\n", with every line end written as the
+/// console's own (ConsoleLineEnd). Returns as WriteBytes does.
+[[nodiscard]] int WriteLines(NativeHandle Handle, std::string_view Text);
+
 /// Reads up to Room.size() bytes into Room and sets Got to how many came; 0
 /// means the end of the file. An interrupted read is retried. Returns 0 or
 /// the error number.

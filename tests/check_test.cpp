@@ -215,7 +215,7 @@ Checked Check(const std::vector<std::string>& Arguments) {
   std::vector<const char*> Argv;
   for (const std::string& Argument : Arguments) Argv.push_back(Argument.c_str());
   const int Status = RunCheck(Argv, Out.Get(), Err.Get());
-  return {Status, ReadFile(Capture / "out"), ReadFile(Capture / "err")};
+  return {Status, FromConsole(ReadFile(Capture / "out")), FromConsole(ReadFile(Capture / "err"))};
 }
 
 TEST(CheckTest, PrintsEveryTrapOfTheBundledTrapsExample) {
@@ -343,7 +343,7 @@ TEST(CheckTest, TheInstalledProgramRunsTheManualsExample) {
   WriteFile(Dir / "day.cfg", "7:30 12 backup\r\n  ; the morning jobs\r\n12:00\t3 lunch\r\n24:00 1\r\n18:00 $FF\r\n");
   const Result R = RunTarquelIn(Dir, {"day.cfg"}, {.Program = TARQUEL_CHECK_BINARY});
   EXPECT_EQ(R.Status, 1);
-  EXPECT_EQ(R.Out,
+  EXPECT_EQ(FromConsole(R.Out),
             "day.cfg:2:5: error: Can't make sense of errorlevel 'the': 't' is not a digit; the errorlevel is 0 to 255\n"
             "day.cfg:2:5: note: tarquel stops at this line, the first fault, with this message\n"
             "day.cfg:2:3: note: the time ';' is faulty too: no ':' in the 2nd or 3rd place; a time is H:MM or HH:MM\n"

@@ -30,7 +30,8 @@ Shown Show(const std::vector<std::string>& Arguments, const char* OutPath = null
   std::vector<const char*> Argv;
   for (const std::string& Argument : Arguments) Argv.push_back(Argument.c_str());
   const int Status = RunShow(Argv, Out.Get(), Err.Get());
-  return {Status, OutPath != nullptr ? "" : ReadFile(Capture / "out"), ReadFile(Capture / "err")};
+  return {Status, OutPath != nullptr ? "" : FromConsole(ReadFile(Capture / "out")),
+          FromConsole(ReadFile(Capture / "err"))};
 }
 
 const std::string EmptyRow = "  --:--      -  empty\n";
@@ -216,7 +217,7 @@ TEST(ShowTest, TheInstalledProgramRunsTheSame) {
   ASSERT_EQ(RunTarquelIn(Dir, {}).Status, 0);
   const Result R = RunTarquelIn(Dir, {"qarl.scd"}, {.Program = TARQUEL_SHOW_BINARY});
   EXPECT_EQ(R.Status, 0);
-  EXPECT_EQ(R.Out, Show({Dir / "qarl.scd"}).Out);
+  EXPECT_EQ(FromConsole(R.Out), Show({Dir / "qarl.scd"}).Out);
   EXPECT_EQ(RunTarquelIn(Dir, {"nope.scd"}, {.Program = TARQUEL_SHOW_BINARY}).Status, 1);
 }
 

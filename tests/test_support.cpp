@@ -112,6 +112,18 @@ SystemFile CreateCaptureFile(const std::string& Path) {
 #endif
 }
 
+std::string FromConsole(const std::string& Text) {
+  std::string Lines;
+  for (std::size_t I = 0; I < Text.size(); ++I) {
+    if (Nl == "\r\n" && Text[I] == '\r' && I + 1 < Text.size() && Text[I + 1] == '\n') continue;
+    if (Nl == "\r\n" && Text[I] == '\n' && (I == 0 || Text[I - 1] != '\r')) {
+      ADD_FAILURE() << "a line ends in a bare line feed at byte " << I;
+    }
+    Lines += Text[I];
+  }
+  return Lines;
+}
+
 std::string ReadFile(const std::string& Path) {
   std::ifstream In(PathOf(Path), std::ios::binary);
   if (!In) return "<missing>";

@@ -119,6 +119,11 @@ inline const std::string Nl = "\r\n";
 inline const std::string Nl = "\n";
 #endif
 
+/// Text that tarquel-show or tarquel-check wrote to its console, with each
+/// line end made "\n"; on Windows the test fails where a line does not end
+/// in CR LF, the console's own line end.
+std::string FromConsole(const std::string& Text);
+
 /// The console text of a run: the banner, the progress lines, the whole
 /// transcript of a complete run, and the error block around a message.
 extern const std::string Banner;

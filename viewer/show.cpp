@@ -30,9 +30,9 @@ std::string Format(const char* Pattern, Values... Items) {
   return {Line.data(), static_cast<std::size_t>(Size)};
 }
 
-/// Writes Text whole; returns 0, the errno of the failed write, or
-/// ShortWriteError.
-int Put(NativeHandle Output, std::string_view Text) { return WriteBytes(Output, Text.data(), Text.size()); }
+/// Writes Text whole, its line ends as the console's own; returns 0, the
+/// error number of the failed write, or ShortWriteError.
+int Put(NativeHandle Output, std::string_view Text) { return WriteLines(Output, Text); }
 
 std::string ErrorText(int ErrorNumber) {
   std::array<char, 256> Room{};
