@@ -13,15 +13,6 @@
 
 namespace {
 
-/// Runs Write with a console that is a real file and returns what it holds.
-template <typename F>
-std::string Captured(F Write) {
-  TempDir Dir;
-  SystemFile Console = CreateCaptureFile(Dir / "console");
-  Write(Console.Get());
-  return ReadFile(Dir / "console");
-}
-
 const std::string UsageBlock =
     "\n"
     "Usage: kivo [ -eEvent_fname_prefix ]\n"

@@ -47,7 +47,21 @@ void WriteFile(const std::string& Path, const std::string& Bytes);
 /// Creates the file Path (or empties it) for writing, as a console's
 /// stand-in; not open when that fails.
 SystemFile CreateCaptureFile(const std::string& Path);
+
 std::string ReadFile(const std::string& Path);
+
+/// Runs Write with a console that is a real file, closed before it is read,
+/// and returns what the file holds.
+template <typename F>
+std::string Captured(F Write) {
+  TempDir Dir;
+  {
+    SystemFile Console = CreateCaptureFile(Dir / "console");
+    Write(Console.Get());
+  }
+  return ReadFile(Dir / "console");
+}
+
 std::string Bytes(const ScheduleBytes& Schedule);
 
 /// Forty bytes that no run of the program writes: a schedule that must

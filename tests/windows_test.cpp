@@ -243,17 +243,6 @@ TEST(WindowsReplaceTest, RefusesADeviceNameWithOrWithoutAnExtension) {
   EXPECT_EQ(Dir.Names().size(), 4U);
 }
 
-/// What Write puts on a console, captured in a file.
-template <typename F>
-std::string Captured(F Write) {
-  TempDir Dir;
-  {
-    SystemFile Console = CreateCaptureFile(Dir / "console");
-    Write(Console.Get());
-  }
-  return ReadFile(Dir / "console");
-}
-
 TEST(WindowsFatalTest, WritesConsoleLinesWithCarriageReturnLineFeed) {
   EXPECT_EQ(Captured([](NativeHandle Console) { ShowBanner(Console); }),
             "\r\nTarquel v1.10 - External Event Compiler for Kivo\r\n\r\n");
