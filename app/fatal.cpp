@@ -5,6 +5,8 @@
 #include <array>
 #include <cstring>
 
+#include "text/visible.h"
+
 namespace {
 
 constexpr std::string_view BannerText = "Tarquel v1.10 - External Event Compiler for Kivo";
@@ -46,29 +48,6 @@ std::string_view ErrorNumberText(int Number, std::array<char, 16>& Out) {
   return {Out.data() + Start, Out.size() - Start};
 }
 
-/// Name with each control byte written as \n, \r, \t or \xHH, so that the
-/// runtime-error report stays one line whatever the name holds.
-std::string_view VisibleName(std::string_view Name, std::array<char, 4 * ShortText::MaxLength>& Out) {
-  constexpr std::string_view Hex = "0123456789ABCDEF";
-  std::size_t Used = 0;
-  for (const char Ch : Name) {
-    const auto Byte = static_cast<unsigned char>(Ch);
-    if (Byte >= 0x20 && Byte != 0x7F) {
-      Out[Used++] = Ch;
-      continue;
-    }
-    Out[Used++] = '\\';
-    if (Ch == '\n' || Ch == '\r' || Ch == '\t') {
-      Out[Used++] = Ch == '\n' ? 'n' : Ch == '\r' ? 'r' : 't';
-    } else {
-      Out[Used++] = 'x';
-      Out[Used++] = Hex[Byte >> 4U];
-      Out[Used++] = Hex[Byte & 0xFU];
-    }
-  }
-  return {Out.data(), Used};
-}
-
 }  // namespace
 
 void FatalError(const ShortText& Message) { throw FatalStop{Message}; }
@@ -108,8 +87,8 @@ void ShowRuntimeError(NativeHandle ErrorOutput, const RuntimeStop& Stop) {
   const std::string_view NumberText = ErrorNumberText(Stop.ErrorNumber, Digits);
   std::array<char, LongestReason> ReasonRoom;
   const std::string_view Reason = ErrorReason(Stop.ErrorNumber, ReasonRoom);
-  std::array<char, 4 * ShortText::MaxLength> NameRoom;
-  const std::string_view Name = VisibleName(Stop.Name, NameRoom);
+  std::array<char, LongestEscape * ShortText::MaxLength> NameRoom;
+  const std::string_view Name = ShowControlBytes(Stop.Name, NameRoom);
   std::array<char, LineCapacity> Line;
   const std::size_t Size = Stop.Name.Empty() ? JoinInto(Line, "Runtime error ", NumberText, " at ", Stop.Operation,
                                                         " (", Reason, ").", ConsoleLineEnd)

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "system/file.h"
+#include "text/visible.h"
 
 namespace {
 
@@ -43,26 +44,12 @@ std::string LengthText(unsigned long long Length) {
   return std::to_string(Length) + (Length == 1 ? " byte" : " bytes") + " long; a schedule file is exactly 40";
 }
 
-/// Text with every control byte (below 0x20, and 0x7F) written as an escape,
-/// \t, \n and \r by name and the others as \xHH, so that a name or argument
-/// cannot break the one-line message it is quoted in. Other bytes are kept.
+/// Text with every control byte shown as an escape (see ShowControlBytes),
+/// so that a name or argument cannot break the one-line message it is
+/// quoted in.
 std::string Printable(std::string_view Text) {
-  std::string Shown;
-  for (const char Byte : Text) {
-    const auto Code = static_cast<unsigned char>(Byte);
-    if (Code >= 0x20 && Code != 0x7F) {
-      Shown += Byte;
-    } else if (Byte == '\t') {
-      Shown += "\\t";
-    } else if (Byte == '\n') {
-      Shown += "\\n";
-    } else if (Byte == '\r') {
-      Shown += "\\r";
-    } else {
-      Shown += Format("\\x%02X", static_cast<unsigned>(Code));
-    }
-  }
-  return Shown;
+  std::string Room(LongestEscape * Text.size(), '\0');
+  return std::string(ShowControlBytes(Text, Room));
 }
 
 /// Name between single quotes, escaped as Printable does.
