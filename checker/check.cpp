@@ -31,9 +31,6 @@ constexpr char Blank = ' ';
 constexpr char Tab = '\t';
 constexpr char CommentMark = ';';
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::size_t LongestTime = 5;
-constexpr std::int32_t LastHour = 23;
-constexpr std::int32_t LastMinute = 59;
 
 constexpr std::string_view FirstFaultNote = "tarquel stops at this line, the first fault, with this message";
 constexpr std::string_view LevelRange = "the errorlevel is 0 to 255";

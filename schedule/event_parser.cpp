@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr std::size_t LongestTime = 5;
-constexpr std::int32_t LastHour = 23;
-constexpr std::int32_t LastMinute = 59;
 constexpr std::int32_t HighestLevel = 255;
 
 [[noreturn]] void InvalidTime(const ShortText& TimeToken) { FatalError(ShortText(BadTimeMessage) + TimeToken + "'"); }
