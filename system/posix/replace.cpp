@@ -16,6 +16,8 @@
 #include <numeric>
 #include <string_view>
 
+#include "system/temporary_name.h"
+
 namespace {
 
 // How many symbolic links are followed before the name counts as a loop (the
@@ -234,11 +236,9 @@ class DeadlySignalsHeld {
   int Error = 0;
 };
 
-/// A temporary name: ".tarquel-", 16 random hexadecimal digits, ".tmp". It
-/// starts with a dot and ends in ".tmp", so it is never taken for a schedule,
-/// and its 64 random bits keep it apart from the files of every other run.
+/// Sets Name to a new random temporary name (see TemporaryNameOf).
 int RandomName(ComponentName& Name) {
-  std::array<unsigned char, 8> Bits{};
+  TemporaryBits Bits{};
   for (std::size_t Got = 0; Got < Bits.size();) {
     const ssize_t Size = ::getrandom(Bits.data() + Got, Bits.size() - Got, 0);
     if (Size < 0) {
@@ -247,21 +247,8 @@ int RandomName(ComponentName& Name) {
     }
     Got += static_cast<std::size_t>(Size);
   }
-  constexpr std::string_view Digits = "0123456789abcdef";
-  std::array<char, 2 * Bits.size()> Hex{};
-  for (std::size_t I = 0; I < Bits.size(); ++I) {
-    Hex[2 * I] = Digits[Bits[I] >> 4U];
-    Hex[2 * I + 1] = Digits[Bits[I] & 0xFU];
-  }
-  std::array<char, 32> Text{};
-  const std::string_view Head = ".tarquel-";
-  const std::string_view Tail = ".tmp";
-  std::size_t Used = 0;
-  for (const std::string_view Piece : {Head, std::string_view(Hex.data(), Hex.size()), Tail}) {
-    std::memcpy(Text.data() + Used, Piece.data(), Piece.size());
-    Used += Piece.size();
-  }
-  (void)Name.Set({Text.data(), Used});
+  const std::array<char, TemporaryNameLength> Text = TemporaryNameOf<char>(Bits);
+  (void)Name.Set({Text.data(), Text.size()});
   return 0;
 }
 

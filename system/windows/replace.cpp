@@ -10,6 +10,7 @@
 #include <atomic>
 #include <string_view>
 
+#include "system/temporary_name.h"
 #include "system/windows/wide.h"
 
 namespace {
@@ -149,25 +150,18 @@ class ConsoleEventsHeld {
   int Error = 0;
 };
 
-/// Sets TemporaryName to a new name beside the target: ".tarquel-", 16
-/// random hexadecimal digits, ".tmp". It starts with a dot and ends in
-/// ".tmp", so it is never taken for a schedule.
+/// Sets TemporaryName to a new random temporary name beside the target (see
+/// TemporaryNameOf).
 int RandomName() {
-  std::array<unsigned char, 8> Bits{};
+  TemporaryBits Bits{};
   const NTSTATUS Status =
       ::BCryptGenRandom(nullptr, Bits.data(), static_cast<ULONG>(Bits.size()), BCRYPT_USE_SYSTEM_PREFERRED_RNG);
   if (!BCRYPT_SUCCESS(Status)) return ERROR_GEN_FAILURE;
   const std::wstring_view Target = TargetName.View();
   const std::size_t Directory = Target.rfind(L'\\') + 1;
   TemporaryName.Size = 0;
-  std::array<wchar_t, 2 * Bits.size()> Hex{};
-  constexpr std::wstring_view Digits = L"0123456789abcdef";
-  for (std::size_t I = 0; I < Bits.size(); ++I) {
-    Hex[2 * I] = Digits[Bits[I] >> 4U];
-    Hex[2 * I + 1] = Digits[Bits[I] & 0xFU];
-  }
-  if (!TemporaryName.Append(Target.substr(0, Directory)) || !TemporaryName.Append(L".tarquel-") ||
-      !TemporaryName.Append({Hex.data(), Hex.size()}) || !TemporaryName.Append(L".tmp")) {
+  const std::array<wchar_t, TemporaryNameLength> Name = TemporaryNameOf<wchar_t>(Bits);
+  if (!TemporaryName.Append(Target.substr(0, Directory)) || !TemporaryName.Append({Name.data(), Name.size()})) {
     return ERROR_FILENAME_EXCED_RANGE;
   }
   return 0;

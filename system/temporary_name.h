@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+#ifndef TARQUEL_SYSTEM_TEMPORARY_NAME_H
+#define TARQUEL_SYSTEM_TEMPORARY_NAME_H
+
+// The name of a temporary schedule file, the same on every platform.
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+/// The random bits that tell one temporary file from every other.
+using TemporaryBits = std::array<unsigned char, 8>;
+
+inline constexpr std::size_t TemporaryNameLength = 29;
+
+/// ".tarquel-", Bits as 16 lower-case hexadecimal digits, ".tmp", in the
+/// characters Char of the platform's names. It starts with a dot and ends in
+/// ".tmp", so it is never taken for a schedule, and its 64 random bits keep
+/// it apart from the files of every other run.
+template <typename Char>
+constexpr std::array<Char, TemporaryNameLength> TemporaryNameOf(const TemporaryBits& Bits) {
+  constexpr std::string_view Head = ".tarquel-";
+  constexpr std::string_view Tail = ".tmp";
+  constexpr std::string_view Digits = "0123456789abcdef";
+  static_assert(Head.size() + 2 * std::tuple_size_v<TemporaryBits> + Tail.size() == TemporaryNameLength);
+  std::array<Char, TemporaryNameLength> Name{};
+  std::size_t Used = 0;
+  for (const char Ch : Head) Name[Used++] = static_cast<Char>(Ch);
+  for (const unsigned char Byte : Bits) {
+    Name[Used++] = static_cast<Char>(Digits[Byte >> 4U]);
+    Name[Used++] = static_cast<Char>(Digits[Byte & 0xFU]);
+  }
+  for (const char Ch : Tail) Name[Used++] = static_cast<Char>(Ch);
+  return Name;
+}
+
+#endif  // TARQUEL_SYSTEM_TEMPORARY_NAME_H
