@@ -24,9 +24,12 @@ inline constexpr std::string_view DefaultFilePrefix = "qarl";
 void UpCaseChar(char& Ch);
 
 /// Handles the arguments after the program name in order, forms both file
-/// names from the last -e prefix (or the default) and opens the event file.
-/// A faulty argument or an event file that cannot be opened ends the run
-/// through FatalError.
+/// names from the last -e prefix (or the default) into Files and opens the
+/// event file. Returns the message of the first fault (a faulty argument or
+/// an event file that cannot be opened), or an empty text.
+[[nodiscard]] ShortText ReadCommandLine(std::span<const char* const> Arguments, CommandLine& Files);
+
+/// ReadCommandLine, where a fault ends the run through FatalError.
 [[nodiscard]] CommandLine ParseCommandLine(std::span<const char* const> Arguments);
 
 #endif  // TARQUEL_APP_COMMAND_LINE_H

@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "app/fatal.h"
 
-#include <algorithm>
 #include <array>
-#include <cstring>
+#include <cstdint>
 
+#include "system/process.h"
+#include "text/text_out.h"
 #include "text/visible.h"
 
 namespace {
 
-constexpr std::string_view BannerText = "Tarquel v1.10 - External Event Compiler for Kivo";
+constexpr std::string_view BannerText = "Tarquel v" TARQUEL_BANNER_VERSION " - External Event Compiler for Kivo";
 constexpr std::string_view ErrorPrefix = "Error: ";
 constexpr std::string_view UsageLine1 = "Usage: kivo [ -eEvent_fname_prefix ]";
 constexpr std::string_view UsageLine2 = "      -e ,Specifies which event file to use. filename suffix is always '.cfg'";
@@ -22,44 +23,33 @@ constexpr std::string_view ConsoleOperation = "writing to console";
 // byte may take four when made visible.
 constexpr std::size_t LineCapacity = 1536;
 constexpr std::size_t LongestReason = 256;
+using Line = FixedText<LineCapacity>;
 
-/// Copies Pieces one after another into Line and returns the length used;
-/// a piece that does not fit whole is cut.
-template <typename... Texts>
-std::size_t JoinInto(std::array<char, LineCapacity>& Line, const Texts&... Pieces) {
-  std::size_t Used = 0;
-  for (const std::string_view Piece : {std::string_view(Pieces)...}) {
-    const std::size_t Taken = std::min(Piece.size(), Line.size() - Used);
-    std::memcpy(Line.data() + Used, Piece.data(), Taken);
-    Used += Taken;
-  }
-  return Used;
-}
+struct StopOutputs {
+  NativeHandle Console = NoHandle;  // NoHandle: the standard output
+  NativeHandle Errors = NoHandle;   // NoHandle: the standard error
+};
+StopOutputs Stops;
 
-/// Writes Number in decimal, at least three digits wide, into Out.
-std::string_view ErrorNumberText(int Number, std::array<char, 16>& Out) {
-  auto Value = static_cast<unsigned>(Number < 0 ? -Number : Number);
-  std::size_t Start = Out.size();
-  do {
-    Out[--Start] = static_cast<char>('0' + Value % 10);
-    Value /= 10;
-  } while (Value != 0 || Out.size() - Start < 3);
-  if (Number < 0) Out[--Start] = '-';
-  return {Out.data() + Start, Out.size() - Start};
+NativeHandle StopConsole() { return Stops.Console == NoHandle ? StandardOutput() : Stops.Console; }
+NativeHandle StopErrors() { return Stops.Errors == NoHandle ? StandardError() : Stops.Errors; }
+
+/// Puts Number in decimal, at least three digits wide.
+void PutErrorNumber(TextOut& Out, int Number) {
+  if (Number < 0) Out.Put("-");
+  const auto Magnitude = static_cast<std::uint64_t>(Number < 0 ? -static_cast<std::int64_t>(Number) : Number);
+  PutNumber(Out, Magnitude, 3, '0');
 }
 
 }  // namespace
 
-void FatalError(const ShortText& Message) { throw FatalStop{Message}; }
-
-void RuntimeError(int ErrorNumber, std::string_view Operation, const ShortText& Name) {
-  throw RuntimeStop{ErrorNumber, Operation, Name};
-}
+void DirectStops(NativeHandle Console, NativeHandle ErrorOutput) { Stops = {Console, ErrorOutput}; }
 
 void WriteConsoleLine(NativeHandle Console, std::string_view Text) {
-  std::array<char, LineCapacity> Line;
-  const std::size_t Size = JoinInto(Line, Text, ConsoleLineEnd);
-  if (const int Failure = WriteBytes(Console, Line.data(), Size); Failure != 0) {
+  Line Whole;
+  Whole.Put(Text);
+  Whole.Put(ConsoleLineEnd);
+  if (const int Failure = WriteBytes(Console, Whole.View().data(), Whole.View().size()); Failure != 0) {
     RuntimeError(Failure, ConsoleOperation);
   }
 }
@@ -70,29 +60,39 @@ void ShowBanner(NativeHandle Console) {
   WriteConsoleLine(Console, "");
 }
 
-void ShowFatalError(NativeHandle Console, const ShortText& Message) {
-  std::array<char, LineCapacity> Line;
-  const std::size_t Size = JoinInto(Line, ErrorPrefix, Message);
-  WriteConsoleLine(Console, {Line.data(), Size});
+void FatalError(const ShortText& Message) {
+  const NativeHandle Console = StopConsole();
+  Line ErrorLine;
+  ErrorLine.Put(ErrorPrefix);
+  ErrorLine.Put(Message);
+  // Printing the error block can itself fail on a broken console; that
+  // ends the run with a runtime error.
+  WriteConsoleLine(Console, ErrorLine.View());
   WriteConsoleLine(Console, "");
   WriteConsoleLine(Console, UsageLine1);
   WriteConsoleLine(Console, "");
   WriteConsoleLine(Console, UsageLine2);
   WriteConsoleLine(Console, UsageLine3);
   WriteConsoleLine(Console, "");
+  EndProgram(FatalExitStatus);
 }
 
-void ShowRuntimeError(NativeHandle ErrorOutput, const RuntimeStop& Stop) {
-  std::array<char, 16> Digits;
-  const std::string_view NumberText = ErrorNumberText(Stop.ErrorNumber, Digits);
+void RuntimeError(int ErrorNumber, std::string_view Operation, const ShortText& Name) {
   std::array<char, LongestReason> ReasonRoom;
-  const std::string_view Reason = ErrorReason(Stop.ErrorNumber, ReasonRoom);
-  std::array<char, LongestEscape * ShortText::MaxLength> NameRoom;
-  const std::string_view Name = ShowControlBytes(Stop.Name, NameRoom);
-  std::array<char, LineCapacity> Line;
-  const std::size_t Size = Stop.Name.Empty() ? JoinInto(Line, "Runtime error ", NumberText, " at ", Stop.Operation,
-                                                        " (", Reason, ").", ConsoleLineEnd)
-                                             : JoinInto(Line, "Runtime error ", NumberText, " at ", Stop.Operation,
-                                                        " '", Name, "' (", Reason, ").", ConsoleLineEnd);
-  (void)WriteBytes(ErrorOutput, Line.data(), Size);
+  Line Report;
+  Report.Put("Runtime error ");
+  PutErrorNumber(Report, ErrorNumber);
+  Report.Put(" at ");
+  Report.Put(Operation);
+  if (!Name.Empty()) {
+    Report.Put(" ");
+    PutQuoted(Report, Name, Visibility::Controls);
+  }
+  Report.Put(" (");
+  Report.Put(ErrorReason(ErrorNumber, ReasonRoom));
+  Report.Put(").");
+  Report.Put(ConsoleLineEnd);
+  // A failure to write the report is not reported: there is nowhere left.
+  (void)WriteBytes(StopErrors(), Report.View().data(), Report.View().size());
+  EndProgram(ErrorNumber);
 }

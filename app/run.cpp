@@ -10,7 +10,10 @@ namespace {
 
 constexpr std::string_view DoneLine = "Done!";
 
-void Compile(std::span<const char* const> Arguments, NativeHandle Console) {
+}  // namespace
+
+int RunTarquel(std::span<const char* const> Arguments, NativeHandle Console, NativeHandle ErrorOutput) {
+  DirectStops(Console, ErrorOutput);
   ShowBanner(Console);
   CommandLine Files = ParseCommandLine(Arguments);
   EventTable Table;
@@ -19,22 +22,5 @@ void Compile(std::span<const char* const> Arguments, NativeHandle Console) {
   WriteScheduleFile(Console, Files.ScheduleFile, Table, &Files.EventIdentity);
   WriteConsoleLine(Console, DoneLine);
   WriteConsoleLine(Console, "");
-}
-
-}  // namespace
-
-int RunTarquel(std::span<const char* const> Arguments, NativeHandle Console, NativeHandle ErrorOutput) {
-  try {
-    try {
-      Compile(Arguments, Console);
-      return 0;
-    } catch (const FatalStop& Stop) {
-      // Printing the error block can itself fail on a broken console.
-      ShowFatalError(Console, Stop.Message);
-      return FatalExitStatus;
-    }
-  } catch (const RuntimeStop& Stop) {
-    ShowRuntimeError(ErrorOutput, Stop);
-    return Stop.ErrorNumber;
-  }
+  return 0;
 }

@@ -8,9 +8,9 @@
 
 /// Runs one whole compilation: the banner, the command line, the event
 /// file, the schedule file and "Done!". Console lines go to Console and a
-/// runtime-error report to ErrorOutput. Returns the exit status: 0 when the
-/// schedule was written, 255 after a reported error, or the error number of
-/// a runtime error.
+/// runtime-error report to ErrorOutput. Returns 0, the exit status of a run
+/// that wrote the schedule; a reported error or a runtime error ends the
+/// process there, with 255 or the error number.
 [[nodiscard]] int RunTarquel(std::span<const char* const> Arguments, NativeHandle Console, NativeHandle ErrorOutput);
 
 #endif  // TARQUEL_APP_RUN_H

@@ -1,29 +1,23 @@
 // SPDX-License-Identifier: MIT
-// Cost per line: the line parser on valid and on each kind of invalid line,
+// Cost per line: the line check on valid and on each kind of invalid line,
 // TextToNumber, and the reader over an in-memory buffer.
 
 #include <benchmark/benchmark.h>
 
 #include <string>
 
-#include "app/fatal.h"
-#include "schedule/event_parser.h"
-#include "schedule/event_reader.h"
+#include "schedule/event_compile.h"
+#include "schedule/line_check.h"
 #include "text/words.h"
 
 namespace {
 
 void ParseLine(benchmark::State& State, const char* Text) {
   const ShortText Line = std::string_view(Text);
-  EventTable Table;
-  ClearEventTable(Table);
   for (auto _ : State) {
-    try {
-      ParseEventLine(Line, Table, 1);
-    } catch (const FatalStop& Stop) {
-      benchmark::DoNotOptimize(Stop.Message.Length());
-    }
-    benchmark::DoNotOptimize(Table);
+    const LineCheck Check = CheckEventLine(Line);
+    if (Check.Fault != LineFault::None) benchmark::DoNotOptimize(FaultMessage(Check).Length());
+    benchmark::DoNotOptimize(Check.Event);
   }
   State.SetItemsProcessed(State.iterations());
 }
@@ -72,14 +66,12 @@ void Reader(benchmark::State& State) {
   std::size_t Lines = 0;
   const std::string Input = ReaderInput(Lines);
   for (auto _ : State) {
-    EventTable Table;
-    ClearEventTable(Table);
-    EventReader Reading{.Table = &Table};
+    EventCompiler Compiler;
     for (std::size_t At = 0; At < Input.size(); At += 128 * 1024) {
-      FeedEventBytes(Reading, std::string_view(Input).substr(At, 128 * 1024));
+      Compiler.Feed(std::string_view(Input).substr(At, 128 * 1024));
     }
-    FinishEventBytes(Reading);
-    benchmark::DoNotOptimize(Table);
+    const CompiledEvents Compiled = Compiler.Finish();
+    benchmark::DoNotOptimize(Compiled.Table);
   }
   State.SetItemsProcessed(static_cast<std::int64_t>(State.iterations() * Lines));
   State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations() * Input.size()));

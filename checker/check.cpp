@@ -1,31 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "checker/check.h"
 
-#include <algorithm>
 #include <array>
-#include <vector>
 
-#include "app/fatal.h"
-#include "schedule/event_parser.h"
+#include "text/visible.h"
 #include "text/words.h"
 
 namespace {
-
-constexpr std::string_view ProgramName = "tarquel-check";
-constexpr std::string_view VersionText = "tarquel-check " TARQUEL_VERSION "\n";
-constexpr std::string_view UsageText =
-    "Usage: tarquel-check FILE...\n"
-    "Reads each Tarquel event file FILE (such as qarl.cfg) as tarquel does and\n"
-    "reports every fault and trap in it at once, one per line, as\n"
-    "FILE:LINE:COLUMN: error|warning|note: TEXT, then a count for each file.\n"
-    "Exits with 0 when tarquel would compile every FILE, 1 when it would reject\n"
-    "one, and 2 when a FILE cannot be read. The files are only read.\n"
-    "\n"
-    "  -h, --help     show this help and exit\n"
-    "      --version  show the version and exit\n";
-constexpr int RejectedStatus = 1;
-constexpr int TroubleStatus = 2;
-constexpr std::size_t BlockSize = std::size_t{128} * 1024;
 
 constexpr char Blank = ' ';
 constexpr char Tab = '\t';
@@ -36,145 +17,152 @@ constexpr std::string_view FirstFaultNote = "tarquel stops at this line, the fir
 constexpr std::string_view LevelRange = "the errorlevel is 0 to 255";
 constexpr std::string_view TimeForm = "a time is H:MM or HH:MM";
 
-bool IsDigit(char Ch) { return Ch >= '0' && Ch <= '9'; }
-bool IsHexDigit(char Ch) { return IsDigit(Ch) || (Ch >= 'A' && Ch <= 'F') || (Ch >= 'a' && Ch <= 'f'); }
+bool IsHexDigit(char Ch) { return (Ch >= '0' && Ch <= '9') || (Ch >= 'A' && Ch <= 'F') || (Ch >= 'a' && Ch <= 'f'); }
 bool IsPrintable(char Ch) { return Ch >= ' ' && Ch <= '~'; }
 
-std::string Quoted(std::string_view Word) {
-  std::string Text(1, '\'');
-  Text.append(Word);
-  Text += '\'';
-  return Text;
+/// Puts Text between single quotes, as it stands: the report makes it
+/// visible when it is printed.
+void PutRawQuoted(TextOut& Out, std::string_view Text) {
+  Out.Put("'");
+  Out.Put(Text);
+  Out.Put("'");
 }
 
-/// "'X' is not ..." for the first byte X of Text that Allowed refuses, or an
-/// empty text when there is none.
-template <typename Test>
-std::string FirstRefused(std::string_view Text, Test Allowed, std::string_view IsNot) {
-  const auto Refused = std::find_if_not(Text.begin(), Text.end(), Allowed);
-  if (Refused == Text.end()) return {};
-  return Quoted({&*Refused, 1}) + std::string(IsNot);
+/// "'X' is not ..." for the byte X at At of Word.
+void PutRefused(TextOut& Out, std::string_view Word, std::size_t At, std::string_view IsNot) {
+  PutRawQuoted(Out, Word.substr(At, 1));
+  Out.Put(IsNot);
 }
 
-std::string Plural(std::uint64_t Count, std::string_view One, std::string_view Many) {
-  return std::to_string(Count) + " " + std::string(Count == 1 ? One : Many);
-}
-
-/// Why the compiler rejects the level word Token, which is not empty.
-std::string LevelReason(std::string_view Token) {
-  std::int32_t Value = 0;
-  if (ParseNumber(Token, Value)) return std::string(LevelRange);
-  std::size_t P = 0;
-  if (Token[P] == '+' || Token[P] == '-') ++P;
-  if (P == Token.size()) return "a sign needs digits after it; " + std::string(LevelRange);
-  const std::string_view Digits = Token.substr(P);
-  if (Digits.size() > 2 && Digits[0] == '0' && (Digits[1] == 'x' || Digits[1] == 'X')) {
-    bool AllHex = true;
-    for (const char Ch : Digits.substr(2)) AllHex = AllHex && IsHexDigit(Ch);
-    if (AllHex) return "write hexadecimal as " + std::string(Token.substr(0, P)) + "$" + std::string(Digits.substr(2));
+/// Why the compiler rejects the level word of Check, which is not empty.
+void PutLevelReason(TextOut& Out, const LineCheck& Check) {
+  const std::string_view Token = Check.LevelToken;
+  const NumberReading& Level = Check.Level;
+  const std::size_t Sign = Token[0] == '+' || Token[0] == '-' ? 1 : 0;
+  const std::string_view Digits = Token.substr(Sign);
+  switch (Level.Fault) {
+    case NumberFault::SignWithoutDigits:
+      Out.Put("a sign needs digits after it; ");
+      break;
+    case NumberFault::DollarWithoutDigits:
+      Out.Put("'$' needs hexadecimal digits after it; ");
+      break;
+    case NumberFault::NotAHexDigit:
+      PutRefused(Out, Token, Level.At, " is not a hexadecimal digit; ");
+      break;
+    case NumberFault::NotADigit: {
+      // 0x1E is how other tools write hexadecimal; Tarquel writes $1E.
+      const bool CStyle = Digits.size() > 2 && Digits[0] == '0' && (Digits[1] == 'x' || Digits[1] == 'X');
+      bool AllHex = CStyle;
+      for (const char Ch : Digits.substr(CStyle ? 2 : 0)) AllHex = AllHex && IsHexDigit(Ch);
+      if (AllHex) {
+        Out.Put("write hexadecimal as ");
+        Out.Put(Token.substr(0, Sign));
+        Out.Put("$");
+        Out.Put(Digits.substr(2));
+        return;
+      }
+      PutRefused(Out, Token, Level.At, " is not a digit; ");
+      break;
+    }
+    case NumberFault::None:      // a number outside 0 to 255
+    case NumberFault::TooLarge:  // all digits, but more than 32 bits
+    case NumberFault::Empty:
+      break;
   }
-  if (Digits[0] == '$') {
-    if (Digits.size() == 1) return "'$' needs hexadecimal digits after it; " + std::string(LevelRange);
-    const std::string Refused = FirstRefused(Digits.substr(1), IsHexDigit, " is not a hexadecimal digit; ");
-    return Refused + std::string(LevelRange);  // all digits: more than 32 bits
-  }
-  return FirstRefused(Digits, IsDigit, " is not a digit; ") + std::string(LevelRange);  // or beyond 2^31 - 1
+  Out.Put(LevelRange);
 }
 
-/// Why the compiler rejects the time word Token, or an empty text when it
-/// would not.
-std::string TimeReason(std::string_view Token) {
-  if (Token.size() > LongestTime) return "more than 5 characters; " + std::string(TimeForm);
-  const bool ColonSecond = Token.size() >= 2 && Token[1] == ':';
-  const bool ColonThird = Token.size() >= 3 && Token[2] == ':';
-  if (!ColonSecond && !ColonThird) return "no ':' in the 2nd or 3rd place; " + std::string(TimeForm);
-  const auto IsTimeByte = [](char Ch) { return IsDigit(Ch) || Ch == ':'; };
-  if (std::string Refused = FirstRefused(Token, IsTimeByte, " is not a digit; "); !Refused.empty()) {
-    return Refused + std::string(TimeForm);
+/// Why the compiler rejects the time word Token, as ReadTime read it.
+void PutTimeReason(TextOut& Out, std::string_view Token, const TimeReading& Time) {
+  switch (Time.Fault) {
+    case TimeFault::TooLong:
+      Out.Put("more than 5 characters; ");
+      break;
+    case TimeFault::NoColon:
+      Out.Put("no ':' in the 2nd or 3rd place; ");
+      break;
+    case TimeFault::NotADigit:
+      PutRefused(Out, Token, Time.At, " is not a digit; ");
+      break;
+    case TimeFault::ManyColons:
+      Out.Put("more than one ':'; ");
+      break;
+    case TimeFault::BothRange:
+      Out.Put("the hour is 0 to 23 and the minute 0 to 59");
+      return;
+    case TimeFault::HourRange:
+      Out.Put("the hour is 0 to 23");
+      return;
+    case TimeFault::MinuteRange:
+      Out.Put("the minute is 0 to 59");
+      return;
+    case TimeFault::None:
+      return;
   }
-  const std::size_t Colon = Token.find(':');
-  const std::string_view HourText = Token.substr(0, Colon);
-  const std::string_view MinuteText = Token.substr(Colon + 1);
-  if (MinuteText.find(':') != std::string_view::npos) return "more than one ':'; " + std::string(TimeForm);
-  std::int32_t Hour = 0;
-  std::int32_t Minute = 0;
-  if (!HourText.empty()) (void)ParseNumber(HourText, Hour);
-  if (!MinuteText.empty()) (void)ParseNumber(MinuteText, Minute);
-  if (Hour > LastHour && Minute > LastMinute) return "the hour is 0 to 23 and the minute 0 to 59";
-  if (Hour > LastHour) return "the hour is 0 to 23";
-  if (Minute > LastMinute) return "the minute is 0 to 59";
-  return {};
+  Out.Put(TimeForm);
 }
 
-/// Why the compiler finds no level word on Line, whose first word is
+/// Why the compiler finds no level word on a line whose first word is
 /// TimeToken.
-std::string MissingLevelReason(std::string_view TimeToken) {
-  if (TimeToken.empty()) return "the line holds only blanks, and only an empty line is passed over";
-  return "no errorlevel after " + Quoted(TimeToken) + "; an event line is a time, a space and an errorlevel";
-}
-
-/// Whether the compiler rejects TimeToken as a time, asked of the parser
-/// itself with a level that is surely good. A token too long for the line
-/// is too long for a time, and is cut where that verdict stays the same.
-bool TimeIsFaulty(const ShortText& TimeToken) {
-  try {
-    EventTable Scratch{};
-    ParseEventLine(ShortText(TimeToken.View().substr(0, LongestTime + 1)) + " 0", Scratch, 1);
-  } catch (const FatalStop&) {
-    return true;
+void PutMissingLevelReason(TextOut& Out, std::string_view TimeToken) {
+  if (TimeToken.empty()) {
+    Out.Put("the line holds only blanks, and only an empty line is passed over");
+    return;
   }
-  return false;
-}
-
-/// Where a word stands on a line: its first column and its bytes.
-struct WordAt {
-  std::uint64_t Column;  // from 1; 0 when the word does not exist
-  ShortText Bytes;
-};
-
-WordAt Word(const ShortText& Line, std::uint8_t Number) {
-  return {WordPosition(1, Number, Line), ExtractWords(Line, Number, 1)};
+  Out.Put("no errorlevel after ");
+  PutRawQuoted(Out, TimeToken);
+  Out.Put("; an event line is a time, a space and an errorlevel");
 }
 
 }  // namespace
 
-EventFileCheck::EventFileCheck() : Reader{.Table = &Report.Table, .Observer = this} { ClearEventTable(Report.Table); }
+EventFileCheck::EventFileCheck(FindingSink& Findings) : Sink(&Findings) { ClearEventTable(Summary.Table); }
+
+TextOut& EventFileCheck::Begin(std::uint64_t Line, std::uint64_t Column, Severity Level) {
+  Current = {Line, Column, Level};
+  Text.Clear();
+  return Text;
+}
+
+void EventFileCheck::Send() {
+  if (Current.Level == Severity::Warning) ++Summary.Warnings;
+  if (Current.Level == Severity::Error) ++Summary.Errors;
+  Sink->Take({Current.Line, Current.Column, Current.Level, Text.View()});
+}
 
 void EventFileCheck::Feed(std::string_view Block) {
   BytesFed += Block.size();
-  FeedEventBytes(Reader, Block);
+  CutLines(Cutter, Block, Take);
 }
 
-CheckReport EventFileCheck::Finish() {
-  FinishEventBytes(Reader);
+CheckSummary EventFileCheck::Finish() {
+  FinishLines(Cutter, Take);
   if (CtrlZLine != 0 && CtrlZOffset + 1 < BytesFed) {
     const std::uint64_t Unread = BytesFed - CtrlZOffset - 1;
-    Report.Diagnostics.push_back({CtrlZLine, CtrlZColumn, Severity::Warning,
-                                  "a Ctrl-Z ends the file here; the " + Plural(Unread, "byte", "bytes") +
-                                      (Unread == 1 ? " after it is" : " after it are") + " not read"});
-    ++Report.Warnings;
+    TextOut& Out = Begin(CtrlZLine, CtrlZColumn, Severity::Warning);
+    Out.Put("a Ctrl-Z ends the file here; the ");
+    PutCount(Out, Unread, "byte", "bytes");
+    Out.Put(Unread == 1 ? " after it is" : " after it are");
+    Out.Put(" not read");
+    Send();
   }
   if (!AnyEventLine) {
     const std::uint64_t Place = BytesFed == 0 ? 0 : 1;
-    Report.Diagnostics.push_back(
-        {Place, Place, Severity::Warning, "no event line: tarquel writes a schedule of ten empty slots"});
-    ++Report.Warnings;
+    Begin(Place, Place, Severity::Warning).Put("no event line: tarquel writes a schedule of ten empty slots");
+    Send();
   }
-  return std::move(Report);
-}
-
-void EventFileCheck::Add(const CutLine& Line, std::uint64_t Column, Severity Level, std::string Text) {
-  Report.Diagnostics.push_back({Line.Number, Column, Level, std::move(Text)});
-  if (Level == Severity::Warning) ++Report.Warnings;
-  if (Level == Severity::Error) ++Report.Errors;
+  return Summary;
 }
 
 void EventFileCheck::SeeLine(const CutLine& Line) {
   const std::string_view Head = Line.Head.View();
   if (Line.Number == 1 && Head.starts_with(ByteOrderMark)) {
-    Add(Line, 1, Severity::Warning,
-        "the file starts with a UTF-8 byte order mark, " + Quoted(ByteOrderMark) +
-            ", which tarquel reads as bytes of the first line");
+    TextOut& Out = Begin(Line.Number, 1, Severity::Warning);
+    Out.Put("the file starts with a UTF-8 byte order mark, ");
+    PutRawQuoted(Out, ByteOrderMark);
+    Out.Put(", which tarquel reads as bytes of the first line");
+    Send();
   }
   if (Line.End == LineEnd::CtrlZ) {
     CtrlZLine = Line.Number;
@@ -185,193 +173,123 @@ void EventFileCheck::SeeLine(const CutLine& Line) {
   if (Line.Kind == LineKind::Event) JudgeEvent(Line);
   if (Line.Kind == LineKind::PassedOver) {
     const std::uint64_t Column = WordPosition(1, 1, Line.Head);
-    Add(Line, Column == 0 ? 1 : Column, Severity::Warning,
-        "only the first ten event lines are taken; this one is passed over unchecked");
+    Begin(Line.Number, Column == 0 ? 1 : Column, Severity::Warning)
+        .Put("only the first ten event lines are taken; this one is passed over unchecked");
+    Send();
   }
 }
 
 void EventFileCheck::JudgeEvent(const CutLine& Line) {
   const ShortText& Head = Line.Head;
-  const WordAt Time = Word(Head, 1);
-  const WordAt Level = Word(Head, 2);
-  try {
-    ParseEventLine(Head, Report.Table, Line.Slot);
-    ++Report.Events;
-  } catch (const FatalStop& Stop) {
-    const std::string_view Message = Stop.Message.View();
-    std::uint64_t Column = Time.Column == 0 ? 1 : Time.Column;
-    std::string Reason;
-    if (Message == MissingLevelMessage) {
-      Reason = MissingLevelReason(Time.Bytes.View());
-    } else if (Message.starts_with(BadLevelMessage)) {
-      Column = Level.Column;
-      Reason = LevelReason(Level.Bytes.View());
-    } else {
-      Reason = TimeReason(Time.Bytes.View());
-    }
-    const bool First = Report.Errors == 0;
-    Add(Line, Column, Severity::Error, std::string(Message) + ": " + Reason);
+  const LineCheck Check = CheckEventLine(Head);
+  const std::uint64_t TimeColumn = WordPosition(1, 1, Head);
+  const std::uint64_t LevelColumn = WordPosition(1, 2, Head);
+  if (Check.Fault == LineFault::None) {
+    Summary.Table[Line.Slot - 1] = Check.Event;
+    ++Summary.Events;
+  } else {
+    const std::uint64_t Column = Check.Fault == LineFault::BadLevel ? LevelColumn : (TimeColumn == 0 ? 1 : TimeColumn);
+    TextOut& Out = Begin(Line.Number, Column, Severity::Error);
+    const ShortText Message = FaultMessage(Check);
+    Out.Put(Message);
+    Out.Put(": ");
+    if (Check.Fault == LineFault::MissingLevel) PutMissingLevelReason(Out, Check.TimeToken);
+    if (Check.Fault == LineFault::BadLevel) PutLevelReason(Out, Check);
+    if (Check.Fault == LineFault::BadTime) PutTimeReason(Out, Check.TimeToken, Check.Time);
+    const bool First = Summary.Errors == 0;
+    Send();
     if (First) {
-      Report.FirstFaultSlot = Line.Slot;
-      Report.FirstFaultLine = Line.Number;
-      Report.FirstFaultMessage = Message;
-      Report.FirstFaultIndex = Report.Diagnostics.size() - 1;
-      Add(Line, Column, Severity::Note, std::string(FirstFaultNote));
+      Summary.FirstFaultSlot = Line.Slot;
+      Summary.FirstFaultLine = Line.Number;
+      Summary.FirstFaultMessage = Message;
+      Begin(Line.Number, Column, Severity::Note).Put(FirstFaultNote);
+      Send();
     }
-    if (Message.starts_with(BadLevelMessage) && TimeIsFaulty(Time.Bytes)) {
-      Add(Line, Time.Column, Severity::Note,
-          "the time " + Quoted(Time.Bytes.View()) + " is faulty too: " + TimeReason(Time.Bytes.View()));
+    if (Check.Fault == LineFault::BadLevel) {
+      // The level is checked first; a faulty time would be the next fault.
+      const TimeReading Time = ReadTime(Check.TimeToken);
+      if (Time.Fault != TimeFault::None) {
+        TextOut& Note = Begin(Line.Number, TimeColumn, Severity::Note);
+        Note.Put("the time ");
+        PutRawQuoted(Note, Check.TimeToken);
+        Note.Put(" is faulty too: ");
+        PutTimeReason(Note, Check.TimeToken, Time);
+        Send();
+      }
     }
   }
+  JudgeWords(Line, Check.TimeToken, TimeColumn, Check.LevelToken, LevelColumn);
+}
 
-  const std::size_t FirstBlank = Head.View().find_first_not_of(Blank);
+void EventFileCheck::JudgeWords(const CutLine& Line, std::string_view TimeWord, std::uint64_t TimeColumn,
+                                std::string_view LevelWord, std::uint64_t LevelColumn) {
+  const std::string_view Head = Line.Head.View();
+  const std::size_t FirstBlank = Head.find_first_not_of(Blank);
   if (FirstBlank != 0 && FirstBlank != std::string_view::npos && Head[FirstBlank] == CommentMark) {
-    Add(Line, FirstBlank + 1, Severity::Warning,
-        "only a ';' in the first column starts a comment; this line is an event line");
+    Begin(Line.Number, FirstBlank + 1, Severity::Warning)
+        .Put("only a ';' in the first column starts a comment; this line is an event line");
+    Send();
   }
   // Tabs and other bytes that cannot be seen, in the two words that count.
-  const std::size_t MarkEnd = Line.Number == 1 && Head.View().starts_with(ByteOrderMark) ? ByteOrderMark.size() : 0;
+  const std::size_t MarkEnd = Line.Number == 1 && Head.starts_with(ByteOrderMark) ? ByteOrderMark.size() : 0;
   bool TabTold = false;
-  for (const WordAt* W : {&Time, &Level}) {
+  const std::array<std::pair<std::string_view, std::uint64_t>, 2> Words = {
+      {{TimeWord, TimeColumn}, {LevelWord, LevelColumn}}};
+  for (const auto& [Word, WordColumn] : Words) {
     bool OtherTold = false;
-    for (std::size_t I = 0; W->Column != 0 && I < W->Bytes.Length(); ++I) {
-      const char Ch = W->Bytes[I];
-      const std::uint64_t Column = W->Column + I;
+    for (std::size_t I = 0; WordColumn != 0 && I < Word.size(); ++I) {
+      const char Ch = Word[I];
+      const std::uint64_t Column = WordColumn + I;
       if (Ch == Tab && !TabTold) {
         TabTold = true;
-        Add(Line, Column, Severity::Warning,
-            "a tab is no separator, only a space is; " + Quoted(W->Bytes.View()) + " is one word");
+        TextOut& Out = Begin(Line.Number, Column, Severity::Warning);
+        Out.Put("a tab is no separator, only a space is; ");
+        PutRawQuoted(Out, Word);
+        Out.Put(" is one word");
+        Send();
       } else if (Ch != Tab && !IsPrintable(Ch) && Column > MarkEnd && !OtherTold) {
         OtherTold = true;
-        Add(Line, Column, Severity::Warning,
-            Quoted(W->Bytes.View()) + " holds " + Quoted({&Ch, 1}) + ", a byte that is not printable ASCII");
+        TextOut& Out = Begin(Line.Number, Column, Severity::Warning);
+        PutRawQuoted(Out, Word);
+        Out.Put(" holds ");
+        PutRawQuoted(Out, {&Ch, 1});
+        Out.Put(", a byte that is not printable ASCII");
+        Send();
       }
     }
   }
   if (Line.Length > ShortText::MaxLength) {
-    Add(Line, ShortText::MaxLength + 1, Severity::Warning,
-        "the line is " + std::to_string(Line.Length) + " bytes long; only the first 255 count");
+    TextOut& Out = Begin(Line.Number, ShortText::MaxLength + 1, Severity::Warning);
+    Out.Put("the line is ");
+    PutNumber(Out, Line.Length);
+    Out.Put(" bytes long; only the first 255 count");
+    Send();
   }
 }
 
-CheckReport CheckEventBytes(std::string_view Bytes) {
-  EventFileCheck Check;
-  Check.Feed(Bytes);
-  return Check.Finish();
-}
-
-std::string Visible(std::string_view Bytes) {
-  constexpr std::string_view HexDigits = "0123456789ABCDEF";
-  std::string Text;
-  for (const char Ch : Bytes) {
-    const auto Byte = static_cast<unsigned char>(Ch);
-    if (IsPrintable(Ch)) {
-      Text += Ch;
-    } else if (Ch == Tab) {
-      Text += "\\t";
-    } else {
-      Text += "\\x";
-      Text += HexDigits[Byte >> 4U];
-      Text += HexDigits[Byte & 0xFU];
-    }
-  }
-  return Text;
-}
-
-std::string FormatDiagnostic(std::string_view FileName, const Diagnostic& Finding) {
+void PutFinding(TextOut& Out, std::string_view FileName, const Finding& Found) {
   constexpr std::array<std::string_view, 3> Names = {"error", "warning", "note"};
-  std::string Text = Visible(FileName);
-  if (Finding.Line != 0) {
-    Text += ':';
-    Text += std::to_string(Finding.Line);
-    Text += ':';
-    Text += std::to_string(Finding.Column);
+  PutVisible(Out, FileName, Visibility::Ascii);
+  if (Found.Line != 0) {
+    Out.Put(":");
+    PutNumber(Out, Found.Line);
+    Out.Put(":");
+    PutNumber(Out, Found.Column);
   }
-  Text += ": ";
-  Text += Names[static_cast<std::size_t>(Finding.Level)];
-  Text += ": ";
-  Text += Visible(Finding.Text);
-  Text += '\n';
-  return Text;
+  Out.Put(": ");
+  Out.Put(Names[static_cast<std::size_t>(Found.Level)]);
+  Out.Put(": ");
+  PutVisible(Out, Found.Text, Visibility::Ascii);
+  Out.Put("\n");
 }
 
-std::string FormatSummary(std::string_view FileName, const CheckReport& Report) {
-  return Visible(FileName) + ": " + Plural(Report.Events, "event", "events") + ", " +
-         Plural(Report.Errors, "error", "errors") + ", " + Plural(Report.Warnings, "warning", "warnings") + "\n";
-}
-
-namespace {
-
-int Put(NativeHandle Output, std::string_view Text) { return WriteLines(Output, Text); }
-
-std::string ErrorText(int ErrorNumber) {
-  std::array<char, 256> Room{};
-  return std::string(ErrorReason(ErrorNumber, Room));
-}
-
-/// Reads the file Path through Check, or returns why it cannot be read.
-std::string ReadInto(const char* Path, EventFileCheck& Check, std::vector<char>& Block) {
-  const std::string Name = Quoted(Visible(Path));
-  SystemFile File;
-  if (const int Error = OpenForReading(Path, File); Error != 0) {
-    if (Error == DirectoryError()) return Name + " is a directory, not an event file";
-    return "cannot open " + Name + ": " + ErrorText(Error);
-  }
-  for (;;) {
-    std::size_t Got = 0;
-    if (const int Error = ReadBytes(File.Get(), Block, Got); Error != 0) {
-      return "cannot read " + Name + ": " + ErrorText(Error);
-    }
-    if (Got == 0) break;
-    Check.Feed({Block.data(), Got});
-  }
-  if (const int Error = File.Close(); Error != 0) return "cannot close " + Name + ": " + ErrorText(Error);
-  return {};
-}
-
-}  // namespace
-
-int RunCheck(std::span<const char* const> Arguments, NativeHandle Output, NativeHandle ErrorOutput) {
-  std::vector<const char*> Files;
-  bool OptionsEnd = false;
-  for (const char* Argument : Arguments) {
-    const std::string_view Text = Argument;
-    if (OptionsEnd || !Text.starts_with('-')) {
-      Files.push_back(Argument);
-    } else if (Text == "--") {
-      OptionsEnd = true;
-    } else if (Text == "-h" || Text == "--help") {
-      return Put(Output, UsageText) == 0 ? 0 : TroubleStatus;
-    } else if (Text == "--version") {
-      return Put(Output, VersionText) == 0 ? 0 : TroubleStatus;
-    } else {
-      (void)Put(ErrorOutput, std::string(ProgramName) + ": unknown option " + Quoted(Visible(Text)) +
-                                 " (try 'tarquel-check --help')\n");
-      return TroubleStatus;
-    }
-  }
-  if (Files.empty()) {
-    (void)Put(ErrorOutput, std::string(ProgramName) + ": expected an event file (try 'tarquel-check --help')\n");
-    return TroubleStatus;
-  }
-  int Status = 0;
-  std::vector<char> Block(BlockSize);
-  for (const char* Path : Files) {
-    EventFileCheck Check;
-    if (const std::string Problem = ReadInto(Path, Check, Block); !Problem.empty()) {
-      (void)Put(ErrorOutput, std::string(ProgramName) + ": " + Problem + "\n");
-      Status = TroubleStatus;
-      continue;
-    }
-    const CheckReport Report = Check.Finish();
-    std::string Text;
-    for (const Diagnostic& Finding : Report.Diagnostics) Text += FormatDiagnostic(Path, Finding);
-    Text += FormatSummary(Path, Report);
-    if (const int Error = Put(Output, Text); Error != 0) {
-      (void)Put(ErrorOutput, std::string(ProgramName) + ": cannot write the report: " + ErrorText(Error) + "\n");
-      return TroubleStatus;
-    }
-    if (Report.Errors != 0 && Status == 0) Status = RejectedStatus;
-  }
-  return Status;
+void PutSummary(TextOut& Out, std::string_view FileName, const CheckSummary& Summary) {
+  PutVisible(Out, FileName, Visibility::Ascii);
+  Out.Put(": ");
+  PutCount(Out, Summary.Events, "event", "events");
+  Out.Put(", ");
+  PutCount(Out, Summary.Errors, "error", "errors");
+  Out.Put(", ");
+  PutCount(Out, Summary.Warnings, "warning", "warnings");
+  Out.Put("\n");
 }

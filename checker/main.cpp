@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "checker/check.h"
+#include "checker/check_files.h"
 #include "system/arguments.h"
 #include "system/file.h"
 

@@ -39,25 +39,6 @@ std::string_view OperationOf(ReplaceStep Step) {
 
 }  // namespace
 
-void ClearEventTable(EventTable& Table) { Table.fill(EmptySlot); }
-
-void EncodeEventSlot(const EventSlot& Slot, std::uint8_t* Bytes) {
-  Bytes[0] = static_cast<std::uint8_t>(Slot.Minutes & 0xFFU);
-  Bytes[1] = static_cast<std::uint8_t>(Slot.Minutes >> 8U);
-  Bytes[2] = Slot.ErrorLevel;
-  Bytes[3] = Slot.State;
-}
-
-EventSlot DecodeEventSlot(const std::uint8_t* Bytes) {
-  return {static_cast<std::uint16_t>(Bytes[0] | Bytes[1] << 8U), Bytes[2], Bytes[3]};
-}
-
-ScheduleBytes EncodeEventTable(const EventTable& Table) {
-  ScheduleBytes Bytes{};
-  for (std::size_t Slot = 0; Slot < MaxEvents; ++Slot) EncodeEventSlot(Table[Slot], &Bytes[Slot * SlotSize]);
-  return Bytes;
-}
-
 void WriteScheduleFile(NativeHandle Console, const ShortText& ScheduleFile, const EventTable& Table,
                        const FileIdentity* EventFile) {
   WriteConsoleLine(Console, ConvertingLine);

@@ -83,6 +83,22 @@ class SystemFile {
 /// the error number.
 [[nodiscard]] int ReadBytes(NativeHandle Handle, std::span<char> Room, std::size_t& Got);
 
+/// The size of the blocks in which the programs read their input.
+inline constexpr std::size_t ReadBlockSize = std::size_t{128} * 1024;
+
+/// Reads Handle in blocks of Room's size and hands each block to Take as a
+/// std::string_view, and an empty one at the end of the file. Take returns
+/// false when it needs no more bytes; reading stops then. Returns 0, or the
+/// error number of the read that failed.
+template <typename Receiver>
+[[nodiscard]] int ReadBlocks(NativeHandle Handle, std::span<char> Room, Receiver&& Take) {
+  for (;;) {
+    std::size_t Got = 0;
+    if (const int Error = ReadBytes(Handle, Room, Got); Error != 0) return Error;
+    if (!Take(std::string_view(Room.data(), Got)) || Got == 0) return 0;
+  }
+}
+
 /// The error number the system gives for "is a directory".
 [[nodiscard]] int DirectoryError();
 

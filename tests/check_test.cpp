@@ -8,20 +8,67 @@
 #include <string>
 #include <vector>
 
+#include "checker/check_files.h"
 #include "system/file.h"
 #include "tests/test_support.h"
+#include "text/visible.h"
 
 namespace {
+
+/// One finding, kept.
+struct Diagnostic {
+  std::uint64_t Line;
+  std::uint64_t Column;
+  Severity Level;
+  std::string Text;
+};
+
+/// The summary of a check and every finding it handed on, in order.
+struct CheckReport : CheckSummary {
+  std::vector<Diagnostic> Diagnostics;
+  std::size_t FirstFaultIndex = 0;  // the first error in Diagnostics
+};
+
+/// Keeps the findings, and prints them as tarquel-check does for a file
+/// named day.cfg.
+class Keeper final : public FindingSink {
+ public:
+  void Take(const Finding& Found) override {
+    Kept.push_back({Found.Line, Found.Column, Found.Level, std::string(Found.Text)});
+    PutFinding(Printed, "day.cfg", Found);
+  }
+  std::vector<Diagnostic> Kept;
+  StringOut Printed;
+};
+
+/// Checks Bytes, fed in pieces of at most Piece bytes.
+CheckReport CheckEventBytes(const std::string& Bytes, std::size_t Piece, Keeper& Sink) {
+  EventFileCheck Check(Sink);
+  for (std::size_t At = 0; At < Bytes.size(); At += Piece) Check.Feed(std::string_view(Bytes).substr(At, Piece));
+  CheckReport Report;
+  static_cast<CheckSummary&>(Report) = Check.Finish();
+  Report.Diagnostics = Sink.Kept;
+  for (std::size_t I = 0; I < Report.Diagnostics.size(); ++I) {
+    if (Report.Diagnostics[I].Level == Severity::Error) {
+      Report.FirstFaultIndex = I;
+      break;
+    }
+  }
+  return Report;
+}
+
+CheckReport CheckEventBytes(const std::string& Bytes) {
+  Keeper Sink;
+  return CheckEventBytes(Bytes, Bytes.size() + 1, Sink);
+}
 
 /// The findings and the summary tarquel-check prints for Bytes, fed in
 /// pieces of at most Piece bytes, as if the file were day.cfg.
 std::string Findings(const std::string& Bytes, std::size_t Piece) {
-  EventFileCheck Check;
-  for (std::size_t At = 0; At < Bytes.size(); At += Piece) Check.Feed(std::string_view(Bytes).substr(At, Piece));
-  const CheckReport Report = Check.Finish();
-  std::string Text;
-  for (const Diagnostic& Finding : Report.Diagnostics) Text += FormatDiagnostic("day.cfg", Finding);
-  return Text + FormatSummary("day.cfg", Report);
+  Keeper Sink;
+  const CheckReport Report = CheckEventBytes(Bytes, Piece, Sink);
+  PutSummary(Sink.Printed, "day.cfg", Report);
+  return Sink.Printed.Text;
 }
 
 std::string TenEvents() {
@@ -184,7 +231,7 @@ TEST(CheckTest, CountsLinesAsTheReaderCutsThemAndMarksTheFaultTheCompilerStopsAt
   EXPECT_EQ(Report.Events, 2U);
   EXPECT_EQ(Report.FirstFaultLine, 3U);
   EXPECT_EQ(Report.FirstFaultSlot, 3U);
-  EXPECT_EQ(Report.FirstFaultMessage, "Can't make sense of errorlevel 'x'");
+  EXPECT_EQ(Report.FirstFaultMessage.View(), "Can't make sense of errorlevel 'x'");
   std::vector<std::uint64_t> ErrorLines;
   for (const Diagnostic& Finding : Report.Diagnostics) {
     if (Finding.Level == Severity::Error) ErrorLines.push_back(Finding.Line);
@@ -198,7 +245,9 @@ TEST(CheckTest, CountsLinesAsTheReaderCutsThemAndMarksTheFaultTheCompilerStopsAt
 }
 
 TEST(CheckTest, MakesEveryByteThatCannotBeSeenVisible) {
-  EXPECT_EQ(Visible(std::string("a\tb\x01\x7F\xFF\0 ~\\", 10)), "a\\tb\\x01\\x7F\\xFF\\x00 ~\\");
+  StringOut Out;
+  PutVisible(Out, std::string("a\tb\x01\x7F\xFF\0 ~\\", 10), Visibility::Ascii);
+  EXPECT_EQ(Out.Text, "a\\tb\\x01\\x7F\\xFF\\x00 ~\\");
 }
 
 struct Checked {

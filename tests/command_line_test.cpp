@@ -76,14 +76,19 @@ TEST(ParseCommandLineTest, SettlesThePrefixOrRejectsTheFirstFaultyArgument) {
     std::vector<const char*> Arguments;
     for (const std::string& Argument : C.Arguments) Arguments.push_back(Argument.c_str());
     SCOPED_TRACE(C.Arguments.empty() ? "(none)" : C.Arguments.back());
+    CommandLine Result;
+    EXPECT_EQ(std::string(ReadCommandLine(Arguments, Result).View()), C.Message);
     if (C.Message.empty()) {
-      const CommandLine Result = ParseCommandLine(Arguments);
       EXPECT_EQ(Result.FilePrefix.View(), C.Prefix);
       EXPECT_EQ(Result.EventFile.View(), C.Prefix + ".cfg");
       EXPECT_EQ(Result.ScheduleFile.View(), C.Prefix + ".scd");
       EXPECT_TRUE(Result.EventInput.IsOpen());
     } else {
+      EXPECT_FALSE(Result.EventInput.IsOpen());
+#if !defined(_WIN32)
+      // The command line's routine stops the run with that message.
       EXPECT_EQ(FatalMessageOf([&] { (void)ParseCommandLine(Arguments); }), C.Message);
+#endif
     }
   }
 }
@@ -115,7 +120,8 @@ TEST(ParseCommandLineTest, TheOpenFailureMessageIsCutTo255Bytes) {
   const std::string Argument = "-e" + std::string(253, 'q');
   const char* Arguments[] = {Argument.c_str()};
   const std::string Expected = "Trouble opening event file '" + std::string(253, 'Q') + ".cfg'";
-  EXPECT_EQ(FatalMessageOf([&] { (void)ParseCommandLine(Arguments); }), Expected.substr(0, 255));
+  CommandLine Result;
+  EXPECT_EQ(std::string(ReadCommandLine(Arguments, Result).View()), Expected.substr(0, 255));
 }
 
 }  // namespace

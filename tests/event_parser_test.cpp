@@ -71,7 +71,13 @@ TEST(ParseEventLineTest, AcceptsOrRejectsEachLineAsDocumented) {
       {"7:30 $FFFFFFFF", std::nullopt, BadLevel("$FFFFFFFF")},
       {"  ; note", std::nullopt, BadLevel("note")},
       {"bad abc", std::nullopt, BadLevel("abc")},
-      {std::string("7:30 12\0", 8), std::nullopt, BadLevel(std::string("12\0", 3))},
+      // A control byte in the quoted word is shown, not sent to the terminal.
+      {std::string("7:30 12\0", 8), std::nullopt, BadLevel("12\\x00")},
+      {"7:30 \x1B]0;x\x07", std::nullopt, BadLevel("\\x1B]0;x\\x07")},
+      {"7:3\n 1", std::nullopt, BadTime("7:3\\n")},
+      {"7:30 \xC2\x9B"
+       "2J",
+       std::nullopt, BadLevel("\\xC2\\x9B2J")},
       {"7:30 1\xff", std::nullopt, BadLevel("1\xff")},
   };
   for (const Case& C : Cases) {
@@ -82,7 +88,13 @@ TEST(ParseEventLineTest, AcceptsOrRejectsEachLineAsDocumented) {
       ParseEventLine(C.Line, Table, 1);
       EXPECT_EQ(Table[0], (EventSlot{C.Event->Minutes, C.Event->Level, 0}));
     } else {
+      const LineCheck Check = CheckEventLine(C.Line);
+      EXPECT_NE(Check.Fault, LineFault::None);
+      EXPECT_EQ(std::string(FaultMessage(Check).View()), C.Message);
+#if !defined(_WIN32)
+      // The compiler's routine stops the run with that message.
       EXPECT_EQ(FatalMessageOf([&] { ParseEventLine(C.Line, Table, 1); }), C.Message);
+#endif
       EXPECT_EQ(Table[0], EmptySlot);
     }
   }
@@ -101,9 +113,8 @@ TEST(ParseEventLineTest, StoresAtSlotEventCountAndLeavesTheOthers) {
 }
 
 TEST(ParseEventLineTest, CutsAMessageWithALongTokenTo255Bytes) {
-  EventTable Table;
   const std::string Level(240, '9');
-  const std::string Message = FatalMessageOf([&] { ParseEventLine("7:30 " + Level, Table, 1); });
+  const std::string Message(FaultMessage(CheckEventLine("7:30 " + Level)).View());
   EXPECT_EQ(Message, BadLevel(Level).substr(0, 255));
 }
 

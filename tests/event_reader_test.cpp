@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "schedule/event_compile.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -20,25 +21,18 @@ struct Outcome {
   std::string Message;            // the FatalError message, if any
 };
 
-/// Feeds Bytes to the reader in pieces of at most Piece bytes.
+/// Feeds Bytes to the compiler's line cutter and line check in pieces of at
+/// most Piece bytes.
 Outcome ReadBytes(const std::string& Bytes, std::size_t Piece) {
-  EventTable Table;
-  ClearEventTable(Table);
-  EventReader Reader{.Table = &Table};
-  Outcome Result;
-  try {
-    for (std::size_t At = 0; At < Bytes.size() && !Reader.AtEnd; At += Piece) {
-      FeedEventBytes(Reader, std::string_view(Bytes).substr(At, Piece));
-    }
-    FinishEventBytes(Reader);
-  } catch (const FatalStop& Stop) {
-    Result.Message = Stop.Message.View();
+  EventCompiler Compiler;
+  for (std::size_t At = 0; At < Bytes.size() && !Compiler.Ended(); At += Piece) {
+    Compiler.Feed(std::string_view(Bytes).substr(At, Piece));
   }
-  // The count is raised before a line is parsed, so a rejected line has
-  // taken a slot that it never filled.
-  const std::size_t Filled = Reader.EventCount - (Result.Message.empty() ? 0 : 1);
-  for (std::size_t Slot = 0; Slot < Filled; ++Slot) Result.Events.push_back(Table[Slot]);
-  for (std::size_t Slot = Filled; Slot < MaxEvents; ++Slot) EXPECT_EQ(Table[Slot], EmptySlot);
+  const CompiledEvents Compiled = Compiler.Finish();
+  Outcome Result;
+  if (Compiled.Faulty) Result.Message = Compiled.Message.View();
+  for (std::size_t Slot = 0; Slot < Compiled.Events; ++Slot) Result.Events.push_back(Compiled.Table[Slot]);
+  for (std::size_t Slot = Compiled.Events; Slot < MaxEvents; ++Slot) EXPECT_EQ(Compiled.Table[Slot], EmptySlot);
   return Result;
 }
 
@@ -105,7 +99,7 @@ TEST(EventReaderTest, CutsLinesPassesOverCommentsAndTakesAtMostTenEvents) {
       {"NUL and high bytes are bytes of the line",
        std::string("7:30 1\0\r\n", 9),
        {},
-       std::string("Can't make sense of errorlevel '1\0'", 35)},
+       "Can't make sense of errorlevel '1\\x00'"},
       {"high bytes in a remark", "7:30 1 \xE9t\xE9\r\n", {At(450, 1)}, ""},
   };
   for (const Case& C : Cases) {
@@ -138,28 +132,26 @@ std::ostream& operator<<(std::ostream& Out, const Seen& S) {
              << static_cast<int>(S.End) << ", kind " << static_cast<int>(S.Kind) << ", slot " << S.Slot << "}";
 }
 
-class Recorder final : public LineObserver {
- public:
-  void SeeLine(const CutLine& Line) override {
+/// A receiver that sees every line and keeps what it was told.
+struct Recorder {
+  static constexpr bool SeesEveryLine = true;
+  std::vector<Seen> Lines;
+  bool TakeLine(const CutLine& Line) {
     Lines.push_back(
         {Line.Number, Line.Offset, Line.Length, std::string(Line.Head.View()), Line.End, Line.Kind, Line.Slot});
+    return true;
   }
-  std::vector<Seen> Lines;
 };
 
-/// Feeds Bytes in pieces of at most Piece bytes to a reader with an
-/// observer, and returns what the observer was told.
+/// Feeds Bytes in pieces of at most Piece bytes to the line cutter with a
+/// receiver that sees every line, and returns what it was told.
 std::vector<Seen> Observe(const std::string& Bytes, std::size_t Piece) {
-  EventTable Table;
-  ClearEventTable(Table);
   Recorder Observer;
-  EventReader Reader{.Table = &Table, .Observer = &Observer};
+  LineCutter Cutter;
   for (std::size_t At = 0; At < Bytes.size(); At += Piece) {
-    FeedEventBytes(Reader, std::string_view(Bytes).substr(At, Piece));
+    CutLines(Cutter, std::string_view(Bytes).substr(At, Piece), Observer);
   }
-  FinishEventBytes(Reader);
-  // The observer judges event lines; the reader itself stores nothing.
-  for (const EventSlot& Slot : Table) EXPECT_EQ(Slot, EmptySlot);
+  FinishLines(Cutter, Observer);
   return Observer.Lines;
 }
 
@@ -242,8 +234,7 @@ TEST(EventReaderTest, AReadFailureIsARuntimeErrorNamingTheFile) {
   EventTable Table;
   const RuntimeStop Stop = RuntimeStopOf([&] { (void)ReadEventFile(Out.Get(), Input, "dir.cfg", Table); });
   EXPECT_EQ(Stop.ErrorNumber, EISDIR);
-  EXPECT_EQ(Stop.Operation, "reading event file");
-  EXPECT_EQ(Stop.Name.View(), "dir.cfg");
+  EXPECT_EQ(Stop.Line, "Runtime error 021 at reading event file 'dir.cfg' (Is a directory).\n");
 }
 
 #endif  // !defined(_WIN32)

@@ -116,8 +116,11 @@ TEST(ReplaceScheduleFileTest, NeverReplacesWhatIsNotARegularFile) {
     SCOPED_TRACE(C.Name);
     const RuntimeStop Stop = RuntimeStopOf([&] { ReplaceScheduleFile(Dir / C.Name, NewBytes()); });
     EXPECT_EQ(Stop.ErrorNumber, C.ErrorNumber);
-    EXPECT_EQ(Stop.Operation, C.Operation);
-    EXPECT_EQ(Stop.Name.View(), Dir / C.Name);
+    std::string Number = std::to_string(C.ErrorNumber);
+    Number.insert(0, 3 - Number.size(), '0');
+    EXPECT_TRUE(Stop.Line.starts_with("Runtime error " + Number + " at " + std::string(C.Operation) + " '" +
+                                      Dir / C.Name + "' ("))
+        << Stop.Line;
   }
   EXPECT_TRUE(std::filesystem::is_empty(Dir / "dir.scd"));
   EXPECT_EQ(Dir.Names(), (std::vector<std::string>{"dir.scd", "fifo.scd", "linked.scd", "loop.scd"}));

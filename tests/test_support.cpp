@@ -144,25 +144,49 @@ std::string OldSchedule() {
   return Old;
 }
 
-std::string FatalMessageOf(const std::function<void()>& F) {
-  try {
+#if !defined(_WIN32)
+Stopped StopOf(const std::function<void()>& F) {
+  TempDir Dir;
+  const pid_t Child = ::fork();
+  if (Child == 0) {
+    const SystemFile Console = CreateCaptureFile(Dir / "console");
+    const SystemFile Errors = CreateCaptureFile(Dir / "errors");
+    DirectStops(Console.Get(), Errors.Get());
     F();
-  } catch (const FatalStop& Stop) {
-    return std::string(Stop.Message.View());
+    ::_exit(NoStop);
   }
-  ADD_FAILURE() << "no FatalStop was thrown";
-  return {};
+  Stopped Result;
+  int Status = 0;
+  if (Child < 0 || ::waitpid(Child, &Status, 0) != Child) {
+    ADD_FAILURE() << "cannot run the child";
+    return Result;
+  }
+  Result.Status = WIFEXITED(Status) ? WEXITSTATUS(Status) : KilledBy + WTERMSIG(Status);
+  Result.Console = ReadFile(Dir / "console");
+  Result.Errors = ReadFile(Dir / "errors");
+  return Result;
+}
+
+std::string FatalMessageOf(const std::function<void()>& F) {
+  const Stopped Stop = StopOf(F);
+  const std::string Start = "Error: ";
+  const std::size_t End = Stop.Console.find('\n');
+  if (Stop.Status != FatalExitStatus || !Stop.Console.starts_with(Start) || End == std::string::npos ||
+      Stop.Console.substr(End + 1) != ErrorBlock("").substr(ErrorBlock("").find('\n') + 1)) {
+    ADD_FAILURE() << "no FatalError: status " << Stop.Status << ", console '" << Stop.Console << "'";
+    return {};
+  }
+  return Stop.Console.substr(Start.size(), End - Start.size());
 }
 
 RuntimeStop RuntimeStopOf(const std::function<void()>& F) {
-  try {
-    F();
-  } catch (const RuntimeStop& Stop) {
-    return Stop;
+  const Stopped Stop = StopOf(F);
+  if (!Stop.Errors.starts_with("Runtime error ") || !Stop.Console.empty()) {
+    ADD_FAILURE() << "no runtime error: status " << Stop.Status << ", errors '" << Stop.Errors << "'";
   }
-  ADD_FAILURE() << "no RuntimeStop was thrown";
-  return {};
+  return {Stop.Status, Stop.Errors};
 }
+#endif
 
 #if defined(_WIN32)
 

@@ -8,6 +8,13 @@
 
 #include "app/fatal.h"
 #include "schedule/event_table.h"
+#include "text/text_out.h"
+
+/// A TextOut into a string.
+struct StringOut final : TextOut {
+  void Put(std::string_view Piece) override { Text.append(Piece); }
+  std::string Text;
+};
 
 /// A fresh directory under TMPDIR (or /tmp; on Windows the user's temporary
 /// folder, with a short name), removed with all it holds. Names are UTF-8.
@@ -68,12 +75,30 @@ std::string Bytes(const ScheduleBytes& Schedule);
 /// survive a failed run untouched.
 std::string OldSchedule();
 
-/// Runs F and returns the message of the FatalStop it throws; fails the
-/// test when it throws nothing or something else.
+#if !defined(_WIN32)
+/// How a stop ended F, run in a child process with the stops printing into
+/// files: the exit status (or KilledBy + the signal), the console and the
+/// error output. A child in which F returns ends with NoStop.
+struct Stopped {
+  int Status = -1;
+  std::string Console;
+  std::string Errors;
+};
+inline constexpr int NoStop = 250;
+Stopped StopOf(const std::function<void()>& F);
+
+/// Runs F as StopOf does and returns the message of the FatalError it ends
+/// with; fails the test when it ends otherwise.
 std::string FatalMessageOf(const std::function<void()>& F);
 
-/// Runs F and returns the RuntimeStop it throws.
+/// How F ended with a runtime error: its number (the exit status) and the
+/// one line it printed on the error output.
+struct RuntimeStop {
+  int ErrorNumber = -1;
+  std::string Line;
+};
 RuntimeStop RuntimeStopOf(const std::function<void()>& F);
+#endif
 
 /// How a run of the built program ended and what it wrote.
 struct Result {

@@ -20,6 +20,7 @@
 #include "schedule/event_reader.h"
 #include "schedule/event_table.h"
 #include "system/file.h"
+#include "system/replace.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -229,9 +230,10 @@ TEST(WindowsReplaceTest, RefusesADeviceNameWithOrWithoutAnExtension) {
   for (const std::string Name :
        {"NUL.scd", "con", "COM1.scd", "com0", "lpt9.x.scd", "AUX .scd", "CONOUT$", "sub\\prn.scd"}) {
     SCOPED_TRACE(Name);
-    const RuntimeStop Stop = RuntimeStopOf([&] { ReplaceScheduleFile(Name, NewBytes()); });
-    EXPECT_EQ(Stop.ErrorNumber, ERROR_INVALID_PARAMETER);
-    EXPECT_EQ(Stop.Operation, "replacing schedule file");
+    const ScheduleBytes New = NewBytes();
+    const ReplaceOutcome Outcome = ReplaceFileSafely(Name.c_str(), New, nullptr);
+    EXPECT_EQ(Outcome.Error, ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(Outcome.Step, ReplaceStep::Refusing);  // "replacing schedule file"
   }
   EXPECT_TRUE(Dir.Names().empty());
   // Names that only look like devices are files.

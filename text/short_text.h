@@ -17,7 +17,7 @@ class ShortText {
  public:
   static constexpr std::size_t MaxLength = 255;
 
-  constexpr ShortText() = default;
+  constexpr ShortText() { Bytes[0] = '\0'; }
   // Implicit on purpose: any text (a literal, a view, a string) becomes a
   // ShortText under the same cutting rule.
   // clang-format off
@@ -43,7 +43,7 @@ class ShortText {
   /// Appends as much of Text as fits and returns how many bytes were taken.
   constexpr std::size_t Append(std::string_view Text) {
     const std::size_t Taken = std::min(Text.size(), Room());
-    std::copy_n(Text.data(), Taken, Bytes.data() + Size);
+    std::char_traits<char>::copy(Bytes.data() + Size, Text.data(), Taken);
     Size = static_cast<std::uint8_t>(Size + Taken);
     Bytes[Size] = '\0';
     return Taken;
@@ -69,7 +69,9 @@ class ShortText {
   }
 
  private:
-  std::array<char, MaxLength + 1> Bytes{};
+  // Only the bytes up to the NUL after the text are ever read, so the rest
+  // is not cleared: a ShortText is made for every line of a file.
+  std::array<char, MaxLength + 1> Bytes;  // NOLINT(cppcoreguidelines-pro-type-member-init)
   std::uint8_t Size = 0;
 };
 

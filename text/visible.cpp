@@ -1,23 +1,59 @@
 // SPDX-License-Identifier: MIT
 #include "text/visible.h"
 
-std::string_view ShowControlBytes(std::string_view Text, std::span<char> Out) {
-  constexpr std::string_view Hex = "0123456789ABCDEF";
-  std::size_t Used = 0;
-  for (const char Ch : Text) {
-    const auto Byte = static_cast<unsigned char>(Ch);
-    if (Byte >= 0x20 && Byte != 0x7F) {
-      Out[Used++] = Ch;
-      continue;
-    }
-    Out[Used++] = '\\';
-    if (Ch == '\n' || Ch == '\r' || Ch == '\t') {
-      Out[Used++] = Ch == '\n' ? 'n' : Ch == '\r' ? 'r' : 't';
+#include <array>
+
+namespace {
+
+constexpr std::string_view HexDigits = "0123456789ABCDEF";
+
+void PutHex(TextOut& Out, unsigned char Byte) {
+  const std::array<char, 4> Escape = {'\\', 'x', HexDigits[Byte >> 4U], HexDigits[Byte & 0xFU]};
+  Out.Put({Escape.data(), Escape.size()});
+}
+
+/// The named escape of Byte, or an empty text when it has none under Rule.
+std::string_view NamedEscape(unsigned char Byte, Visibility Rule) {
+  if (Byte == '\t') return "\\t";
+  if (Rule == Visibility::Ascii) return {};
+  if (Byte == '\n') return "\\n";
+  if (Byte == '\r') return "\\r";
+  return {};
+}
+
+}  // namespace
+
+void PutVisible(TextOut& Out, std::string_view Text, Visibility Rule) {
+  std::size_t Plain = 0;  // where the run of bytes kept as they are starts
+  for (std::size_t I = 0; I < Text.size(); ++I) {
+    const auto Byte = static_cast<unsigned char>(Text[I]);
+    const bool Control = Byte < 0x20 || Byte == 0x7F;
+    // A C1 control is two bytes in UTF-8; both are written out.
+    const bool C1 = Rule == Visibility::Controls && Byte == 0xC2 && I + 1 < Text.size() &&
+                    static_cast<unsigned char>(Text[I + 1]) >= 0x80 && static_cast<unsigned char>(Text[I + 1]) <= 0x9F;
+    const bool Escaped = Control || C1 || (Rule == Visibility::Ascii && Byte > 0x7E);
+    if (!Escaped) continue;
+    Out.Put(Text.substr(Plain, I - Plain));
+    if (const std::string_view Name = NamedEscape(Byte, Rule); !Name.empty()) {
+      Out.Put(Name);
     } else {
-      Out[Used++] = 'x';
-      Out[Used++] = Hex[Byte >> 4U];
-      Out[Used++] = Hex[Byte & 0xFU];
+      PutHex(Out, Byte);
     }
+    if (C1) PutHex(Out, static_cast<unsigned char>(Text[++I]));
+    Plain = I + 1;
   }
-  return {Out.data(), Used};
+  Out.Put(Text.substr(Plain));
+}
+
+void PutQuoted(TextOut& Out, std::string_view Text, Visibility Rule) {
+  Out.Put("'");
+  PutVisible(Out, Text, Rule);
+  Out.Put("'");
+}
+
+ShortText VisibleWord(std::string_view Text) {
+  ShortText Visible;
+  ShortTextOut Out(Visible);
+  PutVisible(Out, Text, Visibility::Controls);
+  return Visible;
 }

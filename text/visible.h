@@ -2,18 +2,32 @@
 #ifndef TARQUEL_TEXT_VISIBLE_H
 #define TARQUEL_TEXT_VISIBLE_H
 
-#include <cstddef>
-#include <span>
 #include <string_view>
 
-/// The most bytes ShowControlBytes writes for one byte of text.
-inline constexpr std::size_t LongestEscape = 4;
+#include "text/text_out.h"
 
-/// Writes Text into Out with every control byte (below 0x20, and 0x7F) as an
-/// escape, \t, \n and \r by name and the others as \xHH, so that a name
-/// quoted in a one-line message cannot break the line; every other byte is
-/// kept. Returns the part of Out used.
-/// REQUIRES: Out holds LongestEscape * Text.size() bytes.
-std::string_view ShowControlBytes(std::string_view Text, std::span<char> Out);
+/// Which bytes PutVisible writes out as escapes.
+enum class Visibility : unsigned char {
+  /// The bytes that move a terminal: C0 controls, DEL and the UTF-8 forms of
+  /// the C1 controls (C2 80 to C2 9F). Tab, line feed and carriage return
+  /// are \t, \n and \r, every other one \xHH; printable text, UTF-8 letters
+  /// included, stays as it is. For names and words quoted in a message.
+  Controls,
+  /// Every byte that is not printable ASCII: a tab as \t, any other as \xHH.
+  /// For the checker's report, which shows exactly which bytes a line holds.
+  Ascii,
+};
+
+/// Puts Text with the bytes Rule names written out, so that whatever it
+/// holds cannot break or redraw the one line it stands in.
+void PutVisible(TextOut& Out, std::string_view Text, Visibility Rule);
+
+/// Puts Text between single quotes, made visible by Rule.
+void PutQuoted(TextOut& Out, std::string_view Text, Visibility Rule);
+
+/// Text with its control bytes written out (see Visibility::Controls), cut
+/// to 255 bytes as every ShortText is: a word or name as a message of the
+/// compiler quotes it.
+[[nodiscard]] ShortText VisibleWord(std::string_view Text);
 
 #endif  // TARQUEL_TEXT_VISIBLE_H

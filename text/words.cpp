@@ -31,7 +31,7 @@ std::uint8_t WordPosition(std::uint8_t Start, std::uint8_t N, const ShortText& S
   return 0;
 }
 
-ShortText ExtractWords(const ShortText& S, std::uint8_t First, std::uint8_t Count) {
+std::string_view WordsOf(const ShortText& S, std::uint8_t First, std::uint8_t Count) {
   if (S.Empty()) return {};
   const std::uint8_t F = WordPosition(1, First, S);
   if (F == 0) return {};
@@ -43,37 +43,45 @@ ShortText ExtractWords(const ShortText& S, std::uint8_t First, std::uint8_t Coun
   return S.View().substr(F - 1U, L - F + 1U);
 }
 
-bool ParseNumber(std::string_view Text, std::int32_t& Value) {
+ShortText ExtractWords(const ShortText& S, std::uint8_t First, std::uint8_t Count) { return WordsOf(S, First, Count); }
+
+NumberReading ReadNumber(std::string_view Text) {
   std::size_t P = 0;
   while (P < Text.size() && Text[P] == Blank) ++P;
+  if (P == Text.size()) return {NumberFault::Empty};
   bool Negative = false;
-  if (P < Text.size() && (Text[P] == '+' || Text[P] == '-')) {
+  if (Text[P] == '+' || Text[P] == '-') {
     Negative = Text[P] == '-';
-    ++P;
+    if (++P == Text.size()) return {NumberFault::SignWithoutDigits};
   }
-  std::uint32_t Magnitude = 0;
-  if (P < Text.size() && Text[P] == '$') {
-    ++P;
-    if (P == Text.size()) return false;
-    for (; P < Text.size(); ++P) {
-      const int Digit = HexDigitValue(Text[P]);
-      if (Digit < 0 || Magnitude > 0x0FFFFFFFU) return false;
-      Magnitude = Magnitude << 4U | static_cast<std::uint32_t>(Digit);
+  const bool Hexadecimal = Text[P] == '$';
+  if (Hexadecimal && ++P == Text.size()) return {NumberFault::DollarWithoutDigits};
+  const unsigned Base = Hexadecimal ? 16U : 10U;
+  // Decimal stays at or below 2^31 - 1; hexadecimal may set any of 32 bits.
+  const std::uint64_t Largest = Hexadecimal ? 0xFFFFFFFFU : 0x7FFFFFFFU;
+  std::uint64_t Magnitude = 0;
+  bool TooLarge = false;
+  for (std::size_t I = P; I < Text.size(); ++I) {
+    const int Digit = HexDigitValue(Text[I]);
+    if (Digit < 0 || Digit >= static_cast<int>(Base)) {
+      return {Hexadecimal ? NumberFault::NotAHexDigit : NumberFault::NotADigit, I};
     }
-  } else {
-    if (P == Text.size()) return false;
-    constexpr std::uint32_t Largest = 0x7FFFFFFFU;
-    for (; P < Text.size(); ++P) {
-      const char Ch = Text[P];
-      if (Ch < '0' || Ch > '9') return false;
-      const auto Digit = static_cast<std::uint32_t>(Ch - '0');
-      if (Magnitude > (Largest - Digit) / 10U) return false;
-      Magnitude = Magnitude * 10U + Digit;
+    if (!TooLarge) {
+      Magnitude = Magnitude * Base + static_cast<std::uint64_t>(Digit);
+      TooLarge = Magnitude > Largest;
     }
   }
+  if (TooLarge) return {NumberFault::TooLarge};
   // Two's complement negation, so that -$1 and $FFFFFFFF are the same -1.
-  if (Negative) Magnitude = 0U - Magnitude;
-  Value = static_cast<std::int32_t>(Magnitude);
+  auto Bits = static_cast<std::uint32_t>(Magnitude);
+  if (Negative) Bits = 0U - Bits;
+  return {NumberFault::None, 0, static_cast<std::int32_t>(Bits)};
+}
+
+bool ParseNumber(std::string_view Text, std::int32_t& Value) {
+  const NumberReading Reading = ReadNumber(Text);
+  if (Reading.Fault != NumberFault::None) return false;
+  Value = Reading.Value;
   return true;
 }
 

@@ -2,6 +2,7 @@
 #ifndef TARQUEL_TEXT_WORDS_H
 #define TARQUEL_TEXT_WORDS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -18,7 +19,32 @@
 
 /// Returns words First to First + Count - 1 of S, with the blanks between
 /// them, or an empty text when word First does not exist.
+[[nodiscard]] std::string_view WordsOf(const ShortText& S, std::uint8_t First, std::uint8_t Count);
+
+/// WordsOf as a text of its own.
 [[nodiscard]] ShortText ExtractWords(const ShortText& S, std::uint8_t First, std::uint8_t Count);
+
+/// Why a text is no number.
+enum class NumberFault : std::uint8_t {
+  None,
+  Empty,                // nothing but blanks
+  SignWithoutDigits,    // "+" or "-" and nothing after it
+  DollarWithoutDigits,  // "$" and nothing after it
+  NotADigit,            // a byte that is no decimal digit, at At
+  NotAHexDigit,         // after "$", a byte that is no hexadecimal digit, at At
+  TooLarge,             // all digits, but beyond 2^31 - 1 (decimal) or 32 bits (hexadecimal)
+};
+
+/// What ParseNumber finds in a text: its value, or why it is no number.
+struct NumberReading {
+  NumberFault Fault = NumberFault::None;
+  std::size_t At = 0;      // for NotADigit and NotAHexDigit: where the first such byte stands, from 0
+  std::int32_t Value = 0;  // when Fault is None
+};
+
+/// Reads Text by the rules of ParseNumber. A byte that is no digit is
+/// reported before a value too large, wherever the two stand.
+[[nodiscard]] NumberReading ReadNumber(std::string_view Text);
 
 /// Parses Text as a signed 32-bit number: leading blanks, an optional "+" or
 /// "-", then "$" and hexadecimal digits (any 32-bit pattern) or decimal digits

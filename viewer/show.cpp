@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "viewer/show.h"
 
-#include <cstdio>
+#include <array>
 #include <string_view>
 
-#include "system/file.h"
+#include "system/output.h"
+#include "text/tool_options.h"
 #include "text/visible.h"
 
 namespace {
@@ -20,150 +21,226 @@ constexpr std::string_view UsageText =
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n";
 
-constexpr std::uint16_t LastMinute = 23 * 60 + 59;
-constexpr std::uint8_t EmptyState = EmptySlot.State;
+/// A TextOut onto a BufferedOutput.
+class OutputText final : public TextOut {
+ public:
+  explicit OutputText(BufferedOutput& Into) : Output(&Into) {}
+  void Put(std::string_view Text) override { Output->Put(Text); }
 
-/// printf into a std::string, for the few formatted lines of the table.
-template <typename... Values>
-std::string Format(const char* Pattern, Values... Items) {
-  std::array<char, 160> Line{};
-  const int Size = std::snprintf(Line.data(), Line.size(), Pattern, Items...);
-  return {Line.data(), static_cast<std::size_t>(Size)};
+ private:
+  BufferedOutput* Output;
+};
+
+constexpr std::string_view HexDigits = "0123456789ABCDEF";
+
+/// Puts Value as Digits upper-case hexadecimal digits.
+void PutHex(TextOut& Out, unsigned Value, std::size_t Digits) {
+  std::array<char, 4> Text{};
+  for (std::size_t I = 0; I < Digits; ++I) Text[Digits - 1 - I] = HexDigits[(Value >> (4 * I)) & 0xFU];
+  Out.Put({Text.data(), Digits});
 }
 
-/// Writes Text whole, its line ends as the console's own; returns 0, the
-/// error number of the failed write, or ShortWriteError.
-int Put(NativeHandle Output, std::string_view Text) { return WriteLines(Output, Text); }
+/// What keeps a file from being shown: it cannot be read, or it is no
+/// schedule. Put writes the one-line reason.
+struct Trouble {
+  int Error = 0;  // the system's error number, or 0 when the file itself is at fault
+  std::string_view What{};
+  std::uint64_t Length = 0;
+  bool TooLong = false;
+};
 
-std::string ErrorText(int ErrorNumber) {
-  std::array<char, 256> Room{};
-  return std::string(ErrorReason(ErrorNumber, Room));
+void PutLength(TextOut& Out, std::uint64_t Length) {
+  PutNumber(Out, Length);
+  Out.Put(Length == 1 ? " byte" : " bytes");
+  Out.Put(" long; a schedule file is exactly 40");
 }
 
-std::string LengthText(unsigned long long Length) {
-  return std::to_string(Length) + (Length == 1 ? " byte" : " bytes") + " long; a schedule file is exactly 40";
+/// Reads the schedule at Path into Bytes: its whole content, which must be
+/// exactly 40 bytes. Returns the trouble, or What empty.
+Trouble ReadSchedule(const char* Path, ScheduleBytes& Bytes) {
+  SystemFile File;
+  FileStatus Status;
+  if (const int Error = OpenForReading(Path, File, &Status); Error != 0) {
+    if (Error == DirectoryError()) return {0, "is a directory, not a schedule file"};
+    return {Error, "open"};
+  }
+  // A stated size of 0 is not trusted: files such as those in /proc state 0
+  // and still have bytes.
+  if (Status.Kind == FileKind::Regular && Status.Size != 0 && Status.Size != ScheduleSize) {
+    return {0, "is", Status.Size};
+  }
+  // A pipe, a device or a file of stated size 0 has no size to trust: its
+  // bytes are read, keeping the first 40, until its end or until there are
+  // too many.
+  std::uint64_t Length = 0;
+  std::array<char, 4096> Block{};
+  const int Error = ReadBlocks(File.Get(), Block, [&](std::string_view Got) {
+    for (std::size_t I = 0; I < Got.size() && Length + I < ScheduleSize; ++I) {
+      Bytes[Length + I] = static_cast<std::uint8_t>(Got[I]);
+    }
+    Length += Got.size();
+    return Length <= ScheduleSize;
+  });
+  if (Error != 0) return {Error, "read"};
+  if (Length > ScheduleSize) return {0, "is", Length, true};
+  if (Length != ScheduleSize) return {0, "is", Length};
+  return {};
 }
 
-/// Text with every control byte shown as an escape (see ShowControlBytes),
-/// so that a name or argument cannot break the one-line message it is
-/// quoted in.
-std::string Printable(std::string_view Text) {
-  std::string Room(LongestEscape * Text.size(), '\0');
-  return std::string(ShowControlBytes(Text, Room));
+void PutTrouble(TextOut& Out, std::string_view Path, const Trouble& Found) {
+  if (Found.Error != 0) {
+    std::array<char, 256> Room{};
+    Out.Put("cannot ");
+    Out.Put(Found.What);
+    Out.Put(" ");
+    PutQuoted(Out, Path, Visibility::Controls);
+    Out.Put(": ");
+    Out.Put(ErrorReason(Found.Error, Room));
+    return;
+  }
+  PutQuoted(Out, Path, Visibility::Controls);
+  Out.Put(" ");
+  Out.Put(Found.What);
+  if (Found.What != "is") return;
+  Out.Put(" ");
+  if (Found.TooLong) {
+    Out.Put("more than 40 bytes long; a schedule file is exactly 40");
+  } else {
+    PutLength(Out, Found.Length);
+  }
 }
 
-/// Name between single quotes, escaped as Printable does.
-std::string Quote(std::string_view Name) {
-  std::string Quoted(1, '\'');
-  Quoted += Printable(Name);
-  Quoted += '\'';
-  return Quoted;
+/// Writes "tarquel-show: " and what Put puts, and a line end, to
+/// ErrorOutput, and returns 1.
+template <typename Writer>
+int Fail(NativeHandle ErrorOutput, Writer Put) {
+  BufferedOutput Errors(ErrorOutput);
+  OutputText Out(Errors);
+  Out.Put(ProgramName);
+  Out.Put(": ");
+  Put(Out);
+  Out.Put("\n");
+  (void)Errors.Flush();
+  return StatusOf(ToolStatus::Found);
 }
 
-int Fail(NativeHandle ErrorOutput, const std::string& Message) {
-  (void)Put(ErrorOutput, std::string(ProgramName) + ": " + Message + "\n");
-  return 1;
+int FailToWrite(NativeHandle ErrorOutput, std::string_view What, int Error) {
+  return Fail(ErrorOutput, [&](TextOut& Out) {
+    std::array<char, 256> Room{};
+    Out.Put("cannot write ");
+    Out.Put(What);
+    Out.Put(": ");
+    Out.Put(ErrorReason(Error, Room));
+  });
 }
 
 /// Writes Text (the help or the version, called What) to Output; returns 0,
 /// or 1 after a one-line error when the write fails.
 int Answer(NativeHandle Output, NativeHandle ErrorOutput, std::string_view Text, std::string_view What) {
-  if (const int Failure = Put(Output, Text); Failure != 0) {
-    return Fail(ErrorOutput, "cannot write " + std::string(What) + ": " + ErrorText(Failure));
-  }
-  return 0;
+  BufferedOutput Out(Output);
+  Out.Put(Text);
+  if (const int Error = Out.Flush(); Error != 0) return FailToWrite(ErrorOutput, What, Error);
+  return StatusOf(ToolStatus::Good);
 }
 
-/// Reads the schedule at Path into Bytes, or returns why it cannot: it does
-/// not open, is not exactly 40 bytes long, or a read fails.
-std::optional<std::string> ReadSchedule(const char* Path, ScheduleBytes& Bytes) {
-  const std::string Quoted = Quote(Path);
-  SystemFile File;
-  if (const int Error = OpenForReading(Path, File); Error != 0) {
-    if (Error == DirectoryError()) return Quoted + " is a directory, not a schedule file";
-    return "cannot open " + Quoted + ": " + ErrorText(Error);
+int UsageTrouble(NativeHandle ErrorOutput, const char* Unknown) {
+  BufferedOutput Errors(ErrorOutput);
+  OutputText Out(Errors);
+  if (Unknown != nullptr) {
+    PutUnknownOption(Out, ProgramName, Unknown, Visibility::Controls);
+  } else {
+    PutUsageProblem(Out, ProgramName, "expected one schedule file");
   }
-  FileStatus Status;
-  if (const int Error = QueryFile(File.Get(), Status); Error != 0)
-    return "cannot read " + Quoted + ": " + ErrorText(Error);
-  // A stated size of 0 is not trusted: files such as those in /proc state 0
-  // and still have bytes.
-  if (Status.Kind == FileKind::Regular && Status.Size != 0 && Status.Size != ScheduleSize) {
-    return Quoted + " is " + LengthText(Status.Size);
-  }
-  // A pipe, a device or a file of stated size 0 has no size to trust: its
-  // bytes are read, keeping the first 40, until its end or until there are
-  // too many.
-  std::size_t Length = 0;
-  std::array<char, 4096> Block{};
-  for (;;) {
-    std::size_t Got = 0;
-    if (const int Error = ReadBytes(File.Get(), Block, Got); Error != 0) {
-      return "cannot read " + Quoted + ": " + ErrorText(Error);
-    }
-    if (Got == 0) break;
-    for (std::size_t I = 0; I < Got && Length + I < ScheduleSize; ++I) {
-      Bytes[Length + I] = static_cast<std::uint8_t>(Block[I]);
-    }
-    Length += Got;
-    if (Length > ScheduleSize) return Quoted + " is more than 40 bytes long; a schedule file is exactly 40";
-  }
-  if (Length != ScheduleSize) return Quoted + " is " + LengthText(Length);
-  return std::nullopt;
+  (void)Errors.Flush();
+  return StatusOf(ToolStatus::Trouble);
 }
 
 }  // namespace
 
-std::optional<std::string> ScheduleFault(const ScheduleBytes& Bytes) {
-  for (std::size_t Slot = 0; Slot < MaxEvents; ++Slot) {
-    const EventSlot Event = DecodeEventSlot(&Bytes[Slot * SlotSize]);
-    const auto Number = static_cast<unsigned>(Slot + 1);
-    if (Event.State != FilledState && Event.State != EmptyState) {
-      return Format("slot %u has state %02X, neither 00 (an event) nor FF (empty)", Number, Event.State);
-    }
-    if (Event.State == FilledState && Event.Minutes > LastMinute) {
-      return Format("slot %u has minutes %u, past 23:59 (1439)", Number, Event.Minutes);
-    }
-    if (Event.State == EmptyState && Event.Minutes != EmptySlot.Minutes) {
-      return Format("empty slot %u has minutes %04X, not FFFF", Number, Event.Minutes);
-    }
+void PutScheduleFault(TextOut& Out, const ScheduleFault& Fault) {
+  const bool Empty = Fault.Kind == ScheduleFaultKind::EmptyWithMinutes;
+  Out.Put(Empty ? "empty slot " : "slot ");
+  PutNumber(Out, Fault.Slot);
+  switch (Fault.Kind) {
+    case ScheduleFaultKind::BadState:
+      Out.Put(" has state ");
+      PutHex(Out, Fault.Found.State, 2);
+      Out.Put(", neither 00 (an event) nor FF (empty)");
+      break;
+    case ScheduleFaultKind::PastLastMinute:
+      Out.Put(" has minutes ");
+      PutNumber(Out, Fault.Found.Minutes);
+      Out.Put(", past 23:59 (1439)");
+      break;
+    case ScheduleFaultKind::EmptyWithMinutes:
+      Out.Put(" has minutes ");
+      PutHex(Out, Fault.Found.Minutes, 4);
+      Out.Put(", not FFFF");
+      break;
+    case ScheduleFaultKind::None:
+      break;
   }
-  return std::nullopt;
 }
 
-std::string ShowSchedule(const ScheduleBytes& Bytes) {
-  std::string Text = "slot  time   level\n";
-  unsigned Events = 0;
+void PutSchedule(TextOut& Out, const ScheduleBytes& Bytes) {
+  Out.Put("slot  time   level\n");
+  const EventTable Table = DecodeEventTable(Bytes);
+  std::size_t Events = 0;
   for (std::size_t Slot = 0; Slot < MaxEvents; ++Slot) {
-    const EventSlot Event = DecodeEventSlot(&Bytes[Slot * SlotSize]);
-    const auto Number = static_cast<unsigned>(Slot + 1);
+    const EventSlot& Event = Table[Slot];
+    PutNumber(Out, Slot + 1, 4);
     if (Event.State == FilledState) {
       ++Events;
-      Text += Format("%4u  %02u:%02u  %5u\n", Number, Event.Minutes / 60U, Event.Minutes % 60U, Event.ErrorLevel);
+      Out.Put("  ");
+      PutNumber(Out, Event.Minutes / 60U, 2, '0');
+      Out.Put(":");
+      PutNumber(Out, Event.Minutes % 60U, 2, '0');
+      Out.Put("  ");
+      PutNumber(Out, Event.ErrorLevel, 5);
+      Out.Put("\n");
     } else {
-      Text += Format("%4u  --:--      -  empty\n", Number);
+      Out.Put("  --:--      -  empty\n");
     }
   }
-  return Text + Format("%u %s\n", Events, Events == 1 ? "event" : "events");
+  PutCount(Out, Events, "event\n", "events\n");
 }
 
 int RunShow(std::span<const char* const> Arguments, NativeHandle Output, NativeHandle ErrorOutput) {
+  // An option stands alone; the file stands alone or after "--".
+  const char* File = nullptr;
   if (Arguments.size() == 1) {
-    const std::string_view Option = Arguments[0];
-    if (Option == "-h" || Option == "--help") return Answer(Output, ErrorOutput, UsageText, "the help");
-    if (Option == "--version") return Answer(Output, ErrorOutput, VersionText, "the version");
+    bool OptionsEnded = false;
+    switch (KindOfArgument(Arguments[0], OptionsEnded)) {
+      case ArgumentKind::Help:
+        return Answer(Output, ErrorOutput, UsageText, "the help");
+      case ArgumentKind::Version:
+        return Answer(Output, ErrorOutput, VersionText, "the version");
+      case ArgumentKind::Unknown:
+        return UsageTrouble(ErrorOutput, Arguments[0]);
+      case ArgumentKind::Operand:
+        File = Arguments[0];
+        break;
+      case ArgumentKind::EndOfOptions:
+        break;
+    }
+  } else if (Arguments.size() == 2 && std::string_view(Arguments[0]) == "--") {
+    File = Arguments[1];
   }
-  if (Arguments.size() != 1 || Arguments[0][0] == '-') {
-    const std::string Problem =
-        Arguments.size() == 1 ? "unknown option " + Quote(Arguments[0]) : "expected one schedule file";
-    (void)Put(ErrorOutput, std::string(ProgramName) + ": " + Problem + " (try 'tarquel-show --help')\n");
-    return 2;
-  }
+  if (File == nullptr) return UsageTrouble(ErrorOutput, nullptr);
   ScheduleBytes Bytes{};
-  if (const auto Problem = ReadSchedule(Arguments[0], Bytes)) return Fail(ErrorOutput, *Problem);
-  if (const auto Fault = ScheduleFault(Bytes)) return Fail(ErrorOutput, Quote(Arguments[0]) + ": " + *Fault);
-  if (const int Failure = Put(Output, ShowSchedule(Bytes)); Failure != 0) {
-    return Fail(ErrorOutput, "cannot write the table: " + ErrorText(Failure));
+  if (const Trouble Found = ReadSchedule(File, Bytes); !Found.What.empty()) {
+    return Fail(ErrorOutput, [&](TextOut& Out) { PutTrouble(Out, File, Found); });
   }
-  return 0;
+  if (const ScheduleFault Fault = FindScheduleFault(Bytes); Fault.Kind != ScheduleFaultKind::None) {
+    return Fail(ErrorOutput, [&](TextOut& Out) {
+      PutQuoted(Out, File, Visibility::Controls);
+      Out.Put(": ");
+      PutScheduleFault(Out, Fault);
+    });
+  }
+  BufferedOutput Table(Output);
+  OutputText Out(Table);
+  PutSchedule(Out, Bytes);
+  if (const int Error = Table.Flush(); Error != 0) return FailToWrite(ErrorOutput, "the table", Error);
+  return StatusOf(ToolStatus::Good);
 }

@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+#ifndef TARQUEL_TEXT_TEXT_OUT_H
+#define TARQUEL_TEXT_TEXT_OUT_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "text/short_text.h"
+
+/// Where formatted text goes, piece by piece: a console buffer, a fixed
+/// room, a test's string. Nothing here allocates.
+class TextOut {
+ public:
+  virtual void Put(std::string_view Text) = 0;
+
+ protected:
+  TextOut() = default;
+  ~TextOut() = default;
+  TextOut(const TextOut&) = default;
+  TextOut& operator=(const TextOut&) = default;
+};
+
+/// Collects what is put into a fixed room of Capacity bytes; what does not
+/// fit is cut.
+template <std::size_t Capacity>
+class FixedText final : public TextOut {
+ public:
+  void Put(std::string_view Text) override { Used += Text.copy(Room.data() + Used, Capacity - Used); }
+  [[nodiscard]] std::string_view View() const { return {Room.data(), Used}; }
+  void Clear() { Used = 0; }
+
+ private:
+  // Only the bytes before Used are ever read, so the room is not cleared.
+  std::array<char, Capacity> Room;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+  std::size_t Used = 0;
+};
+
+/// Appends what is put to a ShortText, which keeps its first 255 bytes.
+class ShortTextOut final : public TextOut {
+ public:
+  explicit ShortTextOut(ShortText& Into) : Text(&Into) {}
+  void Put(std::string_view Piece) override { Text->Append(Piece); }
+
+ private:
+  ShortText* Text;
+};
+
+/// Puts Value in decimal, at least Width digits wide, padded with Fill in
+/// front.
+void PutNumber(TextOut& Out, std::uint64_t Value, std::size_t Width = 0, char Fill = ' ');
+
+/// Puts "1 event" or "2 events": Count, a blank and One or Many.
+void PutCount(TextOut& Out, std::uint64_t Count, std::string_view One, std::string_view Many);
+
+#endif  // TARQUEL_TEXT_TEXT_OUT_H
