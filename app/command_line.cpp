@@ -16,10 +16,6 @@ constexpr std::string_view OpenTroubleMessage = "Trouble opening event file '";
 
 }  // namespace
 
-void UpCaseChar(char& Ch) {
-  if (Ch >= 'a' && Ch <= 'z') Ch = static_cast<char>(Ch - 32);
-}
-
 ShortText ReadCommandLine(std::span<const char* const> Arguments, CommandLine& Files) {
   Files.FilePrefix = DefaultFilePrefix;
   for (const char* Argument : Arguments) {

@@ -6,6 +6,7 @@
 
 #include "system/file.h"
 #include "text/short_text.h"
+#include "text/words.h"
 
 /// What the command line settles: the prefix, both file names, and the
 /// event file opened for reading, with its identity so that the schedule
@@ -19,9 +20,6 @@ struct CommandLine {
 };
 
 inline constexpr std::string_view DefaultFilePrefix = "qarl";
-
-/// Turns a to z into A to Z; every other byte stays as it is.
-void UpCaseChar(char& Ch);
 
 /// Handles the arguments after the program name in order, forms both file
 /// names from the last -e prefix (or the default) into Files and opens the

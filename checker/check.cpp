@@ -115,6 +115,75 @@ void PutMissingLevelReason(TextOut& Out, std::string_view TimeToken) {
   Out.Put("; an event line is a time, a space and an errorlevel");
 }
 
+/// Puts a time of day as the event file writes it, H:MM.
+void PutTime(TextOut& Out, std::int32_t Hour, std::int32_t Minute) {
+  PutNumber(Out, static_cast<std::uint64_t>(Hour));
+  Out.Put(":");
+  PutNumber(Out, static_cast<std::uint64_t>(Minute), 2, '0');
+}
+
+char LowerAscii(char Ch) { return Ch >= 'A' && Ch <= 'Z' ? static_cast<char>(Ch + 32) : Ch; }
+
+/// The value of Text when it is one or two decimal digits, else -1.
+std::int32_t SmallNumber(std::string_view Text) {
+  if (Text.empty() || Text.size() > 2) return -1;
+  std::int32_t Value = 0;
+  for (const char Ch : Text) {
+    if (Ch < '0' || Ch > '9') return -1;
+    Value = Value * 10 + (Ch - '0');
+  }
+  return Value;
+}
+
+/// The line's first word when it is written as other tools start a comment
+/// ("#", "//", "--", "::", "rem"), or an empty text.
+std::string_view CommentAttempt(std::string_view Head) {
+  for (const std::string_view Mark : {"#", "//", "--", "::"}) {
+    if (Head.starts_with(Mark)) return Mark;
+  }
+  if (Head.size() >= 3 && LowerAscii(Head[0]) == 'r' && LowerAscii(Head[1]) == 'e' && LowerAscii(Head[2]) == 'm' &&
+      (Head.size() == 3 || Head[3] == Blank)) {
+    return Head.substr(0, 3);
+  }
+  return {};
+}
+
+/// When Token is a time of a 12-hour clock (3pm, 6:15am, 12:15pm), puts
+/// the hint that gives it on the 24-hour clock and returns true.
+bool PutTwelveHourHint(TextOut& Out, std::string_view Token) {
+  if (Token.size() < 3) return false;
+  const char A = LowerAscii(Token[Token.size() - 2]);
+  if ((A != 'a' && A != 'p') || LowerAscii(Token.back()) != 'm') return false;
+  const std::string_view Clock = Token.substr(0, Token.size() - 2);
+  const std::size_t Colon = Clock.find(':');
+  const std::int32_t Hour = SmallNumber(Clock.substr(0, Colon));
+  const std::int32_t Minute = Colon == std::string_view::npos ? 0 : SmallNumber(Clock.substr(Colon + 1));
+  if (Hour < 1 || Hour > 12 || Minute < 0 || Minute > LastMinute ||
+      (Colon != std::string_view::npos && Clock.size() - Colon != 3)) {
+    return false;
+  }
+  Out.Put("times are on the 24-hour clock, with no am or pm: ");
+  PutRawQuoted(Out, Token);
+  Out.Put(" is ");
+  PutTime(Out, Hour % 12 + (A == 'p' ? 12 : 0), Minute);
+  return true;
+}
+
+/// When Token is a time with '.', ',' or 'h' in place of ':' (12.15,
+/// 7,30, 12h15), puts the hint that names the separator and returns true.
+bool PutSeparatorHint(TextOut& Out, std::string_view Token) {
+  const std::size_t Mark = Token.find_first_of(".,hH");
+  if (Mark == std::string_view::npos || Token.size() - Mark != 3) return false;
+  const std::int32_t Hour = SmallNumber(Token.substr(0, Mark));
+  const std::int32_t Minute = SmallNumber(Token.substr(Mark + 1));
+  if (Hour < 0 || Hour > LastHour || Minute < 0 || Minute > LastMinute) return false;
+  Out.Put("the separator of hours and minutes is ':': ");
+  PutRawQuoted(Out, Token);
+  Out.Put(" is ");
+  PutTime(Out, Hour, Minute);
+  return true;
+}
+
 }  // namespace
 
 EventFileCheck::EventFileCheck(FindingSink& Findings) : Sink(&Findings) { ClearEventTable(Summary.Table); }
@@ -138,6 +207,26 @@ void EventFileCheck::Feed(std::string_view Block) {
 
 CheckSummary EventFileCheck::Finish() {
   FinishLines(Cutter, Take);
+  if (FirstPassedOver != 0) {
+    const std::uint64_t Passed = EventLines - MaxEvents;
+    TextOut& Out = Begin(FirstPassedOver, FirstPassedColumn, Severity::Warning);
+    Out.Put("the file holds ");
+    PutNumber(Out, EventLines);
+    Out.Put(" event lines; tarquel takes the first ten and passes over ");
+    if (Passed == 1) {
+      Out.Put("the other one, line ");
+      PutNumber(Out, FirstPassedOver);
+    } else {
+      Out.Put("the other ");
+      PutNumber(Out, Passed);
+      Out.Put(", lines ");
+      PutNumber(Out, FirstPassedOver);
+      Out.Put(" to ");
+      PutNumber(Out, LastPassedOver);
+    }
+    Out.Put(", unchecked");
+    Send();
+  }
   if (CtrlZLine != 0 && CtrlZOffset + 1 < BytesFed) {
     const std::uint64_t Unread = BytesFed - CtrlZOffset - 1;
     TextOut& Out = Begin(CtrlZLine, CtrlZColumn, Severity::Warning);
@@ -169,13 +258,90 @@ void EventFileCheck::SeeLine(const CutLine& Line) {
     CtrlZColumn = Line.Length + 1;
     CtrlZOffset = Line.Offset + Line.Length;
   }
-  if (Line.Kind == LineKind::Event || Line.Kind == LineKind::PassedOver) AnyEventLine = true;
+  if (Line.Kind == LineKind::Event || Line.Kind == LineKind::PassedOver) {
+    AnyEventLine = true;
+    ++EventLines;
+  }
   if (Line.Kind == LineKind::Event) JudgeEvent(Line);
-  if (Line.Kind == LineKind::PassedOver) {
-    const std::uint64_t Column = WordPosition(1, 1, Line.Head);
-    Begin(Line.Number, Column == 0 ? 1 : Column, Severity::Warning)
-        .Put("only the first ten event lines are taken; this one is passed over unchecked");
+  if (Line.Kind == LineKind::PassedOver) JudgePassedOver(Line);
+}
+
+void EventFileCheck::PutFault(TextOut& Out, const LineCheck& Check) {
+  Out.Put(FaultMessage(Check));
+  Out.Put(": ");
+  if (Check.Fault == LineFault::MissingLevel) PutMissingLevelReason(Out, Check.TimeToken);
+  if (Check.Fault == LineFault::BadLevel) PutLevelReason(Out, Check);
+  if (Check.Fault == LineFault::BadTime) PutTimeReason(Out, Check.TimeToken, Check.Time);
+}
+
+void EventFileCheck::JudgePassedOver(const CutLine& Line) {
+  const std::uint64_t Column = WordPosition(1, 1, Line.Head);
+  if (FirstPassedOver == 0) {
+    FirstPassedOver = Line.Number;
+    FirstPassedColumn = Column == 0 ? 1 : Column;
+  }
+  LastPassedOver = Line.Number;
+  // tarquel never reads it, but the user may mean it to count: its faults
+  // are told now rather than once the lines before it are gone.
+  const LineCheck Check = CheckEventLine(Line.Head);
+  if (Check.Fault != LineFault::None) {
+    const std::uint64_t LevelColumn = WordPosition(1, 2, Line.Head);
+    TextOut& Out =
+        Begin(Line.Number, Check.Fault == LineFault::BadLevel ? LevelColumn : FirstPassedColumn, Severity::Note);
+    Out.Put("if it were taken: ");
+    PutFault(Out, Check);
     Send();
+  }
+  GiveHints(Line, Check, Column == 0 ? 1 : Column);
+}
+
+void EventFileCheck::GiveHints(const CutLine& Line, const LineCheck& Check, std::uint64_t TimeColumn) {
+  const std::string_view Head = Line.Head.View();
+  if (const std::string_view Mark = CommentAttempt(Head); !Mark.empty()) {
+    TextOut& Out = Begin(Line.Number, 1, Severity::Note);
+    Out.Put("a comment starts with ';' in the first column; a line that starts with ");
+    PutRawQuoted(Out, Mark);
+    Out.Put(" is an event line");
+    Send();
+  } else if (Line.Number == 1 && Head.starts_with(ByteOrderMark) &&
+             Head.substr(ByteOrderMark.size()).starts_with(';')) {
+    Begin(Line.Number, 1, Severity::Note)
+        .Put("a comment starts with ';' in the first column, and here the byte order mark stands before it");
+    Send();
+  }
+  const bool TimeFaulty = Check.Fault == LineFault::BadTime ||
+                          (Check.Fault == LineFault::BadLevel && ReadTime(Check.TimeToken).Fault != TimeFault::None);
+  if (!TimeFaulty) return;
+  TextOut& Out = Begin(Line.Number, TimeColumn, Severity::Note);
+  const TimeReading Time = ReadTime(Check.TimeToken);
+  if (Time.Fault == TimeFault::HourRange && Time.Hour == LastHour + 1) {
+    Out.Put("midnight is 0:00, the start of the day; there is no 24:");
+    PutNumber(Out, static_cast<std::uint64_t>(Time.Minute), 2, '0');
+    Send();
+  } else if (PutTwelveHourHint(Out, Check.TimeToken) || PutSeparatorHint(Out, Check.TimeToken)) {
+    Send();
+  }
+}
+
+void EventFileCheck::CompareWithTaken(const CutLine& Line, const EventSlot& Event, std::uint64_t TimeColumn) {
+  for (std::size_t I = 0; I < TakenCount; ++I) {
+    const TakenLine& Earlier = Taken[I];
+    const bool SameLine = Earlier.Head == Line.Head;
+    if (!SameLine && Earlier.Event.Minutes != Event.Minutes) continue;
+    TextOut& Out = Begin(Line.Number, TimeColumn, Severity::Warning);
+    if (SameLine) {
+      Out.Put("the same event line as line ");
+      PutNumber(Out, Earlier.Number);
+      Out.Put(": Kivo gets this event twice");
+    } else {
+      Out.Put("the same time, ");
+      PutTime(Out, Event.Minutes / 60, Event.Minutes % 60);
+      Out.Put(", as line ");
+      PutNumber(Out, Earlier.Number);
+      Out.Put(": two events are due at once");
+    }
+    Send();
+    return;
   }
 }
 
@@ -187,15 +353,13 @@ void EventFileCheck::JudgeEvent(const CutLine& Line) {
   if (Check.Fault == LineFault::None) {
     Summary.Table[Line.Slot - 1] = Check.Event;
     ++Summary.Events;
+    CompareWithTaken(Line, Check.Event, TimeColumn);
+    Taken[TakenCount++] = {Line.Number, Head, Check.Event};
   } else {
     const std::uint64_t Column = Check.Fault == LineFault::BadLevel ? LevelColumn : (TimeColumn == 0 ? 1 : TimeColumn);
     TextOut& Out = Begin(Line.Number, Column, Severity::Error);
     const ShortText Message = FaultMessage(Check);
-    Out.Put(Message);
-    Out.Put(": ");
-    if (Check.Fault == LineFault::MissingLevel) PutMissingLevelReason(Out, Check.TimeToken);
-    if (Check.Fault == LineFault::BadLevel) PutLevelReason(Out, Check);
-    if (Check.Fault == LineFault::BadTime) PutTimeReason(Out, Check.TimeToken, Check.Time);
+    PutFault(Out, Check);
     const bool First = Summary.Errors == 0;
     Send();
     if (First) {
@@ -217,6 +381,7 @@ void EventFileCheck::JudgeEvent(const CutLine& Line) {
         Send();
       }
     }
+    GiveHints(Line, Check, TimeColumn == 0 ? 1 : TimeColumn);
   }
   JudgeWords(Line, Check.TimeToken, TimeColumn, Check.LevelToken, LevelColumn);
 }

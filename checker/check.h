@@ -7,6 +7,7 @@
 // finding on as soon as it is found. It touches no file and no console, and
 // holds no more than one line and one finding at a time.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -84,8 +85,19 @@ class EventFileCheck {
     Severity Level;
   };
 
+  /// An event line taken, kept to find the same line or time twice.
+  struct TakenLine {
+    std::uint64_t Number;
+    ShortText Head;
+    EventSlot Event;
+  };
+
   void SeeLine(const CutLine& Line);
   void JudgeEvent(const CutLine& Line);
+  void JudgePassedOver(const CutLine& Line);
+  void PutFault(TextOut& Out, const LineCheck& Check);
+  void GiveHints(const CutLine& Line, const LineCheck& Check, std::uint64_t TimeColumn);
+  void CompareWithTaken(const CutLine& Line, const EventSlot& Event, std::uint64_t TimeColumn);
   void JudgeWords(const CutLine& Line, std::string_view TimeWord, std::uint64_t TimeColumn, std::string_view LevelWord,
                   std::uint64_t LevelColumn);
   /// Starts a finding; its text is put into Text, and Send hands it on.
@@ -103,6 +115,12 @@ class EventFileCheck {
   std::uint64_t CtrlZLine = 0;    // its line, or 0 when no Ctrl-Z ended the file
   std::uint64_t CtrlZColumn = 0;
   bool AnyEventLine = false;
+  std::uint64_t EventLines = 0;       // every event line, the passed-over ones included
+  std::uint64_t FirstPassedOver = 0;  // the line number of the first passed over, or 0
+  std::uint64_t FirstPassedColumn = 0;
+  std::uint64_t LastPassedOver = 0;
+  std::array<TakenLine, MaxEvents> Taken;  // the first TakenCount are set
+  std::size_t TakenCount = 0;
 };
 
 /// Puts "FILE:LINE:COLUMN: error: TEXT" and a line end, or "FILE: warning:

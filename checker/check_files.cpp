@@ -6,16 +6,19 @@
 #include "checker/check.h"
 #include "system/output.h"
 #include "text/tool_options.h"
+#include "text/words.h"
 
 namespace {
 
 constexpr std::string_view ProgramName = "tarquel-check";
 constexpr std::string_view VersionText = "tarquel-check " TARQUEL_VERSION "\n";
 constexpr std::string_view UsageText =
-    "Usage: tarquel-check FILE...\n"
+    "Usage: tarquel-check [-ePREFIX]... [FILE]...\n"
     "Reads each Tarquel event file FILE (such as qarl.cfg) as tarquel does and\n"
     "reports every fault and trap in it at once, one per line, as\n"
     "FILE:LINE:COLUMN: error|warning|note: TEXT, then a count for each file.\n"
+    "-ePREFIX checks the file that tarquel -ePREFIX compiles (PREFIX upper-cased,\n"
+    "then .cfg); with no FILE and no -e, qarl.cfg, as tarquel with no argument.\n"
     "Exits with 0 when tarquel would compile every FILE, 1 when it would reject\n"
     "one, and 2 when a FILE cannot be read. The files are only read.\n"
     "\n"
@@ -119,12 +122,27 @@ int Answer(NativeHandle Output, std::string_view Text) {
   return Out.Flush() == 0 ? StatusOf(ToolStatus::Good) : StatusOf(ToolStatus::Trouble);
 }
 
+/// The event file "tarquel ARGUMENT" reads when Argument is -e or -E and a
+/// prefix: the whole argument upper-cased, without its first two bytes,
+/// then ".cfg". An empty text for any other argument.
+ShortText PrefixFile(std::string_view Argument, bool OptionsEnded) {
+  if (OptionsEnded || Argument.size() < 2 || Argument[0] != '-' || (Argument[1] != 'e' && Argument[1] != 'E'))
+    return {};
+  ShortText Copy = Argument;
+  for (std::size_t I = 0; I < Copy.Length(); ++I) UpCaseChar(Copy[I]);
+  return ShortText(Copy.View().substr(2)) + ".cfg";
+}
+
 }  // namespace
 
 int RunCheck(std::span<const char* const> Arguments, NativeHandle Output, NativeHandle ErrorOutput) {
   bool OptionsEnded = false;
   std::size_t Files = 0;
   for (const char* Argument : Arguments) {
+    if (!PrefixFile(Argument, OptionsEnded).Empty()) {
+      ++Files;
+      continue;
+    }
     switch (KindOfArgument(Argument, OptionsEnded)) {
       case ArgumentKind::Help:
         return Answer(Output, UsageText);
@@ -144,19 +162,15 @@ int RunCheck(std::span<const char* const> Arguments, NativeHandle Output, Native
         break;
     }
   }
-  if (Files == 0) {
-    BufferedOutput Errors(ErrorOutput);
-    OutputText Out(Errors);
-    PutUsageProblem(Out, ProgramName, "expected an event file");
-    (void)Errors.Flush();
-    return StatusOf(ToolStatus::Trouble);
-  }
   ToolStatus Worst = ToolStatus::Good;
   BufferedOutput Report(Output);
   OptionsEnded = false;
-  for (const char* Argument : Arguments) {
-    if (KindOfArgument(Argument, OptionsEnded) != ArgumentKind::Operand) continue;
-    const ToolStatus Status = CheckFile(Argument, Report, ErrorOutput);
+  // With no file named, the one tarquel reads with no argument.
+  const std::array<const char*, 1> Default = {"qarl.cfg"};
+  for (const char* Argument : Files == 0 ? std::span<const char* const>(Default) : Arguments) {
+    const ShortText Prefixed = PrefixFile(Argument, OptionsEnded);
+    if (Prefixed.Empty() && KindOfArgument(Argument, OptionsEnded) != ArgumentKind::Operand) continue;
+    const ToolStatus Status = CheckFile(Prefixed.Empty() ? Argument : Prefixed.CStr(), Report, ErrorOutput);
     if (const int Error = Report.Flush(); Error != 0) {
       Complain(ErrorOutput, [&](TextOut& Out) {
         Out.Put("cannot write the report: ");

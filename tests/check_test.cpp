@@ -126,6 +126,7 @@ TEST(CheckTest, ShowsEachTrapWithItsPlaceAndCause) {
        "day.cfg:1:1: " +
            FirstFault +
            "day.cfg:2:1: error: Invalid time format '24:00': the hour is 0 to 23\n"
+           "day.cfg:2:1: note: midnight is 0:00, the start of the day; there is no 24:00\n"
            "day.cfg:3:1: error: Invalid time format '99:99': the hour is 0 to 23 and the minute 0 to 59\n"
            "day.cfg: 0 events, 3 errors, 0 warnings\n"},
       {"level out of range, and hexadecimal written as 0x", "8:00 300\r\n8:15 0x10\r\n8:30 -0x1f\r\n",
@@ -135,10 +136,27 @@ TEST(CheckTest, ShowsEachTrapWithItsPlaceAndCause) {
            "day.cfg:2:6: error: Can't make sense of errorlevel '0x10': write hexadecimal as $10\n"
            "day.cfg:3:6: error: Can't make sense of errorlevel '-0x1f': write hexadecimal as -$1f\n"
            "day.cfg: 0 events, 3 errors, 0 warnings\n"},
-      {"the eleventh and twelfth events", TenEvents() + "21:00 7\r\n  22:00 8\r\n",
-       "day.cfg:11:1: warning: only the first ten event lines are taken; this one is passed over unchecked\n"
-       "day.cfg:12:3: warning: only the first ten event lines are taken; this one is passed over unchecked\n"
-       "day.cfg: 10 events, 0 errors, 2 warnings\n"},
+      {"the eleventh and twelfth events: one warning for the run", TenEvents() + "21:00 7\r\n; x\r\n  22:00 8\r\n",
+       "day.cfg:11:1: warning: the file holds 12 event lines; tarquel takes the first ten and passes over the other "
+       "2, lines 11 to 13, unchecked\n"
+       "day.cfg: 10 events, 0 errors, 1 warning\n"},
+      {"faults past the tenth event are notes", TenEvents() + "21:00 256\r\n24:00 1\r\n",
+       "day.cfg:11:7: note: if it were taken: Can't make sense of errorlevel '256': the errorlevel is 0 to 255\n"
+       "day.cfg:12:1: note: if it were taken: Invalid time format '24:00': the hour is 0 to 23\n"
+       "day.cfg:12:1: note: midnight is 0:00, the start of the day; there is no 24:00\n"
+       "day.cfg:11:1: warning: the file holds 12 event lines; tarquel takes the first ten and passes over the other "
+       "2, lines 11 to 12, unchecked\n"
+       "day.cfg: 10 events, 0 errors, 1 warning\n"},
+      {"one line past the tenth", TenEvents() + "x\r\n",
+       "day.cfg:11:1: note: if it were taken: Missing errorlevel speficification in one of your events.: no "
+       "errorlevel after 'x'; an event line is a time, a space and an errorlevel\n"
+       "day.cfg:11:1: warning: the file holds 11 event lines; tarquel takes the first ten and passes over the other "
+       "one, line 11, unchecked\n"
+       "day.cfg: 10 events, 0 errors, 1 warning\n"},
+      {"the same line twice, and the same time twice", "7:30 1 a\r\n8:00 2\r\n7:30 1 a\r\n8:00 3\r\n",
+       "day.cfg:3:1: warning: the same event line as line 1: Kivo gets this event twice\n"
+       "day.cfg:4:1: warning: the same time, 8:00, as line 2: two events are due at once\n"
+       "day.cfg: 4 events, 0 errors, 2 warnings\n"},
       {"a byte that cannot be seen",
        "7:30 12\xC2\xA0"
        "backup\r\n",
@@ -290,6 +308,7 @@ TEST(CheckTest, PrintsEveryTrapOfTheBundledTrapsExample) {
                 F + "5:6: warning: a tab is no separator, only a space is; '12:00\\t3' is one word\n" + F +
                 "6:1: error: Invalid time format '17:60': the minute is 0 to 59\n" + F +
                 "7:1: error: Invalid time format '24:00': the hour is 0 to 23\n" + F +
+                "7:1: note: midnight is 0:00, the start of the day; there is no 24:00\n" + F +
                 "8:7: error: Can't make sense of errorlevel '300': the errorlevel is 0 to 255\n" + F +
                 "9:7: error: Can't make sense of errorlevel '0x10': write hexadecimal as $10\n" + F +
                 "10:7: error: Can't make sense of errorlevel '4\\xC2\\xA0report': '\\xC2' is not a digit; the "
@@ -297,10 +316,11 @@ TEST(CheckTest, PrintsEveryTrapOfTheBundledTrapsExample) {
                 F + "10:8: warning: '4\\xC2\\xA0report' holds '\\xC2', a byte that is not printable ASCII\n" + F +
                 "11:1: error: Missing errorlevel speficification in one of your events.: the line holds only "
                 "blanks, and only an empty line is passed over\n" +
-                F + "12:1: warning: only the first ten event lines are taken; this one is passed over unchecked\n" + F +
-                "13:1: warning: only the first ten event lines are taken; this one is passed over unchecked\n" + F +
-                "14:1: warning: a Ctrl-Z ends the file here; the 23 bytes after it are not read\n" + Path +
-                ": 1 event, 9 errors, 8 warnings\n");
+                F +
+                "12:1: warning: the file holds 12 event lines; tarquel takes the first ten and passes over the "
+                "other 2, lines 12 to 13, unchecked\n" +
+                F + "14:1: warning: a Ctrl-Z ends the file here; the 23 bytes after it are not read\n" + Path +
+                ": 1 event, 9 errors, 7 warnings\n");
 }
 
 TEST(CheckTest, ChecksEveryFileAndExitsWithTheWorstStatus) {
@@ -363,7 +383,7 @@ TEST(CheckTest, ChecksEveryFileAndExitsWithTheWorstStatus) {
 TEST(CheckTest, AnswersHelpAndVersionAndRejectsAFaultyCommandLine) {
   const Checked Help = Check({"--help"});
   EXPECT_EQ(Help.Status, 0);
-  EXPECT_TRUE(Help.Out.starts_with("Usage: tarquel-check FILE...\n")) << Help.Out;
+  EXPECT_TRUE(Help.Out.starts_with("Usage: tarquel-check [-ePREFIX]... [FILE]...\n")) << Help.Out;
   EXPECT_EQ(Check({"-h"}).Out, Help.Out);
   const Checked Version = Check({"--version"});
   EXPECT_EQ(Version.Status, 0);
@@ -373,8 +393,6 @@ TEST(CheckTest, AnswersHelpAndVersionAndRejectsAFaultyCommandLine) {
     std::string Error;
   };
   const Case Cases[] = {
-      {{}, "expected an event file"},
-      {{"--"}, "expected an event file"},
       {{"-x", "a.cfg"}, "unknown option '-x'"},
       {{"a.cfg", "-"}, "unknown option '-'"},
       {{"--verbose\t"}, "unknown option '--verbose\\t'"},
@@ -402,11 +420,79 @@ TEST(CheckTest, TheInstalledProgramRunsTheManualsExample) {
             "day.cfg:3:1: note: the time '12:00\\t3' is faulty too: more than 5 characters; a time is H:MM or HH:MM\n"
             "day.cfg:3:6: warning: a tab is no separator, only a space is; '12:00\\t3' is one word\n"
             "day.cfg:4:1: error: Invalid time format '24:00': the hour is 0 to 23\n"
+            "day.cfg:4:1: note: midnight is 0:00, the start of the day; there is no 24:00\n"
             "day.cfg: 2 events, 3 errors, 2 warnings\n");
   EXPECT_EQ(R.Err, "");
   EXPECT_EQ(RunTarquelIn(Dir, {"nope.cfg"}, {.Program = TARQUEL_CHECK_BINARY}).Status, 2);
   EXPECT_EQ(RunTarquelIn(Dir, {"--bad"}, {.Program = TARQUEL_CHECK_BINARY}).Status, 2);
   EXPECT_EQ(Dir.Names(), std::vector<std::string>{"day.cfg"});
+}
+
+TEST(CheckTest, FindsEveryHabitOfTheHabitsExampleInOneRound) {
+  const std::string Path = std::string(TARQUEL_EXAMPLES) + "/habits.cfg";
+  const Checked R = Check({Path});
+  EXPECT_EQ(R.Status, 1);
+  EXPECT_EQ(R.Err, "");
+  const std::string F = Path + ":";
+  const std::string Expected[] = {
+      "1:1: warning: the file starts with a UTF-8 byte order mark, '\\xEF\\xBB\\xBF', which tarquel reads as bytes of "
+      "the first line",
+      "1:6: error: Can't make sense of errorlevel 'Kivo': 'K' is not a digit; the errorlevel is 0 to 255",
+      "1:6: note: tarquel stops at this line, the first fault, with this message",
+      "1:1: note: the time '\\xEF\\xBB\\xBF;' is faulty too: no ':' in the 2nd or 3rd place; a time is H:MM or HH:MM",
+      "1:1: note: a comment starts with ';' in the first column, and here the byte order mark stands before it",
+      "2:3: error: Can't make sense of errorlevel 'Kivo': 'K' is not a digit; the errorlevel is 0 to 255",
+      "2:1: note: the time '#' is faulty too: no ':' in the 2nd or 3rd place; a time is H:MM or HH:MM",
+      "2:1: note: a comment starts with ';' in the first column; a line that starts with '#' is an event line",
+      "3:4: error: Can't make sense of errorlevel 'mornings': 'm' is not a digit; the errorlevel is 0 to 255",
+      "3:1: note: the time '//' is faulty too: no ':' in the 2nd or 3rd place; a time is H:MM or HH:MM",
+      "3:1: note: a comment starts with ';' in the first column; a line that starts with '//' is an event line",
+      "4:1: error: Invalid time format '6:15am': more than 5 characters; a time is H:MM or HH:MM",
+      "4:1: note: times are on the 24-hour clock, with no am or pm: '6:15am' is 6:15",
+      "6:1: warning: the same event line as line 5: Kivo gets this event twice",
+      "7:1: warning: the same time, 7:30, as line 5: two events are due at once",
+      "8:1: error: Invalid time format '12:15pm': more than 5 characters; a time is H:MM or HH:MM",
+      "8:1: note: times are on the 24-hour clock, with no am or pm: '12:15pm' is 12:15",
+      "9:1: error: Invalid time format '3pm': no ':' in the 2nd or 3rd place; a time is H:MM or HH:MM",
+      "9:1: note: times are on the 24-hour clock, with no am or pm: '3pm' is 15:00",
+      "10:1: error: Invalid time format '12.15': no ':' in the 2nd or 3rd place; a time is H:MM or HH:MM",
+      "10:1: note: the separator of hours and minutes is ':': '12.15' is 12:15",
+      "11:1: note: if it were taken: Invalid time format '12,15': no ':' in the 2nd or 3rd place; a time is H:MM or "
+      "HH:MM",
+      "11:1: note: the separator of hours and minutes is ':': '12,15' is 12:15",
+      "12:1: note: if it were taken: Invalid time format '12h15': no ':' in the 2nd or 3rd place; a time is H:MM or "
+      "HH:MM",
+      "12:1: note: the separator of hours and minutes is ':': '12h15' is 12:15",
+      "13:1: note: if it were taken: Invalid time format '24:00': the hour is 0 to 23",
+      "13:1: note: midnight is 0:00, the start of the day; there is no 24:00",
+      "14:7: note: if it were taken: Can't make sense of errorlevel '256': the errorlevel is 0 to 255",
+      "15:1: note: if it were taken: Invalid time format '24:00': the hour is 0 to 23",
+      "15:1: note: midnight is 0:00, the start of the day; there is no 24:00",
+      "11:1: warning: the file holds 15 event lines; tarquel takes the first ten and passes over the other 5, lines 11 "
+      "to 15, unchecked",
+  };
+  std::string Lines;
+  for (const std::string& Line : Expected) Lines += F + Line + "\n";
+  EXPECT_EQ(R.Out, Lines + Path + ": 3 events, 7 errors, 4 warnings\n");
+}
+
+TEST(CheckTest, ChecksTheFileTarquelWouldReadWithTheSameArguments) {
+  TempDir Dir;
+  WorkingDirectory Here(Dir.Path());
+  WriteFile(Dir / "qarl.cfg", "7:30 1\r\n");
+  WriteFile(Dir / "NIGHTLY.cfg", "7:30 x\r\n");
+  const Checked Default = Check({});
+  EXPECT_EQ(Default.Status, 0);
+  EXPECT_EQ(Default.Out, "qarl.cfg: 1 event, 0 errors, 0 warnings\n");
+  EXPECT_EQ(Check({"--"}).Out, Default.Out);
+  // -e upper-cases the whole argument, as tarquel does.
+  const Checked Nightly = Check({"-enightly"});
+  EXPECT_EQ(Nightly.Status, 1);
+  EXPECT_TRUE(Nightly.Out.ends_with("NIGHTLY.cfg: 0 events, 1 error, 0 warnings\n")) << Nightly.Out;
+  EXPECT_EQ(Check({"-Enightly", "qarl.cfg"}).Out, Nightly.Out + Default.Out);
+  const Checked Missing = Check({"-emissing"});
+  EXPECT_EQ(Missing.Status, 2);
+  EXPECT_EQ(Missing.Err, "tarquel-check: cannot open 'MISSING.cfg': No such file or directory\n");
 }
 
 }  // namespace

@@ -14,6 +14,10 @@ int HexDigitValue(char Ch) {
 
 }  // namespace
 
+void UpCaseChar(char& Ch) {
+  if (Ch >= 'a' && Ch <= 'z') Ch = static_cast<char>(Ch - 32);
+}
+
 std::uint8_t WordPosition(std::uint8_t Start, std::uint8_t N, const ShortText& S) {
   const std::size_t Length = S.Length();
   if (Length == 0 || N == 0 || Start > Length) return 0;

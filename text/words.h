@@ -11,6 +11,9 @@
 // Word and number helpers. A blank is the space character (0x20) and nothing
 // else; a word is a run of non-blank bytes. Positions count from 1.
 
+/// Turns a to z into A to Z; every other byte stays as it is.
+void UpCaseChar(char& Ch);
+
 /// Returns the position of the first byte of the N-th word found when S is
 /// scanned from position Start, or 0 when there is no such word. The scan
 /// starts between words, so a Start inside a word counts the rest of that
