@@ -35,7 +35,7 @@ NativeHandle StopConsole() { return Stops.Console == NoHandle ? StandardOutput()
 NativeHandle StopErrors() { return Stops.Errors == NoHandle ? StandardError() : Stops.Errors; }
 
 /// Puts Number in decimal, at least three digits wide.
-void PutErrorNumber(TextOut& Out, int Number) {
+void PutErrorNumber(TextWriter& Out, int Number) {
   if (Number < 0) Out.Put("-");
   const auto Magnitude = static_cast<std::uint64_t>(Number < 0 ? -static_cast<std::int64_t>(Number) : Number);
   PutNumber(Out, Magnitude, 3, '0');

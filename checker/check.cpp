@@ -22,20 +22,20 @@ bool IsPrintable(char Ch) { return Ch >= ' ' && Ch <= '~'; }
 
 /// Puts Text between single quotes, as it stands: the report makes it
 /// visible when it is printed.
-void PutRawQuoted(TextOut& Out, std::string_view Text) {
+void PutRawQuoted(TextWriter& Out, std::string_view Text) {
   Out.Put("'");
   Out.Put(Text);
   Out.Put("'");
 }
 
 /// "'X' is not ..." for the byte X at At of Word.
-void PutRefused(TextOut& Out, std::string_view Word, std::size_t At, std::string_view IsNot) {
+void PutRefused(TextWriter& Out, std::string_view Word, std::size_t At, std::string_view IsNot) {
   PutRawQuoted(Out, Word.substr(At, 1));
   Out.Put(IsNot);
 }
 
 /// Why the compiler rejects the level word of Check, which is not empty.
-void PutLevelReason(TextOut& Out, const LineCheck& Check) {
+void PutLevelReason(TextWriter& Out, const LineCheck& Check) {
   const std::string_view Token = Check.LevelToken;
   const NumberReading& Level = Check.Level;
   const std::size_t Sign = Token[0] == '+' || Token[0] == '-' ? 1 : 0;
@@ -74,7 +74,7 @@ void PutLevelReason(TextOut& Out, const LineCheck& Check) {
 }
 
 /// Why the compiler rejects the time word Token, as ReadTime read it.
-void PutTimeReason(TextOut& Out, std::string_view Token, const TimeReading& Time) {
+void PutTimeReason(TextWriter& Out, std::string_view Token, const TimeReading& Time) {
   switch (Time.Fault) {
     case TimeFault::TooLong:
       Out.Put("more than 5 characters; ");
@@ -105,7 +105,7 @@ void PutTimeReason(TextOut& Out, std::string_view Token, const TimeReading& Time
 
 /// Why the compiler finds no level word on a line whose first word is
 /// TimeToken.
-void PutMissingLevelReason(TextOut& Out, std::string_view TimeToken) {
+void PutMissingLevelReason(TextWriter& Out, std::string_view TimeToken) {
   if (TimeToken.empty()) {
     Out.Put("the line holds only blanks, and only an empty line is passed over");
     return;
@@ -116,7 +116,7 @@ void PutMissingLevelReason(TextOut& Out, std::string_view TimeToken) {
 }
 
 /// Puts a time of day as the event file writes it, H:MM.
-void PutTime(TextOut& Out, std::int32_t Hour, std::int32_t Minute) {
+void PutTime(TextWriter& Out, std::int32_t Hour, std::int32_t Minute) {
   PutNumber(Out, static_cast<std::uint64_t>(Hour));
   Out.Put(":");
   PutNumber(Out, static_cast<std::uint64_t>(Minute), 2, '0');
@@ -150,7 +150,7 @@ std::string_view CommentAttempt(std::string_view Head) {
 
 /// When Token is a time of a 12-hour clock (3pm, 6:15am, 12:15pm), puts
 /// the hint that gives it on the 24-hour clock and returns true.
-bool PutTwelveHourHint(TextOut& Out, std::string_view Token) {
+bool PutTwelveHourHint(TextWriter& Out, std::string_view Token) {
   if (Token.size() < 3) return false;
   const char A = LowerAscii(Token[Token.size() - 2]);
   if ((A != 'a' && A != 'p') || LowerAscii(Token.back()) != 'm') return false;
@@ -171,7 +171,7 @@ bool PutTwelveHourHint(TextOut& Out, std::string_view Token) {
 
 /// When Token is a time with '.', ',' or 'h' in place of ':' (12.15,
 /// 7,30, 12h15), puts the hint that names the separator and returns true.
-bool PutSeparatorHint(TextOut& Out, std::string_view Token) {
+bool PutSeparatorHint(TextWriter& Out, std::string_view Token) {
   const std::size_t Mark = Token.find_first_of(".,hH");
   if (Mark == std::string_view::npos || Token.size() - Mark != 3) return false;
   const std::int32_t Hour = SmallNumber(Token.substr(0, Mark));
@@ -188,7 +188,7 @@ bool PutSeparatorHint(TextOut& Out, std::string_view Token) {
 
 EventFileCheck::EventFileCheck(FindingSink& Findings) : Sink(&Findings) { ClearEventTable(Summary.Table); }
 
-TextOut& EventFileCheck::Begin(std::uint64_t Line, std::uint64_t Column, Severity Level) {
+TextWriter& EventFileCheck::Begin(std::uint64_t Line, std::uint64_t Column, Severity Level) {
   Current = {Line, Column, Level};
   Text.Clear();
   return Text;
@@ -209,7 +209,7 @@ CheckSummary EventFileCheck::Finish() {
   FinishLines(Cutter, Take);
   if (FirstPassedOver != 0) {
     const std::uint64_t Passed = EventLines - MaxEvents;
-    TextOut& Out = Begin(FirstPassedOver, FirstPassedColumn, Severity::Warning);
+    TextWriter& Out = Begin(FirstPassedOver, FirstPassedColumn, Severity::Warning);
     Out.Put("the file holds ");
     PutNumber(Out, EventLines);
     Out.Put(" event lines; tarquel takes the first ten and passes over ");
@@ -229,7 +229,7 @@ CheckSummary EventFileCheck::Finish() {
   }
   if (CtrlZLine != 0 && CtrlZOffset + 1 < BytesFed) {
     const std::uint64_t Unread = BytesFed - CtrlZOffset - 1;
-    TextOut& Out = Begin(CtrlZLine, CtrlZColumn, Severity::Warning);
+    TextWriter& Out = Begin(CtrlZLine, CtrlZColumn, Severity::Warning);
     Out.Put("a Ctrl-Z ends the file here; the ");
     PutCount(Out, Unread, "byte", "bytes");
     Out.Put(Unread == 1 ? " after it is" : " after it are");
@@ -247,7 +247,7 @@ CheckSummary EventFileCheck::Finish() {
 void EventFileCheck::SeeLine(const CutLine& Line) {
   const std::string_view Head = Line.Head.View();
   if (Line.Number == 1 && Head.starts_with(ByteOrderMark)) {
-    TextOut& Out = Begin(Line.Number, 1, Severity::Warning);
+    TextWriter& Out = Begin(Line.Number, 1, Severity::Warning);
     Out.Put("the file starts with a UTF-8 byte order mark, ");
     PutRawQuoted(Out, ByteOrderMark);
     Out.Put(", which tarquel reads as bytes of the first line");
@@ -266,7 +266,7 @@ void EventFileCheck::SeeLine(const CutLine& Line) {
   if (Line.Kind == LineKind::PassedOver) JudgePassedOver(Line);
 }
 
-void EventFileCheck::PutFault(TextOut& Out, const LineCheck& Check) {
+void EventFileCheck::PutFault(TextWriter& Out, const LineCheck& Check) {
   Out.Put(FaultMessage(Check));
   Out.Put(": ");
   if (Check.Fault == LineFault::MissingLevel) PutMissingLevelReason(Out, Check.TimeToken);
@@ -286,7 +286,7 @@ void EventFileCheck::JudgePassedOver(const CutLine& Line) {
   const LineCheck Check = CheckEventLine(Line.Head);
   if (Check.Fault != LineFault::None) {
     const std::uint64_t LevelColumn = WordPosition(1, 2, Line.Head);
-    TextOut& Out =
+    TextWriter& Out =
         Begin(Line.Number, Check.Fault == LineFault::BadLevel ? LevelColumn : FirstPassedColumn, Severity::Note);
     Out.Put("if it were taken: ");
     PutFault(Out, Check);
@@ -298,7 +298,7 @@ void EventFileCheck::JudgePassedOver(const CutLine& Line) {
 void EventFileCheck::GiveHints(const CutLine& Line, const LineCheck& Check, std::uint64_t TimeColumn) {
   const std::string_view Head = Line.Head.View();
   if (const std::string_view Mark = CommentAttempt(Head); !Mark.empty()) {
-    TextOut& Out = Begin(Line.Number, 1, Severity::Note);
+    TextWriter& Out = Begin(Line.Number, 1, Severity::Note);
     Out.Put("a comment starts with ';' in the first column; a line that starts with ");
     PutRawQuoted(Out, Mark);
     Out.Put(" is an event line");
@@ -312,7 +312,7 @@ void EventFileCheck::GiveHints(const CutLine& Line, const LineCheck& Check, std:
   const bool TimeFaulty = Check.Fault == LineFault::BadTime ||
                           (Check.Fault == LineFault::BadLevel && ReadTime(Check.TimeToken).Fault != TimeFault::None);
   if (!TimeFaulty) return;
-  TextOut& Out = Begin(Line.Number, TimeColumn, Severity::Note);
+  TextWriter& Out = Begin(Line.Number, TimeColumn, Severity::Note);
   const TimeReading Time = ReadTime(Check.TimeToken);
   if (Time.Fault == TimeFault::HourRange && Time.Hour == LastHour + 1) {
     Out.Put("midnight is 0:00, the start of the day; there is no 24:");
@@ -328,7 +328,7 @@ void EventFileCheck::CompareWithTaken(const CutLine& Line, const EventSlot& Even
     const TakenLine& Earlier = Taken[I];
     const bool SameLine = Earlier.Head == Line.Head;
     if (!SameLine && Earlier.Event.Minutes != Event.Minutes) continue;
-    TextOut& Out = Begin(Line.Number, TimeColumn, Severity::Warning);
+    TextWriter& Out = Begin(Line.Number, TimeColumn, Severity::Warning);
     if (SameLine) {
       Out.Put("the same event line as line ");
       PutNumber(Out, Earlier.Number);
@@ -357,7 +357,7 @@ void EventFileCheck::JudgeEvent(const CutLine& Line) {
     Taken[TakenCount++] = {Line.Number, Head, Check.Event};
   } else {
     const std::uint64_t Column = Check.Fault == LineFault::BadLevel ? LevelColumn : (TimeColumn == 0 ? 1 : TimeColumn);
-    TextOut& Out = Begin(Line.Number, Column, Severity::Error);
+    TextWriter& Out = Begin(Line.Number, Column, Severity::Error);
     const ShortText Message = FaultMessage(Check);
     PutFault(Out, Check);
     const bool First = Summary.Errors == 0;
@@ -373,7 +373,7 @@ void EventFileCheck::JudgeEvent(const CutLine& Line) {
       // The level is checked first; a faulty time would be the next fault.
       const TimeReading Time = ReadTime(Check.TimeToken);
       if (Time.Fault != TimeFault::None) {
-        TextOut& Note = Begin(Line.Number, TimeColumn, Severity::Note);
+        TextWriter& Note = Begin(Line.Number, TimeColumn, Severity::Note);
         Note.Put("the time ");
         PutRawQuoted(Note, Check.TimeToken);
         Note.Put(" is faulty too: ");
@@ -407,14 +407,14 @@ void EventFileCheck::JudgeWords(const CutLine& Line, std::string_view TimeWord, 
       const std::uint64_t Column = WordColumn + I;
       if (Ch == Tab && !TabTold) {
         TabTold = true;
-        TextOut& Out = Begin(Line.Number, Column, Severity::Warning);
+        TextWriter& Out = Begin(Line.Number, Column, Severity::Warning);
         Out.Put("a tab is no separator, only a space is; ");
         PutRawQuoted(Out, Word);
         Out.Put(" is one word");
         Send();
       } else if (Ch != Tab && !IsPrintable(Ch) && Column > MarkEnd && !OtherTold) {
         OtherTold = true;
-        TextOut& Out = Begin(Line.Number, Column, Severity::Warning);
+        TextWriter& Out = Begin(Line.Number, Column, Severity::Warning);
         PutRawQuoted(Out, Word);
         Out.Put(" holds ");
         PutRawQuoted(Out, {&Ch, 1});
@@ -424,7 +424,7 @@ void EventFileCheck::JudgeWords(const CutLine& Line, std::string_view TimeWord, 
     }
   }
   if (Line.Length > ShortText::MaxLength) {
-    TextOut& Out = Begin(Line.Number, ShortText::MaxLength + 1, Severity::Warning);
+    TextWriter& Out = Begin(Line.Number, ShortText::MaxLength + 1, Severity::Warning);
     Out.Put("the line is ");
     PutNumber(Out, Line.Length);
     Out.Put(" bytes long; only the first 255 count");
@@ -432,7 +432,7 @@ void EventFileCheck::JudgeWords(const CutLine& Line, std::string_view TimeWord, 
   }
 }
 
-void PutFinding(TextOut& Out, std::string_view FileName, const Finding& Found) {
+void PutFinding(TextWriter& Out, std::string_view FileName, const Finding& Found) {
   constexpr std::array<std::string_view, 3> Names = {"error", "warning", "note"};
   PutVisible(Out, FileName, Visibility::Ascii);
   if (Found.Line != 0) {
@@ -448,7 +448,7 @@ void PutFinding(TextOut& Out, std::string_view FileName, const Finding& Found) {
   Out.Put("\n");
 }
 
-void PutSummary(TextOut& Out, std::string_view FileName, const CheckSummary& Summary) {
+void PutSummary(TextWriter& Out, std::string_view FileName, const CheckSummary& Summary) {
   PutVisible(Out, FileName, Visibility::Ascii);
   Out.Put(": ");
   PutCount(Out, Summary.Events, "event", "events");

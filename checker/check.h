@@ -95,13 +95,13 @@ class EventFileCheck {
   void SeeLine(const CutLine& Line);
   void JudgeEvent(const CutLine& Line);
   void JudgePassedOver(const CutLine& Line);
-  void PutFault(TextOut& Out, const LineCheck& Check);
+  void PutFault(TextWriter& Out, const LineCheck& Check);
   void GiveHints(const CutLine& Line, const LineCheck& Check, std::uint64_t TimeColumn);
   void CompareWithTaken(const CutLine& Line, const EventSlot& Event, std::uint64_t TimeColumn);
   void JudgeWords(const CutLine& Line, std::string_view TimeWord, std::uint64_t TimeColumn, std::string_view LevelWord,
                   std::uint64_t LevelColumn);
   /// Starts a finding; its text is put into Text, and Send hands it on.
-  TextOut& Begin(std::uint64_t Line, std::uint64_t Column, Severity Level);
+  TextWriter& Begin(std::uint64_t Line, std::uint64_t Column, Severity Level);
   void Send();
 
   FindingSink* Sink;
@@ -126,9 +126,9 @@ class EventFileCheck {
 /// Puts "FILE:LINE:COLUMN: error: TEXT" and a line end, or "FILE: warning:
 /// TEXT" for a finding without a place, with FileName and Text made visible
 /// (see Visibility::Ascii).
-void PutFinding(TextOut& Out, std::string_view FileName, const Finding& Found);
+void PutFinding(TextWriter& Out, std::string_view FileName, const Finding& Found);
 
 /// Puts "FILE: 4 events, 1 error, 2 warnings" and a line end.
-void PutSummary(TextOut& Out, std::string_view FileName, const CheckSummary& Summary);
+void PutSummary(TextWriter& Out, std::string_view FileName, const CheckSummary& Summary);
 
 #endif  // TARQUEL_CHECKER_CHECK_H

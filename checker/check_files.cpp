@@ -25,8 +25,8 @@ constexpr std::string_view UsageText =
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n";
 
-/// A TextOut onto a BufferedOutput.
-class OutputText final : public TextOut {
+/// A TextWriter onto a BufferedOutput.
+class OutputText final : public TextWriter {
  public:
   explicit OutputText(BufferedOutput& Into) : Output(&Into) {}
   void Put(std::string_view Text) override { Output->Put(Text); }
@@ -38,11 +38,11 @@ class OutputText final : public TextOut {
 /// Prints each finding of the file Name as it comes.
 class Printer final : public FindingSink {
  public:
-  Printer(TextOut& Into, std::string_view Name) : Out(&Into), FileName(Name) {}
+  Printer(TextWriter& Into, std::string_view Name) : Out(&Into), FileName(Name) {}
   void Take(const Finding& Found) override { PutFinding(*Out, FileName, Found); }
 
  private:
-  TextOut* Out;
+  TextWriter* Out;
   std::string_view FileName;
 };
 
@@ -58,13 +58,13 @@ void Complain(NativeHandle ErrorOutput, Writer Put) {
   (void)Errors.Flush();
 }
 
-void PutSystemReason(TextOut& Out, int Error) {
+void PutSystemReason(TextWriter& Out, int Error) {
   std::array<char, 256> Room{};
   Out.Put(ErrorReason(Error, Room));
 }
 
 /// "cannot VERB 'PATH': REASON".
-void PutCannot(TextOut& Out, std::string_view Verb, std::string_view Path, int Error) {
+void PutCannot(TextWriter& Out, std::string_view Verb, std::string_view Path, int Error) {
   Out.Put("cannot ");
   Out.Put(Verb);
   Out.Put(" ");
@@ -82,7 +82,7 @@ ToolStatus CheckFile(const char* Path, BufferedOutput& Report, NativeHandle Erro
   SystemFile File;
   FileStatus Status;
   if (const int Error = OpenForReading(Path, File, &Status); Error != 0) {
-    Complain(ErrorOutput, [&](TextOut& Out) {
+    Complain(ErrorOutput, [&](TextWriter& Out) {
       if (Error == DirectoryError()) {
         PutQuoted(Out, Path, Visibility::Ascii);
         Out.Put(" is a directory, not an event file");
@@ -103,11 +103,11 @@ ToolStatus CheckFile(const char* Path, BufferedOutput& Report, NativeHandle Erro
     return ToTheEnd || !Check.Ended();
   });
   if (ReadError != 0) {
-    Complain(ErrorOutput, [&](TextOut& Complaint) { PutCannot(Complaint, "read", Path, ReadError); });
+    Complain(ErrorOutput, [&](TextWriter& Complaint) { PutCannot(Complaint, "read", Path, ReadError); });
     return ToolStatus::Trouble;
   }
   if (const int Error = File.Close(); Error != 0) {
-    Complain(ErrorOutput, [&](TextOut& Complaint) { PutCannot(Complaint, "close", Path, Error); });
+    Complain(ErrorOutput, [&](TextWriter& Complaint) { PutCannot(Complaint, "close", Path, Error); });
     return ToolStatus::Trouble;
   }
   const CheckSummary Summary = Check.Finish();
@@ -172,7 +172,7 @@ int RunCheck(std::span<const char* const> Arguments, NativeHandle Output, Native
     if (Prefixed.Empty() && KindOfArgument(Argument, OptionsEnded) != ArgumentKind::Operand) continue;
     const ToolStatus Status = CheckFile(Prefixed.Empty() ? Argument : Prefixed.CStr(), Report, ErrorOutput);
     if (const int Error = Report.Flush(); Error != 0) {
-      Complain(ErrorOutput, [&](TextOut& Out) {
+      Complain(ErrorOutput, [&](TextWriter& Out) {
         Out.Put("cannot write the report: ");
         PutSystemReason(Out, Error);
       });

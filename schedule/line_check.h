@@ -68,6 +68,9 @@ struct LineCheck {
 /// that is no number, or whose whole value lies outside 0 to 255, is a bad
 /// level (so 65536 and $100FF are refused rather than cut to 16 bits).
 [[nodiscard]] LineCheck CheckEventLine(const ShortText& Line);
+/// The words of the result point into the line: a line that dies at once
+/// is refused.
+LineCheck CheckEventLine(ShortText&& Line) = delete;
 
 /// The message the compiler prints for the fault of Check, with the word
 /// concerned made visible. REQUIRES: Check.Fault is not None.

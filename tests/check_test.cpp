@@ -2,10 +2,18 @@
 #include "checker/check.h"
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "checker/check_files.h"
@@ -38,7 +46,7 @@ class Keeper final : public FindingSink {
     PutFinding(Printed, "day.cfg", Found);
   }
   std::vector<Diagnostic> Kept;
-  StringOut Printed;
+  StringWriter Printed;
 };
 
 /// Checks Bytes, fed in pieces of at most Piece bytes.
@@ -263,7 +271,7 @@ TEST(CheckTest, CountsLinesAsTheReaderCutsThemAndMarksTheFaultTheCompilerStopsAt
 }
 
 TEST(CheckTest, MakesEveryByteThatCannotBeSeenVisible) {
-  StringOut Out;
+  StringWriter Out;
   PutVisible(Out, std::string("a\tb\x01\x7F\xFF\0 ~\\", 10), Visibility::Ascii);
   EXPECT_EQ(Out.Text, "a\\tb\\x01\\x7F\\xFF\\x00 ~\\");
 }
@@ -494,5 +502,30 @@ TEST(CheckTest, ChecksTheFileTarquelWouldReadWithTheSameArguments) {
   EXPECT_EQ(Missing.Status, 2);
   EXPECT_EQ(Missing.Err, "tarquel-check: cannot open 'MISSING.cfg': No such file or directory\n");
 }
+
+#if !defined(_WIN32)
+// Linux only: a named pipe.
+TEST(CheckTest, APipeIsReadUpToItsCtrlZEvenWhileItStaysOpen) {
+  TempDir Dir;
+  const std::string Fifo = Dir / "day.cfg";
+  ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
+  // The writer sends a file that a Ctrl-Z ends and keeps the pipe open
+  // until the checker has finished: the checker must not wait for its end.
+  std::atomic<bool> Done = false;
+  std::thread Writer([&] {
+    const int Pipe = ::open(Fifo.c_str(), O_WRONLY);  // waits for the checker to open it
+    if (Pipe < 0) return;
+    const std::string Bytes = "7:30 1\r\n\x1A";
+    if (::write(Pipe, Bytes.data(), Bytes.size()) != static_cast<ssize_t>(Bytes.size())) ADD_FAILURE() << "short write";
+    while (!Done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ::close(Pipe);
+  });
+  const Result R = RunTarquelIn(Dir, {"day.cfg"}, {.Program = TARQUEL_CHECK_BINARY});
+  Done = true;
+  EXPECT_EQ(R.Status, 0);
+  EXPECT_EQ(R.Out, "day.cfg: 1 event, 0 errors, 0 warnings\n");
+  Writer.join();
+}
+#endif
 
 }  // namespace

@@ -88,7 +88,8 @@ TEST(ParseEventLineTest, AcceptsOrRejectsEachLineAsDocumented) {
       ParseEventLine(C.Line, Table, 1);
       EXPECT_EQ(Table[0], (EventSlot{C.Event->Minutes, C.Event->Level, 0}));
     } else {
-      const LineCheck Check = CheckEventLine(C.Line);
+      const ShortText Line = C.Line;
+      const LineCheck Check = CheckEventLine(Line);
       EXPECT_NE(Check.Fault, LineFault::None);
       EXPECT_EQ(std::string(FaultMessage(Check).View()), C.Message);
 #if !defined(_WIN32)
@@ -114,7 +115,8 @@ TEST(ParseEventLineTest, StoresAtSlotEventCountAndLeavesTheOthers) {
 
 TEST(ParseEventLineTest, CutsAMessageWithALongTokenTo255Bytes) {
   const std::string Level(240, '9');
-  const std::string Message(FaultMessage(CheckEventLine("7:30 " + Level)).View());
+  const ShortText Line = "7:30 " + Level;
+  const std::string Message(FaultMessage(CheckEventLine(Line)).View());
   EXPECT_EQ(Message, BadLevel(Level).substr(0, 255));
 }
 

@@ -185,16 +185,23 @@ TEST(ShowTest, HandlesItsOptionsAsUsersExpect) {
     std::string Error;
   };
   const Case Cases[] = {
-      {{}, "expected one schedule file"},
-      {{"a.scd", "b.scd"}, "expected one schedule file"},
-      {{"-x"}, "unknown option '-x'"},
-      {{"--help", "a.scd"}, "expected one schedule file"},
+      {{}, "expected one schedule file"},     {{"a.scd", "b.scd"}, "expected one schedule file"},
+      {{"-x"}, "unknown option '-x'"},        {{"--help", "a.scd"}, "expected one schedule file"},
+      {{"--"}, "expected one schedule file"}, {{"--", "a.scd", "b.scd"}, "expected one schedule file"},
   };
   for (const Case& C : Cases) {
     const Shown R = Show(C.Arguments);
     EXPECT_EQ(R.Status, 2);
     EXPECT_EQ(R.Err, "tarquel-show: " + C.Error + " (try 'tarquel-show --help')\n");
   }
+  // "--" ends the options, so the file may start with "-", as in other tools.
+  TempDir Dir;
+  WriteFile(Dir / "-x.scd", Schedule({}));
+  WorkingDirectory Here(Dir.Path());
+  const Shown Dashed = Show({"--", "-x.scd"});
+  EXPECT_EQ(Dashed.Status, 0);
+  EXPECT_TRUE(Dashed.Out.ends_with("0 events\n")) << Dashed.Out;
+  EXPECT_EQ(Show({"--", "--help"}).Err, "tarquel-show: cannot open '--help': No such file or directory\n");
 }
 
 #if !defined(_WIN32)

@@ -10,8 +10,8 @@
 #include "schedule/event_table.h"
 #include "text/text_out.h"
 
-/// A TextOut into a string.
-struct StringOut final : TextOut {
+/// A TextWriter into a string.
+struct StringWriter final : TextWriter {
   void Put(std::string_view Piece) override { Text.append(Piece); }
   std::string Text;
 };

@@ -3,7 +3,7 @@
 
 #include <charconv>
 
-void PutNumber(TextOut& Out, std::uint64_t Value, std::size_t Width, char Fill) {
+void PutNumber(TextWriter& Out, std::uint64_t Value, std::size_t Width, char Fill) {
   std::array<char, 20> Digits{};
   const std::to_chars_result Written = std::to_chars(Digits.data(), Digits.data() + Digits.size(), Value);
   const auto Size = static_cast<std::size_t>(Written.ptr - Digits.data());
@@ -11,7 +11,7 @@ void PutNumber(TextOut& Out, std::uint64_t Value, std::size_t Width, char Fill) 
   Out.Put({Digits.data(), Size});
 }
 
-void PutCount(TextOut& Out, std::uint64_t Count, std::string_view One, std::string_view Many) {
+void PutCount(TextWriter& Out, std::uint64_t Count, std::string_view One, std::string_view Many) {
   PutNumber(Out, Count);
   Out.Put(" ");
   Out.Put(Count == 1 ? One : Many);

@@ -11,21 +11,21 @@
 
 /// Where formatted text goes, piece by piece: a console buffer, a fixed
 /// room, a test's string. Nothing here allocates.
-class TextOut {
+class TextWriter {
  public:
   virtual void Put(std::string_view Text) = 0;
 
  protected:
-  TextOut() = default;
-  ~TextOut() = default;
-  TextOut(const TextOut&) = default;
-  TextOut& operator=(const TextOut&) = default;
+  TextWriter() = default;
+  ~TextWriter() = default;
+  TextWriter(const TextWriter&) = default;
+  TextWriter& operator=(const TextWriter&) = default;
 };
 
 /// Collects what is put into a fixed room of Capacity bytes; what does not
 /// fit is cut.
 template <std::size_t Capacity>
-class FixedText final : public TextOut {
+class FixedText final : public TextWriter {
  public:
   void Put(std::string_view Text) override { Used += Text.copy(Room.data() + Used, Capacity - Used); }
   [[nodiscard]] std::string_view View() const { return {Room.data(), Used}; }
@@ -38,9 +38,9 @@ class FixedText final : public TextOut {
 };
 
 /// Appends what is put to a ShortText, which keeps its first 255 bytes.
-class ShortTextOut final : public TextOut {
+class ShortTextWriter final : public TextWriter {
  public:
-  explicit ShortTextOut(ShortText& Into) : Text(&Into) {}
+  explicit ShortTextWriter(ShortText& Into) : Text(&Into) {}
   void Put(std::string_view Piece) override { Text->Append(Piece); }
 
  private:
@@ -49,9 +49,9 @@ class ShortTextOut final : public TextOut {
 
 /// Puts Value in decimal, at least Width digits wide, padded with Fill in
 /// front.
-void PutNumber(TextOut& Out, std::uint64_t Value, std::size_t Width = 0, char Fill = ' ');
+void PutNumber(TextWriter& Out, std::uint64_t Value, std::size_t Width = 0, char Fill = ' ');
 
 /// Puts "1 event" or "2 events": Count, a blank and One or Many.
-void PutCount(TextOut& Out, std::uint64_t Count, std::string_view One, std::string_view Many);
+void PutCount(TextWriter& Out, std::uint64_t Count, std::string_view One, std::string_view Many);
 
 #endif  // TARQUEL_TEXT_TEXT_OUT_H

@@ -17,7 +17,7 @@ ArgumentKind KindOfArgument(std::string_view Argument, bool& OptionsEnded) {
 
 namespace {
 
-void PutTryHelp(TextOut& Out, std::string_view Program) {
+void PutTryHelp(TextWriter& Out, std::string_view Program) {
   Out.Put(" (try '");
   Out.Put(Program);
   Out.Put(" --help')\n");
@@ -25,14 +25,14 @@ void PutTryHelp(TextOut& Out, std::string_view Program) {
 
 }  // namespace
 
-void PutUnknownOption(TextOut& Out, std::string_view Program, std::string_view Argument, Visibility Rule) {
+void PutUnknownOption(TextWriter& Out, std::string_view Program, std::string_view Argument, Visibility Rule) {
   Out.Put(Program);
   Out.Put(": unknown option ");
   PutQuoted(Out, Argument, Rule);
   PutTryHelp(Out, Program);
 }
 
-void PutUsageProblem(TextOut& Out, std::string_view Program, std::string_view Problem) {
+void PutUsageProblem(TextWriter& Out, std::string_view Program, std::string_view Problem) {
   Out.Put(Program);
   Out.Put(": ");
   Out.Put(Problem);

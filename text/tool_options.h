@@ -31,9 +31,9 @@ enum class ArgumentKind : unsigned char {
 
 /// Puts "PROGRAM: unknown option 'ARGUMENT' (try 'PROGRAM --help')" and a
 /// line end, with the argument made visible by Rule.
-void PutUnknownOption(TextOut& Out, std::string_view Program, std::string_view Argument, Visibility Rule);
+void PutUnknownOption(TextWriter& Out, std::string_view Program, std::string_view Argument, Visibility Rule);
 
 /// Puts "PROGRAM: PROBLEM (try 'PROGRAM --help')" and a line end.
-void PutUsageProblem(TextOut& Out, std::string_view Program, std::string_view Problem);
+void PutUsageProblem(TextWriter& Out, std::string_view Program, std::string_view Problem);
 
 #endif  // TARQUEL_TEXT_TOOL_OPTIONS_H

@@ -7,7 +7,7 @@ namespace {
 
 constexpr std::string_view HexDigits = "0123456789ABCDEF";
 
-void PutHex(TextOut& Out, unsigned char Byte) {
+void PutHex(TextWriter& Out, unsigned char Byte) {
   const std::array<char, 4> Escape = {'\\', 'x', HexDigits[Byte >> 4U], HexDigits[Byte & 0xFU]};
   Out.Put({Escape.data(), Escape.size()});
 }
@@ -23,7 +23,7 @@ std::string_view NamedEscape(unsigned char Byte, Visibility Rule) {
 
 }  // namespace
 
-void PutVisible(TextOut& Out, std::string_view Text, Visibility Rule) {
+void PutVisible(TextWriter& Out, std::string_view Text, Visibility Rule) {
   std::size_t Plain = 0;  // where the run of bytes kept as they are starts
   for (std::size_t I = 0; I < Text.size(); ++I) {
     const auto Byte = static_cast<unsigned char>(Text[I]);
@@ -45,7 +45,7 @@ void PutVisible(TextOut& Out, std::string_view Text, Visibility Rule) {
   Out.Put(Text.substr(Plain));
 }
 
-void PutQuoted(TextOut& Out, std::string_view Text, Visibility Rule) {
+void PutQuoted(TextWriter& Out, std::string_view Text, Visibility Rule) {
   Out.Put("'");
   PutVisible(Out, Text, Rule);
   Out.Put("'");
@@ -53,7 +53,7 @@ void PutQuoted(TextOut& Out, std::string_view Text, Visibility Rule) {
 
 ShortText VisibleWord(std::string_view Text) {
   ShortText Visible;
-  ShortTextOut Out(Visible);
+  ShortTextWriter Out(Visible);
   PutVisible(Out, Text, Visibility::Controls);
   return Visible;
 }

@@ -20,10 +20,10 @@ enum class Visibility : unsigned char {
 
 /// Puts Text with the bytes Rule names written out, so that whatever it
 /// holds cannot break or redraw the one line it stands in.
-void PutVisible(TextOut& Out, std::string_view Text, Visibility Rule);
+void PutVisible(TextWriter& Out, std::string_view Text, Visibility Rule);
 
 /// Puts Text between single quotes, made visible by Rule.
-void PutQuoted(TextOut& Out, std::string_view Text, Visibility Rule);
+void PutQuoted(TextWriter& Out, std::string_view Text, Visibility Rule);
 
 /// Text with its control bytes written out (see Visibility::Controls), cut
 /// to 255 bytes as every ShortText is: a word or name as a message of the

@@ -21,8 +21,8 @@ constexpr std::string_view UsageText =
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n";
 
-/// A TextOut onto a BufferedOutput.
-class OutputText final : public TextOut {
+/// A TextWriter onto a BufferedOutput.
+class OutputText final : public TextWriter {
  public:
   explicit OutputText(BufferedOutput& Into) : Output(&Into) {}
   void Put(std::string_view Text) override { Output->Put(Text); }
@@ -34,7 +34,7 @@ class OutputText final : public TextOut {
 constexpr std::string_view HexDigits = "0123456789ABCDEF";
 
 /// Puts Value as Digits upper-case hexadecimal digits.
-void PutHex(TextOut& Out, unsigned Value, std::size_t Digits) {
+void PutHex(TextWriter& Out, unsigned Value, std::size_t Digits) {
   std::array<char, 4> Text{};
   for (std::size_t I = 0; I < Digits; ++I) Text[Digits - 1 - I] = HexDigits[(Value >> (4 * I)) & 0xFU];
   Out.Put({Text.data(), Digits});
@@ -49,7 +49,7 @@ struct Trouble {
   bool TooLong = false;
 };
 
-void PutLength(TextOut& Out, std::uint64_t Length) {
+void PutLength(TextWriter& Out, std::uint64_t Length) {
   PutNumber(Out, Length);
   Out.Put(Length == 1 ? " byte" : " bytes");
   Out.Put(" long; a schedule file is exactly 40");
@@ -87,7 +87,7 @@ Trouble ReadSchedule(const char* Path, ScheduleBytes& Bytes) {
   return {};
 }
 
-void PutTrouble(TextOut& Out, std::string_view Path, const Trouble& Found) {
+void PutTrouble(TextWriter& Out, std::string_view Path, const Trouble& Found) {
   if (Found.Error != 0) {
     std::array<char, 256> Room{};
     Out.Put("cannot ");
@@ -125,7 +125,7 @@ int Fail(NativeHandle ErrorOutput, Writer Put) {
 }
 
 int FailToWrite(NativeHandle ErrorOutput, std::string_view What, int Error) {
-  return Fail(ErrorOutput, [&](TextOut& Out) {
+  return Fail(ErrorOutput, [&](TextWriter& Out) {
     std::array<char, 256> Room{};
     Out.Put("cannot write ");
     Out.Put(What);
@@ -157,7 +157,7 @@ int UsageTrouble(NativeHandle ErrorOutput, const char* Unknown) {
 
 }  // namespace
 
-void PutScheduleFault(TextOut& Out, const ScheduleFault& Fault) {
+void PutScheduleFault(TextWriter& Out, const ScheduleFault& Fault) {
   const bool Empty = Fault.Kind == ScheduleFaultKind::EmptyWithMinutes;
   Out.Put(Empty ? "empty slot " : "slot ");
   PutNumber(Out, Fault.Slot);
@@ -182,7 +182,7 @@ void PutScheduleFault(TextOut& Out, const ScheduleFault& Fault) {
   }
 }
 
-void PutSchedule(TextOut& Out, const ScheduleBytes& Bytes) {
+void PutSchedule(TextWriter& Out, const ScheduleBytes& Bytes) {
   Out.Put("slot  time   level\n");
   const EventTable Table = DecodeEventTable(Bytes);
   std::size_t Events = 0;
@@ -229,10 +229,10 @@ int RunShow(std::span<const char* const> Arguments, NativeHandle Output, NativeH
   if (File == nullptr) return UsageTrouble(ErrorOutput, nullptr);
   ScheduleBytes Bytes{};
   if (const Trouble Found = ReadSchedule(File, Bytes); !Found.What.empty()) {
-    return Fail(ErrorOutput, [&](TextOut& Out) { PutTrouble(Out, File, Found); });
+    return Fail(ErrorOutput, [&](TextWriter& Out) { PutTrouble(Out, File, Found); });
   }
   if (const ScheduleFault Fault = FindScheduleFault(Bytes); Fault.Kind != ScheduleFaultKind::None) {
-    return Fail(ErrorOutput, [&](TextOut& Out) {
+    return Fail(ErrorOutput, [&](TextWriter& Out) {
       PutQuoted(Out, File, Visibility::Controls);
       Out.Put(": ");
       PutScheduleFault(Out, Fault);
