@@ -363,11 +363,7 @@ TEST(CheckTest, ChecksEveryFileAndExitsWithTheWorstStatus) {
   // still checked.
   const Checked Unread = Check({Dir / "nope.cfg", Dir / "dir.cfg", Dir / "bad.cfg"});
   EXPECT_EQ(Unread.Status, 2);
-#if defined(_WIN32)
-  const std::string Missing = "File not found";
-#else
-  const std::string Missing = "No such file or directory";
-#endif
+  const std::string& Missing = NoSuchFile;
   EXPECT_EQ(Unread.Err, "tarquel-check: cannot open '" + Dir / "nope.cfg" + "': " + Missing +
                             "\n"
                             "tarquel-check: '" +
@@ -500,7 +496,7 @@ TEST(CheckTest, ChecksTheFileTarquelWouldReadWithTheSameArguments) {
   EXPECT_EQ(Check({"-Enightly", "qarl.cfg"}).Out, Nightly.Out + Default.Out);
   const Checked Missing = Check({"-emissing"});
   EXPECT_EQ(Missing.Status, 2);
-  EXPECT_EQ(Missing.Err, "tarquel-check: cannot open 'MISSING.cfg': No such file or directory\n");
+  EXPECT_EQ(Missing.Err, "tarquel-check: cannot open 'MISSING.cfg': " + NoSuchFile + "\n");
 }
 
 #if !defined(_WIN32)

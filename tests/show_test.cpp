@@ -201,7 +201,7 @@ TEST(ShowTest, HandlesItsOptionsAsUsersExpect) {
   const Shown Dashed = Show({"--", "-x.scd"});
   EXPECT_EQ(Dashed.Status, 0);
   EXPECT_TRUE(Dashed.Out.ends_with("0 events\n")) << Dashed.Out;
-  EXPECT_EQ(Show({"--", "--help"}).Err, "tarquel-show: cannot open '--help': No such file or directory\n");
+  EXPECT_EQ(Show({"--", "--help"}).Err, "tarquel-show: cannot open '--help': " + NoSuchFile + "\n");
 }
 
 #if !defined(_WIN32)

@@ -150,6 +150,13 @@ Result RunCommandLineIn(const std::string& Folder, const std::string& Program, c
                         bool CloseStdout = false);
 #endif
 
+/// The system's text for a file that does not exist.
+#if defined(_WIN32)
+inline const std::string NoSuchFile = "File not found";
+#else
+inline const std::string NoSuchFile = "No such file or directory";
+#endif
+
 /// The end of a console line: CR LF on Windows, where it is the console's
 /// own.
 #if defined(_WIN32)

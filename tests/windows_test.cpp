@@ -252,20 +252,23 @@ TEST(WindowsReplaceTest, RefusesADeviceNameWithOrWithoutAnExtension) {
 /// holds once the child has ended with Status. The child runs the test
 /// again up to this point, so the file has a name both processes know.
 std::string StopOutputOf(const std::function<void()>& F, int Status) {
-  const std::string Path =
-      (std::filesystem::temp_directory_path() / ("tarquel-stop-" + std::to_string(::GetCurrentProcessId()) + ".txt"))
-          .string();
-  // The child's process id differs, so the parent hands its own down.
-  ::SetEnvironmentVariableA("TARQUEL_STOP_FILE", Path.c_str());
-  EXPECT_EXIT(
-      {
-        std::array<char, 512> Name{};
-        (void)::GetEnvironmentVariableA("TARQUEL_STOP_FILE", Name.data(), static_cast<DWORD>(Name.size()));
-        const SystemFile Output = CreateCaptureFile(Name.data());
-        DirectStops(Output.Get(), Output.Get());
-        F();
-      },
-      ::testing::ExitedWithCode(Status), "");
+  // The parent names the file after its process and hands the name down to
+  // the child, which inherits its environment.
+  std::array<char, 512> Name{};
+  if (::GetEnvironmentVariableA("TARQUEL_STOP_FILE", Name.data(), static_cast<DWORD>(Name.size())) == 0) {
+    const std::string Own =
+        (std::filesystem::temp_directory_path() / ("tarquel-stop-" + std::to_string(::GetCurrentProcessId()) + ".txt"))
+            .string();
+    ::SetEnvironmentVariableA("TARQUEL_STOP_FILE", Own.c_str());
+    Own.copy(Name.data(), Name.size() - 1);
+  }
+  const std::string Path = Name.data();
+  const auto Child = [&F, &Path] {
+    const SystemFile Output = CreateCaptureFile(Path);
+    DirectStops(Output.Get(), Output.Get());
+    F();
+  };
+  EXPECT_EXIT(Child(), ::testing::ExitedWithCode(Status), "");
   const std::string Text = ReadFile(Path);
   std::filesystem::remove(Path);
   return Text;
