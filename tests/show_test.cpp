@@ -247,7 +247,7 @@ TEST(ShowTest, EventsPrintsAnEventFileThatCompilesIntoTheSameSchedule) {
             "4 events\n");
 }
 
-TEST(ShowTest, EventsRefusesASchedulesThatNoEventFileGives) {
+TEST(ShowTest, EventsRefusesAScheduleThatNoEventFileGives) {
   TempDir Dir;
   struct Case {
     std::string Bytes;
