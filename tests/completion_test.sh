@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# completion_test.sh FOLDER: drives the bash completion that FOLDER holds for
-# tarquel, tarquel-show and tarquel-check (one file per program, as
-# bash-completion loads them) through bash-completion's own helpers, in a
-# fresh folder of event and schedule files, and compares what each command
-# line completes to. Exits 77 (a skip for ctest) without bash-completion.
+# completion_test.sh FOLDER: drives the bash completion that FOLDER (a
+# completions folder, such as share/bash-completion/completions) holds for
+# tarquel, tarquel-show and tarquel-check, one file per program, through
+# bash-completion's own loader and helpers, in a fresh folder of event and
+# schedule files, and compares what each command line completes to. Exits 77
+# (a skip for ctest) without bash-completion.
 set -uo pipefail
 helpers=/usr/share/bash-completion/bash_completion
 [ -r "$helpers" ] || { echo "bash-completion is not installed: nothing to test"; exit 77; }
@@ -46,13 +47,15 @@ expect() {
   fi
 }
 
-# load PROGRAM: forgets every completion function, then loads the file of
-# PROGRAM alone, as bash-completion does when PROGRAM is first completed.
+# load PROGRAM: forgets every completion function, then has bash-completion's
+# own loader find and load the file of PROGRAM alone in FOLDER (the user's
+# folder of completions, looked in first), as when PROGRAM is first
+# completed.
+BASH_COMPLETION_USER_DIR=$(dirname "$folder")
 load() {
   unset -f _tarquel _tarquel_show _tarquel_check _tarquel_prefixes
   complete -r tarquel tarquel-show tarquel-check 2>/dev/null
-  # shellcheck source=/dev/null
-  source "$folder/$1"
+  __load_completion "$1" || { echo "bash-completion finds no completion for $1 in $folder"; failures=$((failures + 1)); }
   complete -p "$1" >/dev/null 2>&1 || { echo "$folder/$1 sets no completion for $1"; failures=$((failures + 1)); }
 }
 
