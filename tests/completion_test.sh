@@ -80,12 +80,15 @@ expect 'tarquel-show ' 'NIGHTLY.scd SUB lower qarl.scd'
 expect 'tarquel-show SUB/' 'SUB/NIGHT.scd'
 expect 'tarquel-show --' '--events --help --sorted --version'
 expect 'tarquel-show --events ' 'NIGHTLY.scd SUB lower qarl.scd'
-# tarquel-check: event files (and folders), and its options; after -- a
-# word that starts with - is a file.
+# tarquel-check: event files (and folders), -ePREFIX as for tarquel, and its
+# options; after -- a word that starts with - is a file.
 load tarquel-check
 expect 'tarquel-check ' '-x.cfg Mixed.cfg NIGHTLY.cfg NOON.cfg SUB lower qarl.cfg'
 expect 'tarquel-check N' 'NIGHTLY.cfg NOON.cfg'
 expect 'tarquel-check --' '-- --help --version'
+expect 'tarquel-check -' '-- --help --version -e'
+expect 'tarquel-check -en' '-enightly -enoon'
+expect 'tarquel-check a.cfg -eSUB/' '-eSUB/NIGHT'
 expect 'tarquel-check a.cfg -- -' '-x.cfg'
 
 if [ "$failures" -ne 0 ]; then
