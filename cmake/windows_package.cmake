@@ -1,23 +1,29 @@
 # SPDX-License-Identifier: MIT
 # Install rules and the ZIP of the Windows build: cpack -G ZIP in the build
 # folder gives tarquel-VERSION-win64.zip, one folder holding the .exe files,
-# README, LICENSE and the manual pages rendered to text, since Windows has
-# no man.
+# README.txt for Windows users beside the full README.md, LICENSE and the
+# manual pages rendered to text, since Windows has no man.
 install(TARGETS ${TARQUEL_PROGRAMS} RUNTIME DESTINATION .)
 install(FILES README.md LICENSE DESTINATION .)
 
 find_program(GROFF groff REQUIRED)
-set(TARQUEL_MAN_TEXTS "")
+# The manual pages as plain ASCII text, and README.txt, with CR LF line ends
+# (see windows_text.cmake).
+set(TARQUEL_WINDOWS_TEXTS ${CMAKE_CURRENT_BINARY_DIR}/README.txt)
+add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/README.txt
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows-readme.txt
+          -DOUTPUT=${CMAKE_CURRENT_BINARY_DIR}/README.txt -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/windows_text.cmake
+  DEPENDS packaging/windows-readme.txt cmake/windows_text.cmake VERBATIM)
 foreach(page ${TARQUEL_PROGRAMS})
-  # Plain text: no bold or underline by overstriking, no escape sequences.
   add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.txt
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
-    COMMAND ${GROFF} -man -Tutf8 -P-cbou ${CMAKE_CURRENT_SOURCE_DIR}/man/${page}.1 > ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.txt
-    DEPENDS man/${page}.1 VERBATIM)
-  list(APPEND TARQUEL_MAN_TEXTS ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.txt)
+    COMMAND ${CMAKE_COMMAND} -DGROFF=${GROFF} -DSOURCE=${CMAKE_CURRENT_SOURCE_DIR}/man/${page}.1
+            -DOUTPUT=${CMAKE_CURRENT_BINARY_DIR}/man/${page}.txt -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/windows_text.cmake
+    DEPENDS man/${page}.1 cmake/windows_text.cmake VERBATIM)
+  list(APPEND TARQUEL_WINDOWS_TEXTS ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.txt)
 endforeach()
-add_custom_target(man_pages ALL DEPENDS ${TARQUEL_MAN_TEXTS})
-install(FILES ${TARQUEL_MAN_TEXTS} DESTINATION .)
+add_custom_target(man_pages ALL DEPENDS ${TARQUEL_WINDOWS_TEXTS})
+install(FILES ${TARQUEL_WINDOWS_TEXTS} DESTINATION .)
 
 set(CPACK_PACKAGE_NAME tarquel)
 set(CPACK_PACKAGE_VENDOR "Tarquel developers")

@@ -40,11 +40,17 @@ add_custom_target(man_pages ALL DEPENDS ${TARQUEL_MAN_PAGES} ${CMAKE_CURRENT_BIN
 install(FILES ${TARQUEL_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${TARQUEL_DOCS} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME tarquel)
+# One bash completion file serves all the programs; bash-completion loads it
+# under the name of the program being completed.
+set(TARQUEL_COMPLETIONS ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions)
+foreach(program IN LISTS TARQUEL_PROGRAMS)
+  install(FILES packaging/bash-completion/tarquel DESTINATION ${TARQUEL_COMPLETIONS} RENAME ${program})
+endforeach()
 # In a staged install (DESTDIR, as cpack does) the folders the rules above
 # fill, and those above them up to the prefix, are made 755 whatever the
 # umask that created them.
 set(TARQUEL_FOLDERS ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR}/man1 ${CMAKE_INSTALL_DOCDIR}
-  ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides)
+  ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides ${TARQUEL_COMPLETIONS})
 install(CODE "set(TARQUEL_FOLDERS \"${TARQUEL_FOLDERS}\")")
 install(CODE [[
   if(DEFINED ENV{DESTDIR})

@@ -177,7 +177,7 @@ TEST(ShowTest, NeverChangesTheFile) {
 TEST(ShowTest, HandlesItsOptionsAsUsersExpect) {
   const Shown Help = Show({"--help"});
   EXPECT_EQ(Help.Status, 0);
-  EXPECT_TRUE(Help.Out.starts_with("Usage: tarquel-show FILE\n"));
+  EXPECT_TRUE(Help.Out.starts_with("Usage: tarquel-show [--events | --sorted] FILE\n"));
   EXPECT_EQ(Show({"-h"}).Out, Help.Out);
   EXPECT_EQ(Show({"--version"}).Out, "tarquel-show 1.10.0\n");
   struct Case {
@@ -185,9 +185,17 @@ TEST(ShowTest, HandlesItsOptionsAsUsersExpect) {
     std::string Error;
   };
   const Case Cases[] = {
-      {{}, "expected one schedule file"},     {{"a.scd", "b.scd"}, "expected one schedule file"},
-      {{"-x"}, "unknown option '-x'"},        {{"--help", "a.scd"}, "expected one schedule file"},
-      {{"--"}, "expected one schedule file"}, {{"--", "a.scd", "b.scd"}, "expected one schedule file"},
+      {{}, "expected one schedule file"},
+      {{"a.scd", "b.scd"}, "expected one schedule file"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"--help", "a.scd"}, "expected one schedule file"},
+      {{"--"}, "expected one schedule file"},
+      {{"--", "a.scd", "b.scd"}, "expected one schedule file"},
+      {{"--events"}, "expected one schedule file"},
+      {{"--sorted", "a.scd", "b.scd"}, "expected one schedule file"},
+      {{"--events", "--sorted", "a.scd"}, "expected one schedule file"},
+      {{"--sorted", "-x"}, "unknown option '-x'"},
+      {{"a.scd", "--events"}, "expected one schedule file"},
   };
   for (const Case& C : Cases) {
     const Shown R = Show(C.Arguments);
@@ -217,6 +225,66 @@ TEST(ShowTest, AFailedWriteOfTheHelpOrVersionIsReported) {
 }
 
 #endif  // !defined(_WIN32)
+
+TEST(ShowTest, SlashQuestionMarkAsksForHelpOnWindowsOnly) {
+  const Shown R = Show({"/?"});
+#if defined(_WIN32)
+  EXPECT_EQ(R.Status, 0);
+  EXPECT_EQ(R.Out, Show({"--help"}).Out);
+#else
+  // On Linux it names the file ? in the root folder.
+  EXPECT_EQ(R.Status, 1);
+  EXPECT_EQ(R.Err, "tarquel-show: cannot open '/?': No such file or directory\n");
+#endif
+}
+
+TEST(ShowTest, EventsPrintsAnEventFileThatCompilesIntoTheSameSchedule) {
+  TempDir Dir;
+  WriteFile(Dir / "qarl.cfg", ReadFile(std::string(TARQUEL_EXAMPLES) + "/qarl.cfg"));
+  ASSERT_EQ(RunTarquelIn(Dir, {}).Status, 0);
+  const std::string Before = ReadFile(Dir / "qarl.scd");
+  const Result Events = RunTarquelIn(Dir, {"--events", "qarl.scd"}, {.Program = TARQUEL_SHOW_BINARY});
+  EXPECT_EQ(Events.Status, 0);
+  EXPECT_EQ(FromConsole(Events.Out), "; Events of qarl.scd, slot by slot\n7:30 12\n12:05 3\n18:00 255\n23:59 255\n");
+  WriteFile(Dir / "BACK.cfg", Events.Out);
+  ASSERT_EQ(RunTarquelIn(Dir, {"-eback"}).Status, 0);
+  EXPECT_EQ(ReadFile(Dir / "BACK.scd"), Before);
+
+  const Result Sorted = RunTarquelIn(Dir, {"--sorted", "qarl.scd"}, {.Program = TARQUEL_SHOW_BINARY});
+  EXPECT_EQ(Sorted.Status, 0);
+  EXPECT_EQ(FromConsole(Sorted.Out),
+            "time   level  slot\n07:30     12     1\n12:05      3     2\n18:00    255     3\n23:59    255     4\n"
+            "4 events\n");
+}
+
+TEST(ShowTest, EventsRefusesAScheduleThatNoEventFileGives) {
+  TempDir Dir;
+  struct Case {
+    std::string Bytes;
+    std::string Error;
+  };
+  std::string BadState = Schedule({});
+  BadState[3] = '\x12';
+  const Case Cases[] = {
+      {std::string("\xFF\xFF\x00\xFF", 4) + Schedule({Slot(450, 12)}).substr(0, 36),
+       "slot 2 holds an event after the empty slot 1; tarquel fills slots from the first"},
+      {std::string("\xFF\xFF\x2A\xFF", 4) + Schedule({}).substr(0, 36),
+       "slot 1 is empty with errorlevel byte 2A; tarquel writes 00 there"},
+      // What is no schedule at all is said as the table says it.
+      {BadState, "slot 1 has state 12, neither 00 (an event) nor FF (empty)"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Error);
+    WriteFile(Dir / "s.scd", C.Bytes);
+    const Shown R = Show({"--events", Dir / "s.scd"});
+    EXPECT_EQ(R.Status, 1);
+    EXPECT_EQ(R.Out, "");
+    EXPECT_EQ(R.Err, "tarquel-show: '" + Dir / "s.scd" + "': " + C.Error + "\n");
+  }
+  // The sorted list needs no event file: a gap is shown as it stands.
+  WriteFile(Dir / "s.scd", Cases[0].Bytes);
+  EXPECT_EQ(Show({"--sorted", Dir / "s.scd"}).Out, "time   level  slot\n07:30     12     2\n1 event\n");
+}
 
 TEST(ShowTest, TheInstalledProgramRunsTheSame) {
   TempDir Dir;

@@ -106,6 +106,22 @@ TEST(WindowsEndToEndTest, ConsoleLinesEndInCarriageReturnLineFeed) {
   EXPECT_EQ(F.Dir.Names(), (std::vector<std::string>{"qarl.cfg", "qarl.scd"}));
 }
 
+TEST(WindowsEndToEndTest, SlashQuestionMarkAsksTheHelpersForTheirHelp) {
+  TempDir Dir;
+  for (const std::string Program : {TARQUEL_SHOW_BINARY, TARQUEL_CHECK_BINARY}) {
+    SCOPED_TRACE(Program);
+    const Result Help = RunTarquelIn(Dir, {"/?"}, {.Program = Program});
+    EXPECT_EQ(Help.Status, 0);
+    EXPECT_TRUE(FromConsole(Help.Out).starts_with("Usage: tarquel-")) << Help.Out;
+    EXPECT_EQ(Help.Out, RunTarquelIn(Dir, {"--help"}, {.Program = Program}).Out);
+    EXPECT_EQ(Help.Err, "");
+  }
+  // The compiler's answer to every argument is fixed.
+  const Result Compiler = RunTarquelIn(Dir, {"/?"});
+  EXPECT_EQ(Compiler.Status, 255);
+  EXPECT_EQ(Compiler.Out, Banner + ErrorBlock("Command line parameters should be prefixed by '-'"));
+}
+
 TEST(WindowsEndToEndTest, AScheduleThatCannotBeReplacedKeepsItsBytesAndNoTemporaryFileIsLeft) {
   struct Case {
     std::string Name;

@@ -7,17 +7,21 @@
 #include "system/output.h"
 #include "text/tool_options.h"
 #include "text/visible.h"
+#include "viewer/events.h"
 
 namespace {
 
 constexpr std::string_view ProgramName = "tarquel-show";
 constexpr std::string_view VersionText = "tarquel-show " TARQUEL_VERSION "\n";
 constexpr std::string_view UsageText =
-    "Usage: tarquel-show FILE\n"
+    "Usage: tarquel-show [--events | --sorted] FILE\n"
     "Prints the ten slots of the Tarquel schedule file FILE (such as qarl.scd):\n"
     "each slot's number, time, errorlevel and whether it is empty, then the\n"
     "number of events. The file is only read.\n"
     "\n"
+    "      --events   print FILE as an event file that tarquel compiles back\n"
+    "                 into the same 40 bytes\n"
+    "      --sorted   list the events in time order, with the slot of each\n"
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n";
 
@@ -206,6 +210,11 @@ void PutSchedule(TextWriter& Out, const ScheduleBytes& Bytes) {
 }
 
 int RunShow(std::span<const char* const> Arguments, NativeHandle Output, NativeHandle ErrorOutput) {
+  // --events or --sorted before the file shows it as viewer/events.h says.
+  const std::string_view Way = Arguments.empty() ? "" : Arguments[0];
+  const bool Events = Way == "--events";
+  const bool Sorted = Way == "--sorted";
+  if (Events || Sorted) Arguments = Arguments.subspan(1);
   // An option stands alone; the file stands alone or after "--".
   const char* File = nullptr;
   if (Arguments.size() == 1) {
@@ -238,9 +247,25 @@ int RunShow(std::span<const char* const> Arguments, NativeHandle Output, NativeH
       PutScheduleFault(Out, Fault);
     });
   }
+  const EventFileFault Unwritable = Events ? FindEventFileFault(Bytes) : EventFileFault{};
+  if (Unwritable.Kind != EventFileFaultKind::None) {
+    return Fail(ErrorOutput, [&](TextWriter& Out) {
+      PutQuoted(Out, File, Visibility::Controls);
+      Out.Put(": ");
+      PutEventFileFault(Out, Unwritable);
+    });
+  }
   BufferedOutput Table(Output);
   OutputText Out(Table);
-  PutSchedule(Out, Bytes);
-  if (const int Error = Table.Flush(); Error != 0) return FailToWrite(ErrorOutput, "the table", Error);
+  if (Events) {
+    PutEventFile(Out, File, Bytes);
+  } else if (Sorted) {
+    PutSortedEvents(Out, Bytes);
+  } else {
+    PutSchedule(Out, Bytes);
+  }
+  if (const int Error = Table.Flush(); Error != 0) {
+    return FailToWrite(ErrorOutput, Events || Sorted ? "the events" : "the table", Error);
+  }
   return StatusOf(ToolStatus::Good);
 }
