@@ -25,15 +25,7 @@ constexpr std::string_view UsageText =
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n";
 
-/// A TextWriter onto a BufferedOutput.
-class OutputText final : public TextWriter {
- public:
-  explicit OutputText(BufferedOutput& Into) : Output(&Into) {}
-  void Put(std::string_view Text) override { Output->Put(Text); }
-
- private:
-  BufferedOutput* Output;
-};
+using OutputText = WriterOnto<BufferedOutput>;
 
 /// Prints each finding of the file Name as it comes.
 class Printer final : public FindingSink {
@@ -46,16 +38,11 @@ class Printer final : public FindingSink {
   std::string_view FileName;
 };
 
-/// Writes "tarquel-check: " and the problem Put puts, and a line end.
+/// Writes "tarquel-check: ", the problem Write puts, and a line end.
 template <typename Writer>
-void Complain(NativeHandle ErrorOutput, Writer Put) {
+void Complain(NativeHandle ErrorOutput, Writer Write) {
   BufferedOutput Errors(ErrorOutput);
-  OutputText Out(Errors);
-  Out.Put(ProgramName);
-  Out.Put(": ");
-  Put(Out);
-  Out.Put("\n");
-  (void)Errors.Flush();
+  Complain(Errors, ProgramName, Write);
 }
 
 void PutSystemReason(TextWriter& Out, int Error) {

@@ -79,12 +79,6 @@ std::string Findings(const std::string& Bytes, std::size_t Piece) {
   return Sink.Printed.Text;
 }
 
-std::string TenEvents() {
-  std::string Text;
-  for (int I = 0; I < 10; ++I) Text += "0:0" + std::to_string(I) + " " + std::to_string(I) + "\r\n";
-  return Text;
-}
-
 const std::string FirstFault = "note: tarquel stops at this line, the first fault, with this message\n";
 
 TEST(CheckTest, ShowsEachTrapWithItsPlaceAndCause) {

@@ -38,12 +38,6 @@ Outcome ReadBytes(const std::string& Bytes, std::size_t Piece) {
 
 constexpr EventSlot At(std::uint16_t Minutes, std::uint8_t Level) { return {Minutes, Level, 0}; }
 
-std::string TenEvents(const std::string& End) {
-  std::string Text;
-  for (int I = 0; I < 10; ++I) Text += "0:0" + std::to_string(I) + " " + std::to_string(I) + End;
-  return Text;
-}
-
 std::vector<EventSlot> TenSlots() {
   std::vector<EventSlot> Slots;
   for (std::uint8_t I = 0; I < 10; ++I) Slots.push_back(At(I, I));

@@ -47,8 +47,7 @@ TEST(ShowTest, PrintsTheSlotsOfSchedulesTheCompilerWrote) {
   EXPECT_EQ(Show({Dir / "qarl.scd"}).Out, Expected);
 
   // Ten events, and none.
-  std::string Ten;
-  for (int I = 0; I < 10; ++I) Ten += "0:0" + std::to_string(I) + " " + std::to_string(I) + "\r\n";
+  const std::string Ten = TenEvents();
   WriteFile(Dir / "qarl.cfg", Ten);
   ASSERT_EQ(RunTarquelIn(Dir, {}).Status, 0);
   const Shown Full = Show({Dir / "qarl.scd"});

@@ -15,6 +15,7 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -144,7 +145,38 @@ std::string OldSchedule() {
   return Old;
 }
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+Stopped StopOf(const std::function<void()>& F) {
+  // The parent names the files after its process and hands the name down to
+  // the child, which inherits its environment.
+  std::array<char, 512> Name{};
+  if (::GetEnvironmentVariableA("TARQUEL_STOP_FILES", Name.data(), static_cast<DWORD>(Name.size())) == 0) {
+    const std::string Own =
+        Utf8Of(std::filesystem::temp_directory_path() / ("tarquel-stop-" + std::to_string(::GetCurrentProcessId())));
+    ::SetEnvironmentVariableA("TARQUEL_STOP_FILES", Own.c_str());
+    Own.copy(Name.data(), Name.size() - 1);
+  }
+  const std::string Base = Name.data();
+  const auto Child = [&F, &Base] {
+    const SystemFile Console = CreateCaptureFile(Base + ".console");
+    const SystemFile Errors = CreateCaptureFile(Base + ".errors");
+    DirectStops(Console.Get(), Errors.Get());
+    F();
+    ::ExitProcess(NoStop);
+  };
+  Stopped Result;
+  EXPECT_EXIT(Child(), ([&Result](int Status) {
+                Result.Status = Status;
+                return true;
+              }),
+              "");
+  Result.Console = ReadFile(Base + ".console");
+  Result.Errors = ReadFile(Base + ".errors");
+  std::filesystem::remove(PathOf(Base + ".console"));
+  std::filesystem::remove(PathOf(Base + ".errors"));
+  return Result;
+}
+#else
 Stopped StopOf(const std::function<void()>& F) {
   TempDir Dir;
   const pid_t Child = ::fork();
@@ -166,13 +198,15 @@ Stopped StopOf(const std::function<void()>& F) {
   Result.Errors = ReadFile(Dir / "errors");
   return Result;
 }
+#endif
 
 std::string FatalMessageOf(const std::function<void()>& F) {
   const Stopped Stop = StopOf(F);
   const std::string Start = "Error: ";
-  const std::size_t End = Stop.Console.find('\n');
+  const std::size_t End = Stop.Console.find(Nl);
+  const std::string Usage = ErrorBlock("").substr(ErrorBlock("").find(Nl) + Nl.size());
   if (Stop.Status != FatalExitStatus || !Stop.Console.starts_with(Start) || End == std::string::npos ||
-      Stop.Console.substr(End + 1) != ErrorBlock("").substr(ErrorBlock("").find('\n') + 1)) {
+      Stop.Console.substr(End + Nl.size()) != Usage) {
     ADD_FAILURE() << "no FatalError: status " << Stop.Status << ", console '" << Stop.Console << "'";
     return {};
   }
@@ -186,7 +220,6 @@ RuntimeStop RuntimeStopOf(const std::function<void()>& F) {
   }
   return {Stop.Status, Stop.Errors};
 }
-#endif
 
 #if defined(_WIN32)
 
@@ -373,6 +406,12 @@ const std::string Banner = Nl + "Tarquel v1.10 - External Event Compiler for Kiv
 const std::string Reading = "Reading your event file...." + Nl;
 const std::string Converting = "Converting to Kivo readable form....." + Nl;
 const std::string Complete = Banner + Reading + Converting + "Done!" + Nl + Nl;
+
+std::string TenEvents(const std::string& End) {
+  std::string Text;
+  for (int I = 0; I < 10; ++I) Text += "0:0" + std::to_string(I) + " " + std::to_string(I) + End;
+  return Text;
+}
 
 std::string ErrorBlock(const std::string& Message) {
   return "Error: " + Message + Nl + Nl + "Usage: kivo [ -eEvent_fname_prefix ]" + Nl + Nl +

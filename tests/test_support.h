@@ -75,10 +75,11 @@ std::string Bytes(const ScheduleBytes& Schedule);
 /// survive a failed run untouched.
 std::string OldSchedule();
 
-#if !defined(_WIN32)
 /// How a stop ended F, run in a child process with the stops printing into
 /// files: the exit status (or KilledBy + the signal), the console and the
-/// error output. A child in which F returns ends with NoStop.
+/// error output. A child in which F returns ends with NoStop. The child is
+/// a fork on Linux and a death test's child on Windows, which runs the test
+/// again up to the call: there, F must be the same in both.
 struct Stopped {
   int Status = -1;
   std::string Console;
@@ -98,7 +99,6 @@ struct RuntimeStop {
   std::string Line;
 };
 RuntimeStop RuntimeStopOf(const std::function<void()>& F);
-#endif
 
 /// How a run of the built program ended and what it wrote.
 struct Result {
@@ -177,6 +177,9 @@ extern const std::string Reading;
 extern const std::string Converting;
 extern const std::string Complete;
 std::string ErrorBlock(const std::string& Message);
+
+/// Ten event lines, "0:00 0" to "0:09 9", each ended by End: a full table.
+std::string TenEvents(const std::string& End = "\r\n");
 
 /// The four bytes of a filled slot, and 40 schedule bytes: Slots, then
 /// empty slots.

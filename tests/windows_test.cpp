@@ -263,65 +263,6 @@ TEST(WindowsReplaceTest, RefusesADeviceNameWithOrWithoutAnExtension) {
   EXPECT_EQ(Dir.Names().size(), 4U);
 }
 
-/// Runs F, which ends with a stop, in a death test's child process, with
-/// both outputs of the stops going to one file, and returns what the file
-/// holds once the child has ended with Status. The child runs the test
-/// again up to this point, so the file has a name both processes know.
-std::string StopOutputOf(const std::function<void()>& F, int Status) {
-  // The parent names the file after its process and hands the name down to
-  // the child, which inherits its environment.
-  std::array<char, 512> Name{};
-  if (::GetEnvironmentVariableA("TARQUEL_STOP_FILE", Name.data(), static_cast<DWORD>(Name.size())) == 0) {
-    const std::string Own =
-        (std::filesystem::temp_directory_path() / ("tarquel-stop-" + std::to_string(::GetCurrentProcessId()) + ".txt"))
-            .string();
-    ::SetEnvironmentVariableA("TARQUEL_STOP_FILE", Own.c_str());
-    Own.copy(Name.data(), Name.size() - 1);
-  }
-  const std::string Path = Name.data();
-  const auto Child = [&F, &Path] {
-    const SystemFile Output = CreateCaptureFile(Path);
-    DirectStops(Output.Get(), Output.Get());
-    F();
-  };
-  EXPECT_EXIT(Child(), ::testing::ExitedWithCode(Status), "");
-  const std::string Text = ReadFile(Path);
-  std::filesystem::remove(Path);
-  return Text;
-}
-
-TEST(WindowsFatalTest, WritesConsoleLinesWithCarriageReturnLineFeed) {
-  EXPECT_EQ(Captured([](NativeHandle Console) { ShowBanner(Console); }),
-            "\r\nTarquel v1.10 - External Event Compiler for Kivo\r\n\r\n");
-  EXPECT_EQ(StopOutputOf([] { FatalError("Unknow option '-X'"); }, 255),
-            "Error: Unknow option '-X'\r\n\r\nUsage: kivo [ -eEvent_fname_prefix ]\r\n\r\n"
-            "      -e ,Specifies which event file to use. filename suffix is always '.cfg'\r\n"
-            "          Default to -cQarl\r\n\r\n");
-}
-
-TEST(WindowsFatalTest, TheRuntimeErrorLineHoldsTheWindowsCodeWholeAndTheSystemsReason) {
-  struct Case {
-    int ErrorNumber;
-    std::string_view Operation;
-    std::string Name;
-    std::string Line;
-  };
-  const Case Cases[] = {
-      {5, "reading event file", "qarl.cfg", "Runtime error 005 at reading event file 'qarl.cfg' (Access denied).\r\n"},
-      {112, "writing schedule file", "qarl.scd",
-       "Runtime error 112 at writing schedule file 'qarl.scd' (Disk full).\r\n"},
-      {101, "writing to console", "", "Runtime error 101 at writing to console (short write).\r\n"},
-      {1175, "renaming temporary file to schedule file", "qarl.scd",
-       "Runtime error 1175 at renaming temporary file to schedule file 'qarl.scd' (Unable to remove the file to be "
-       "replaced).\r\n"},
-  };
-  for (const Case& C : Cases) {
-    SCOPED_TRACE(C.Line);
-    EXPECT_EQ(StopOutputOf([&] { RuntimeError(C.ErrorNumber, C.Operation, std::string_view(C.Name)); }, C.ErrorNumber),
-              C.Line);
-  }
-}
-
 TEST(WindowsReaderTest, ReadsAFileOfManyBlocksThroughReadFile) {
   TempDir Dir;
   std::string Text = ";";

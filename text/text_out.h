@@ -37,6 +37,18 @@ class FixedText final : public TextWriter {
   std::size_t Used = 0;
 };
 
+/// A TextWriter onto anything that takes Put(std::string_view): a buffered
+/// output, say.
+template <typename Sink>
+class WriterOnto final : public TextWriter {
+ public:
+  explicit WriterOnto(Sink& Into) : Target(&Into) {}
+  void Put(std::string_view Text) override { Target->Put(Text); }
+
+ private:
+  Sink* Target;
+};
+
 /// Appends what is put to a ShortText, which keeps its first 255 bytes.
 class ShortTextWriter final : public TextWriter {
  public:

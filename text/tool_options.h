@@ -29,6 +29,20 @@ enum class ArgumentKind : unsigned char {
 /// before it; an EndOfOptions sets it.
 [[nodiscard]] ArgumentKind KindOfArgument(std::string_view Argument, bool& OptionsEnded);
 
+/// Puts "PROGRAM: ", what Write puts onto the TextWriter it is given, and a
+/// line end onto Errors (a buffered output of the error stream), and
+/// flushes it: the one-line complaint of a helper program. A failure to
+/// write it is not reported: there is nowhere left.
+template <typename Output, typename Writer>
+void Complain(Output& Errors, std::string_view Program, Writer Write) {
+  WriterOnto<Output> Out(Errors);
+  Out.Put(Program);
+  Out.Put(": ");
+  Write(static_cast<TextWriter&>(Out));
+  Out.Put("\n");
+  (void)Errors.Flush();
+}
+
 /// Puts "PROGRAM: unknown option 'ARGUMENT' (try 'PROGRAM --help')" and a
 /// line end, with the argument made visible by Rule.
 void PutUnknownOption(TextWriter& Out, std::string_view Program, std::string_view Argument, Visibility Rule);

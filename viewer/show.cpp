@@ -25,15 +25,7 @@ constexpr std::string_view UsageText =
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n";
 
-/// A TextWriter onto a BufferedOutput.
-class OutputText final : public TextWriter {
- public:
-  explicit OutputText(BufferedOutput& Into) : Output(&Into) {}
-  void Put(std::string_view Text) override { Output->Put(Text); }
-
- private:
-  BufferedOutput* Output;
-};
+using OutputText = WriterOnto<BufferedOutput>;
 
 constexpr std::string_view HexDigits = "0123456789ABCDEF";
 
@@ -117,14 +109,9 @@ void PutTrouble(TextWriter& Out, std::string_view Path, const Trouble& Found) {
 /// Writes "tarquel-show: " and what Put puts, and a line end, to
 /// ErrorOutput, and returns 1.
 template <typename Writer>
-int Fail(NativeHandle ErrorOutput, Writer Put) {
+int Fail(NativeHandle ErrorOutput, Writer Write) {
   BufferedOutput Errors(ErrorOutput);
-  OutputText Out(Errors);
-  Out.Put(ProgramName);
-  Out.Put(": ");
-  Put(Out);
-  Out.Put("\n");
-  (void)Errors.Flush();
+  Complain(Errors, ProgramName, Write);
   return StatusOf(ToolStatus::Found);
 }
 
