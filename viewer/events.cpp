@@ -79,15 +79,18 @@ void PutSortedEvents(TextWriter& Out, const ScheduleBytes& Bytes) {
   }
   Out.Put("time   level  slot\n");
   for (std::size_t I = 0; I < Count; ++I) {
-    const EventSlot& Event = Table[Order[I]];
-    PutNumber(Out, Event.Minutes / 60U, 2, '0');
-    Out.Put(":");
-    PutNumber(Out, Event.Minutes % 60U, 2, '0');
-    Out.Put("  ");
-    PutNumber(Out, Event.ErrorLevel, 5);
+    PutTimeAndLevel(Out, Table[Order[I]]);
     Out.Put("  ");
     PutNumber(Out, Order[I] + 1, 4);
     Out.Put("\n");
   }
   PutCount(Out, Count, "event\n", "events\n");
+}
+
+void PutTimeAndLevel(TextWriter& Out, const EventSlot& Event) {
+  PutNumber(Out, Event.Minutes / 60U, 2, '0');
+  Out.Put(":");
+  PutNumber(Out, Event.Minutes % 60U, 2, '0');
+  Out.Put("  ");
+  PutNumber(Out, Event.ErrorLevel, 5);
 }

@@ -52,4 +52,8 @@ void PutEventFile(TextWriter& Out, std::string_view Name, const ScheduleBytes& B
 /// REQUIRES: FindScheduleFault(Bytes) finds none.
 void PutSortedEvents(TextWriter& Out, const ScheduleBytes& Bytes);
 
+/// Puts a filled slot's time and errorlevel as the viewer's tables show
+/// them: "HH:MM", two blanks, the level right-aligned in five.
+void PutTimeAndLevel(TextWriter& Out, const EventSlot& Event);
+
 #endif  // TARQUEL_VIEWER_EVENTS_H

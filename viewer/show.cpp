@@ -183,11 +183,7 @@ void PutSchedule(TextWriter& Out, const ScheduleBytes& Bytes) {
     if (Event.State == FilledState) {
       ++Events;
       Out.Put("  ");
-      PutNumber(Out, Event.Minutes / 60U, 2, '0');
-      Out.Put(":");
-      PutNumber(Out, Event.Minutes % 60U, 2, '0');
-      Out.Put("  ");
-      PutNumber(Out, Event.ErrorLevel, 5);
+      PutTimeAndLevel(Out, Event);
       Out.Put("\n");
     } else {
       Out.Put("  --:--      -  empty\n");
