@@ -1,0 +1,29 @@
+# SPDX-License-Identifier: MIT
+# The DOS build (the toolchain file i386-dos.cmake): each program as an 8.3
+# .COM with the start-up and runtime files, the tests run in DOSBox, and the
+# FreeDOS package.
+set(TARQUEL_DOS_NAMES TARQUEL TQSHOW TQCHECK)
+add_library(tarquel_dos_runtime OBJECT ${CMAKE_CURRENT_LIST_DIR}/start.cpp ${CMAKE_CURRENT_LIST_DIR}/runtime.cpp)
+target_include_directories(tarquel_dos_runtime PRIVATE ${PROJECT_SOURCE_DIR})
+target_compile_options(tarquel_dos_runtime PRIVATE ${TARQUEL_WARNINGS})
+
+# Makes TARGET the program NAME.COM, with a link map NAME.MAP beside it.
+function(tarquel_dos_com TARGET NAME)
+  set_target_properties(${TARGET} PROPERTIES OUTPUT_NAME ${NAME} SUFFIX .COM)
+  target_link_libraries(${TARGET} PRIVATE tarquel_dos_runtime)
+  target_link_options(${TARGET} PRIVATE -Wl,-Map=${CMAKE_BINARY_DIR}/${NAME}.MAP)
+endfunction()
+
+foreach(program dos_name IN ZIP_LISTS TARQUEL_PROGRAMS TARQUEL_DOS_NAMES)
+  tarquel_dos_com(${program} ${dos_name})
+endforeach()
+
+if(TARQUEL_TESTS)
+  # The unit tests that run in DOSBox, on the text routines and the DOS side
+  # of the system layer.
+  add_executable(dos_units tests/dos/dos_units.cpp text/words.cpp text/visible.cpp)
+  tarquel_dos_com(dos_units DOS_UNIT)
+  target_include_directories(dos_units PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(dos_units PRIVATE tarquel_system)
+  target_compile_options(dos_units PRIVATE ${TARQUEL_WARNINGS})
+endif()

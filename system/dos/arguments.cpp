@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+#include "system/arguments.h"
+
+#include <array>
+#include <cstdint>
+
+namespace {
+
+// The command tail in the PSP: its length at 80h, at most 126 bytes from
+// 81h, ended by a carriage return. The arguments are its words, split at
+// spaces and tabs, each ended by a NUL in a copy.
+constexpr std::uintptr_t TailLength = 0x80;
+constexpr std::size_t LongestTail = 126;
+
+std::array<char, LongestTail + 1> Words;
+std::array<const char*, LongestTail / 2 + 1> Starts;
+
+}  // namespace
+
+std::span<const char* const> ProgramArguments(int, char**) {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the PSP is at offset 0 of the segment.
+  const auto* Tail = reinterpret_cast<const volatile unsigned char*>(TailLength);
+  std::size_t Length = Tail[0];
+  if (Length > LongestTail) Length = LongestTail;
+  std::size_t Count = 0;
+  bool InWord = false;
+  for (std::size_t I = 0; I < Length; ++I) {
+    const char Ch = static_cast<char>(Tail[1 + I]);
+    if (Ch == '\r') {
+      Words[I] = '\0';
+      break;
+    }
+    if (Ch == ' ' || Ch == '\t') {
+      Words[I] = '\0';
+      InWord = false;
+    } else {
+      Words[I] = Ch;
+      if (!InWord) Starts[Count++] = &Words[I];
+      InWord = true;
+    }
+  }
+  Words[Length] = '\0';
+  return {Starts.data(), Count};
+}
