@@ -27,3 +27,14 @@ if(TARQUEL_TESTS)
   target_link_libraries(dos_units PRIVATE tarquel_system)
   target_compile_options(dos_units PRIVATE ${TARQUEL_WARNINGS})
 endif()
+
+if(TARQUEL_TESTS)
+  # The launcher of the DOS tests: standard error to a file, one DOS call
+  # failed. It has its own start-up, which gives memory back for the program.
+  add_executable(dos_launch tests/dos/launch.cpp ${CMAKE_CURRENT_LIST_DIR}/runtime.cpp)
+  set_target_properties(dos_launch PROPERTIES OUTPUT_NAME LAUNCH SUFFIX .COM)
+  target_link_options(dos_launch PRIVATE -Wl,-Map=${CMAKE_BINARY_DIR}/LAUNCH.MAP)
+  target_include_directories(dos_launch PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(dos_launch PRIVATE tarquel_system)
+  target_compile_options(dos_launch PRIVATE ${TARQUEL_WARNINGS})
+endif()

@@ -64,8 +64,10 @@ std::uint16_t CodeSegment() {
   return Segment;
 }
 
-/// While it lives, Ctrl-C and Ctrl-Break are held; Arrived() tells whether
-/// one came. The previous int 23h handler is put back at the end.
+/// While it lives, Ctrl-C and Ctrl-Break are held, not acted on: Arrived()
+/// tells whether one came, and the caller ends the run with a report once no
+/// temporary file is left. The previous int 23h handler is put back at the
+/// end.
 class BreakHeld {
  public:
   BreakHeld() {
@@ -78,12 +80,7 @@ class BreakHeld {
   }
   BreakHeld(const BreakHeld&) = delete;
   BreakHeld& operator=(const BreakHeld&) = delete;
-  ~BreakHeld() {
-    SetVector(0x23, SavedSegment, SavedOffset);
-    // A Ctrl-C held after the last check takes its effect now: DOS's
-    // handler ends the program, with the new schedule in place.
-    if (TarquelBreakArrived) asm volatile("int $0x23" : : : "memory");
-  }
+  ~BreakHeld() { SetVector(0x23, SavedSegment, SavedOffset); }
   /// True when a Ctrl-C came; it then counts as handled.
   [[nodiscard]] static bool Arrived() {
     const bool Came = TarquelBreakArrived;
@@ -194,6 +191,8 @@ ReplaceOutcome WriteThroughTemporary(const char* Path, std::span<const std::uint
   }
   DosRegisters R{.AX = 0x5600, .DX = Offset(Temporary.CStr()), .DI = Offset(Path)};
   if (const int Error = CallDos(R); Error != 0) return Fail(Failed(Error, ReplaceStep::Renaming));
+  // A Ctrl-C during the last two calls is reported once the new bytes stand.
+  if (BreakHeld::Arrived()) return {BreakError, ReplaceStep::Renaming, true};
   return {0, ReplaceStep::Renaming, true};
 }
 
