@@ -38,3 +38,25 @@ if(TARQUEL_TESTS)
   target_link_libraries(dos_launch PRIVATE tarquel_system)
   target_compile_options(dos_launch PRIVATE ${TARQUEL_WARNINGS})
 endif()
+
+if(TARQUEL_TESTS)
+  # The Linux build of the same sources, which the end-to-end table compares
+  # with.
+  include(ExternalProject)
+  ExternalProject_Add(tarquel_host
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${CMAKE_BINARY_DIR}/host
+    CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DTARQUEL_TESTS=OFF
+    BUILD_COMMAND ${CMAKE_COMMAND} --build . --target tarquel
+    BUILD_ALWAYS ON
+    INSTALL_COMMAND "")
+  add_custom_target(dos_test_programs ALL DEPENDS tarquel_host dos_units dos_launch ${TARQUEL_PROGRAMS})
+
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(runner ${CMAKE_CURRENT_LIST_DIR}/dosbox-run)
+  set(driver ${PROJECT_SOURCE_DIR}/tests/dos/dos_test.py)
+  add_test(NAME Dos.Units COMMAND Python3::Interpreter ${driver} units ${CMAKE_BINARY_DIR} ${runner})
+  add_test(NAME Dos.EndToEnd COMMAND Python3::Interpreter ${driver} end-to-end ${CMAKE_BINARY_DIR} ${runner}
+                                     ${CMAKE_BINARY_DIR}/host)
+  add_test(NAME Dos.Faults COMMAND Python3::Interpreter ${driver} faults ${CMAKE_BINARY_DIR} ${runner})
+endif()

@@ -7,8 +7,9 @@
 // ERRFILE receives the program's handle 2. FUNCTION is the int 21h
 // function (AH, in hexadecimal) whose N-th call fails, or "-" for none;
 // FAULT is the DOS error code that call returns with the carry flag set,
-// or "C" to raise int 23h (as Ctrl-C does) at that moment and then let the
-// call go on. The errorlevel is the program's. After the program, LAUNCH
+// "S" to return at once with AX = 0 and the carry flag clear (a write that
+// stored nothing, as on a full disk), or "C" to raise int 23h (as Ctrl-C
+// does) at that moment and then let the call go on. The errorlevel is the program's. After the program, LAUNCH
 // adds to ERRFILE "[fault not reached]" when the chosen call never came,
 // and "[ended by Ctrl-C]" when DOS ended the program for a Ctrl-C.
 
@@ -28,7 +29,7 @@ extern "C" {
 // hook, whatever segment the caller's DS holds.
 volatile std::uint8_t HookFunction = 0;  // 0: no call is failed
 volatile std::uint16_t HookCount = 0;
-volatile std::uint16_t HookError = 0;  // 0: raise int 23h
+volatile std::uint16_t HookError = 0;  // 0: raise int 23h; FFFFh: store nothing
 volatile std::uint8_t HookReached = 0;
 volatile std::uint16_t OldVector[2] = {0, 0};  // offset, segment
 volatile std::uint16_t SavedStack = 0;
@@ -65,10 +66,19 @@ Hook21:
   movb $1, %cs:HookReached
   cmpw $0, %cs:HookError
   je 1f
+  cmpw $0xffff, %cs:HookError
+  je 3f
   movw %cs:HookError, %ax
   pushw %bp
   movw %sp, %bp
   orw $1, 6(%bp)
+  popw %bp
+  iret
+3:
+  xorw %ax, %ax
+  pushw %bp
+  movw %sp, %bp
+  andw $0xfffe, 6(%bp)
   popw %bp
   iret
 1:
@@ -162,7 +172,9 @@ int main() {
     HookFunction = ParseOr<std::uint8_t>(Function, 16, "FUNCTION is no hexadecimal byte");
     HookCount = ParseOr<std::uint16_t>(Arguments[2], 10, "N is no number");
     const std::string_view Fault = Arguments[3];
-    HookError = Fault == "C" || Fault == "c" ? 0 : ParseOr<std::uint16_t>(Fault, 10, "FAULT is no number");
+    HookError = Fault == "C"   ? 0
+                : Fault == "S" ? 0xFFFFU
+                               : ParseOr<std::uint16_t>(Fault, 10, "FAULT is no number, C or S");
     if (HookFunction == 0 || HookCount == 0) Stop("FUNCTION and N must not be 0");
   }
 
