@@ -98,11 +98,53 @@ class Failures:
         return 0 if self.count == 0 else 1
 
 
+def read_only_floppy():
+    """A FAT12 image of a 1.44 MB floppy disk holding one file, R.SCD
+    ("read-only"), with the read-only attribute."""
+    boot = bytearray(512)
+    boot[0:3] = b"\xeb\x3c\x90"
+    boot[3:11] = b"TARQUEL "
+    boot[11:13] = (512).to_bytes(2, "little")  # bytes per sector
+    boot[13] = 1  # sectors per cluster
+    boot[14:16] = (1).to_bytes(2, "little")  # reserved sectors
+    boot[16] = 2  # FATs
+    boot[17:19] = (224).to_bytes(2, "little")  # root entries
+    boot[19:21] = (2880).to_bytes(2, "little")  # sectors
+    boot[21] = 0xF0  # media
+    boot[22:24] = (9).to_bytes(2, "little")  # sectors per FAT
+    boot[24:26] = (18).to_bytes(2, "little")  # sectors per track
+    boot[26:28] = (2).to_bytes(2, "little")  # heads
+    boot[38] = 0x29
+    boot[39:43] = b"\x15\x00\x00\x00"
+    boot[43:54] = b"NO NAME    "
+    boot[54:62] = b"FAT12   "
+    boot[510:512] = b"\x55\xaa"
+    image = bytearray(2880 * 512)
+    image[0:512] = boot
+    # Cluster 2, the file's only one, ends its chain.
+    for fat in (1, 10):
+        image[fat * 512:fat * 512 + 5] = b"\xf0\xff\xff\xff\x0f"
+    content = b"read-only"
+    entry = bytearray(32)
+    entry[0:11] = b"R       SCD"
+    entry[11] = 0x01  # read-only
+    entry[26:28] = (2).to_bytes(2, "little")
+    entry[28:32] = len(content).to_bytes(4, "little")
+    root, data = 19 * 512, 33 * 512
+    image[root:root + 32] = entry
+    image[data:data + len(content)] = content
+    return bytes(image)
+
+
 def units(build, runner):
     with tempfile.TemporaryDirectory() as folder:
         shutil.copy(os.path.join(build, "DOS_UNIT.COM"), folder)
-        make_files(folder, {"FIVE.TXT": b"12345", "SUB": None})
-        run_dosbox(runner, folder, ["DOS_UNIT.COM one  two -eX > UNIT.OUT"] + errorlevel_lines(0, "UNIT.LVL"))
+        # DOSBox writes a read-only file of a mounted host folder anyway
+        # when it runs as root, and sets no attribute on a FAT image, so the
+        # read-only file is made here, in a FAT image that is drive A:.
+        make_files(folder, {"FIVE.TXT": b"12345", "SUB": None, "FAT.IMG": read_only_floppy()})
+        run_dosbox(runner, folder, ["IMGMOUNT A FAT.IMG -t floppy > NUL", "DOS_UNIT.COM one  two -eX > UNIT.OUT"] +
+                   errorlevel_lines(0, "UNIT.LVL"))
         output = (read(os.path.join(folder, "UNIT.OUT")) or b"").decode("ascii", "replace")
         print(output, end="")
         lines = output.strip().splitlines()

@@ -3,7 +3,8 @@
 // compiles them (64-bit arithmetic through the runtime's division) and the
 // DOS side of the system layer on real DOS files. Run as
 //   DOS_UNIT.COM one  two -eX
-// in a folder holding the file FIVE.TXT ("12345") and the folder SUB; it
+// in a folder holding the file FIVE.TXT ("12345") and the folder SUB, with
+// as drive A: a FAT disk holding the read-only file R.SCD; it
 // writes one line per failed check and a last line "N checks, M failed",
 // and its errorlevel is 0 only when none failed.
 
@@ -74,11 +75,6 @@ void MakeFile(const char* Path, std::string_view Bytes) {
 
 int Delete(const char* Path) {
   DosRegisters R{.AX = 0x4100, .DX = Offset(Path)};
-  return CallDos(R);
-}
-
-int SetAttributes(const char* Path, std::uint16_t Attributes) {
-  DosRegisters R{.AX = 0x4301, .CX = Attributes, .DX = Offset(Path)};
   return CallDos(R);
 }
 
@@ -210,13 +206,13 @@ void TestReplacing() {
     CheckEqual(Delete("S.SCD"), 0, "remove the schedule");
   }
 
-  MakeFile("R.SCD", "read-only");
-  CheckEqual(SetAttributes("R.SCD", 0x01), 0, "make a read-only file");
-  ReplaceOutcome Outcome = ReplaceFileSafely("R.SCD", NewBytes, nullptr);
+  // On drive A:, a FAT image whose R.SCD ("read-only") has the read-only
+  // attribute.
+  ReplaceOutcome Outcome = ReplaceFileSafely("A:\\R.SCD", NewBytes, nullptr);
   CheckEqual(Outcome.Error, DosAccessDenied, "a read-only schedule is refused");
   Check(Outcome.Step == ReplaceStep::Refusing, "by the refusing step");
-  Check(Content("R.SCD") == "read-only", "and keeps its bytes");
-  CheckEqual(SetAttributes("R.SCD", 0), 0, "writable again");
+  Check(Content("A:\\R.SCD") == "read-only", "and keeps its bytes");
+  Check(!AnyFile("A:\\TQ*.TMP"), "no temporary file is left there");
 
   struct Refusal {
     const char* Path;
