@@ -60,3 +60,14 @@ if(TARQUEL_TESTS)
                                      ${CMAKE_BINARY_DIR}/host)
   add_test(NAME Dos.Faults COMMAND Python3::Interpreter ${driver} faults ${CMAKE_BINARY_DIR} ${runner})
 endif()
+
+# The FreeDOS package TARQUEL.ZIP: cmake --build --preset dos --target dos_package
+find_program(GROFF groff REQUIRED)
+add_custom_target(dos_package
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DBINARY_DIR=${CMAKE_BINARY_DIR}
+          -DPROJECT_VERSION=${PROJECT_VERSION} -DGROFF=${GROFF} "-DPAGES=${TARQUEL_PROGRAMS}"
+          "-DDOS_NAMES=${TARQUEL_DOS_NAMES}" -P ${CMAKE_CURRENT_LIST_DIR}/package.cmake
+  DEPENDS ${TARQUEL_PROGRAMS}
+  BYPRODUCTS ${CMAKE_BINARY_DIR}/TARQUEL.ZIP
+  COMMENT "Building the FreeDOS package TARQUEL.ZIP"
+  VERBATIM)
