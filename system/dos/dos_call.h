@@ -19,6 +19,8 @@ struct DosRegisters {
 
 /// Calls int 21h with R and leaves the returned registers in R. Returns 0,
 /// or the DOS error code (AX) when the call set the carry flag.
+// The asm writes R, which cppcheck cannot see.
+// cppcheck-suppress constParameter
 inline int CallDos(DosRegisters& R) {
   bool Carry = false;
   asm volatile("int $0x21"

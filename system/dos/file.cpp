@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "system/file.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -23,7 +24,7 @@ constexpr std::string_view DirectoryReason = "An operation is not supported on a
 
 struct DosReason {
   int Code;
-  std::string_view Text;
+  std::string_view Text;  // cppcheck-suppress unusedStructMember
 };
 
 // DOS's extended error texts for the codes a file operation can give.
@@ -148,9 +149,9 @@ std::string_view ErrorReason(int ErrorNumber, std::span<char> Room) {
   if (ErrorNumber == ShortWriteError) return "short write";
   if (ErrorNumber == DirectoryNumber) return DirectoryReason;
   if (ErrorNumber == BreakError) return "Interrupted by Ctrl-C or Ctrl-Break";
-  for (const DosReason& Reason : Reasons) {
-    if (Reason.Code == ErrorNumber) return Reason.Text;
-  }
+  const auto* Known = std::find_if(Reasons.begin(), Reasons.end(),
+                                   [ErrorNumber](const DosReason& Reason) { return Reason.Code == ErrorNumber; });
+  if (Known != Reasons.end()) return Known->Text;
   constexpr std::string_view Unknown = "Unknown error ";
   if (Room.size() < Unknown.size() + 12) return Unknown;
   std::memcpy(Room.data(), Unknown.data(), Unknown.size());

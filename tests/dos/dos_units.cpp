@@ -189,14 +189,15 @@ void TestWriting() {
   CheckEqual(CloseHandleOf(99), 6, "closing a handle that is not open");
 }
 
-constexpr std::array<std::uint8_t, 40> NewBytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
-                                                21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40};
+constexpr std::array<std::uint8_t, 40> NewBytes{1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
+                                                15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28,
+                                                29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40};
 std::string_view NewText() { return {reinterpret_cast<const char*>(NewBytes.data()), NewBytes.size()}; }
 
 void TestReplacing() {
   // No schedule yet, a 40-byte one (written in place), one of another size.
-  for (const std::string_view Old : {std::string_view(), std::string_view("0123456789012345678901234567890123456789"),
-                                     std::string_view("old")}) {
+  for (const std::string_view Old :
+       {std::string_view(), std::string_view("0123456789012345678901234567890123456789"), std::string_view("old")}) {
     if (!Old.empty()) MakeFile("S.SCD", Old);
     const ReplaceOutcome Outcome = ReplaceFileSafely("S.SCD", NewBytes, nullptr);
     CheckEqual(Outcome.Error, 0, "replacing a schedule");
