@@ -4,8 +4,7 @@
 # FreeDOS package.
 set(TARQUEL_DOS_NAMES TARQUEL TQSHOW TQCHECK)
 add_library(tarquel_dos_runtime OBJECT ${CMAKE_CURRENT_LIST_DIR}/start.cpp ${CMAKE_CURRENT_LIST_DIR}/runtime.cpp)
-target_include_directories(tarquel_dos_runtime PRIVATE ${PROJECT_SOURCE_DIR})
-target_compile_options(tarquel_dos_runtime PRIVATE ${TARQUEL_WARNINGS})
+target_link_libraries(tarquel_dos_runtime PRIVATE tarquel_base tarquel_program_code)
 
 # Makes TARGET the program NAME.COM, with a link map NAME.MAP beside it.
 function(tarquel_dos_com TARGET NAME)
@@ -21,11 +20,9 @@ endforeach()
 if(TARQUEL_TESTS)
   # The unit tests that run in DOSBox, on the text routines and the DOS side
   # of the system layer.
-  add_executable(dos_units tests/dos/dos_units.cpp text/words.cpp text/visible.cpp)
+  add_executable(dos_units tests/dos/dos_units.cpp)
   tarquel_dos_com(dos_units DOS_UNIT)
-  target_include_directories(dos_units PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(dos_units PRIVATE tarquel_system)
-  target_compile_options(dos_units PRIVATE ${TARQUEL_WARNINGS})
+  target_link_libraries(dos_units PRIVATE tarquel_text tarquel_system tarquel_library_hooks tarquel_program_code)
 endif()
 
 if(TARQUEL_TESTS)
@@ -34,9 +31,7 @@ if(TARQUEL_TESTS)
   add_executable(dos_launch tests/dos/launch.cpp ${CMAKE_CURRENT_LIST_DIR}/runtime.cpp)
   set_target_properties(dos_launch PROPERTIES OUTPUT_NAME LAUNCH SUFFIX .COM)
   target_link_options(dos_launch PRIVATE -Wl,-Map=${CMAKE_BINARY_DIR}/LAUNCH.MAP)
-  target_include_directories(dos_launch PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(dos_launch PRIVATE tarquel_system)
-  target_compile_options(dos_launch PRIVATE ${TARQUEL_WARNINGS})
+  target_link_libraries(dos_launch PRIVATE tarquel_system tarquel_library_hooks tarquel_program_code)
 endif()
 
 if(TARQUEL_TESTS)
@@ -52,6 +47,7 @@ if(TARQUEL_TESTS)
     INSTALL_COMMAND "")
   add_custom_target(dos_test_programs ALL DEPENDS tarquel_host dos_units dos_launch ${TARQUEL_PROGRAMS})
 
+  enable_testing()
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   set(runner ${CMAKE_CURRENT_LIST_DIR}/dosbox-run)
   set(driver ${PROJECT_SOURCE_DIR}/tests/dos/dos_test.py)

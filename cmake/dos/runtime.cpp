@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // What the compiler and libstdc++'s header-only parts call and no C library
-// provides here: the memory and string routines, 64-bit division, the hooks
-// of the library's (never thrown) exceptions, and the registration of static
-// destructors. Every pointer is an offset in the program's one segment, and
+// provides here: the memory and string routines, 64-bit division and the
+// registration of static destructors (the library's hook for a failed check
+// is system/library_hooks.cpp). Every pointer is an offset in the program's one segment, and
 // DS = ES, so the string instructions serve.
 
 #include <cstddef>
@@ -90,15 +90,3 @@ void* __dso_handle = nullptr;
 
 void __cxa_pure_virtual() { EndProgram(255); }
 }
-
-// The library calls these where it would throw; no code of the programs
-// reaches them, and reaching one ends the run with 255.
-namespace std {
-[[noreturn]] void __throw_out_of_range_fmt(const char*, ...) { EndProgram(255); }
-[[noreturn]] void __throw_out_of_range(const char*) { EndProgram(255); }
-[[noreturn]] void __throw_length_error(const char*) { EndProgram(255); }
-[[noreturn]] void __throw_logic_error(const char*) { EndProgram(255); }
-[[noreturn]] void __throw_invalid_argument(const char*) { EndProgram(255); }
-[[noreturn]] void __throw_bad_alloc() { EndProgram(255); }
-[[noreturn]] void __throw_bad_array_new_length() { EndProgram(255); }
-}  // namespace std
