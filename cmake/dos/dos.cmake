@@ -42,7 +42,7 @@ if(TARQUEL_TESTS)
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${CMAKE_BINARY_DIR}/host
     CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DTARQUEL_TESTS=OFF
-    BUILD_COMMAND ${CMAKE_COMMAND} --build . --target tarquel
+    BUILD_COMMAND ${CMAKE_COMMAND} --build . --target ${TARQUEL_PROGRAMS}
     BUILD_ALWAYS ON
     INSTALL_COMMAND "")
   add_custom_target(dos_test_programs ALL DEPENDS tarquel_host dos_units dos_launch ${TARQUEL_PROGRAMS})

@@ -6,7 +6,8 @@
       DOS_UNIT.COM, the unit tests of the text routines and the DOS side of
       the system layer, on real DOS files.
   dos_test.py end-to-end BUILD RUNNER HOST
-      TARQUEL.COM on a table of cases, each compared with the Linux build
+      TARQUEL.COM, TQSHOW.COM and TQCHECK.COM on a table of cases, each
+      compared with the Linux build
       in HOST run on the same files: the console bytes after LF -> CR LF,
       the errorlevel, standard error (through LAUNCH.COM) and the folder
       afterwards; the rows where DOS differs say how.
@@ -152,11 +153,16 @@ def units(build, runner):
         return 0 if passed else 1
 
 
+# The DOS name of each program, by its Linux name.
+DOS_NAMES = {"tarquel": "TARQUEL", "tarquel-show": "TQSHOW", "tarquel-check": "TQCHECK"}
+
+
 @dataclass
 class Case:
     name: str
     args: list
     files: dict = field(default_factory=dict)
+    program: str = "tarquel"
     # Where DOS differs from Linux: its own files, and what it writes to
     # standard error, its errorlevel and its folder afterwards.
     dos_files: dict = None
@@ -203,14 +209,35 @@ CASES = [
     # DOS cuts a base name to eight characters itself.
     Case("a long prefix", ["-eLONGPREFIX"], {"LONGPREFIX.cfg": QARL},
          dos_files={"LONGPREF.CFG": QARL}, dos_folder={"LONGPREF.CFG": QARL, "LONGPREF.SCD": QARL_SCD}),
+    # The viewer.
+    Case("a schedule shown", ["qarl.scd"], {"qarl.scd": QARL_SCD}, "tarquel-show"),
+    Case("an empty schedule shown", ["qarl.scd"], {"qarl.scd": bytes.fromhex("ffff00ff" * 10)}, "tarquel-show"),
+    Case("a schedule of 3 bytes", ["qarl.scd"], {"qarl.scd": b"old"}, "tarquel-show"),
+    Case("a schedule of 41 bytes", ["qarl.scd"], {"qarl.scd": QARL_SCD + b"x"}, "tarquel-show"),
+    Case("a folder as schedule", ["sub"], {"sub": None}, "tarquel-show"),
+    Case("no schedule named", [], {}, "tarquel-show"),
+    Case("the viewer's help", ["--help"], {}, "tarquel-show"),
+    Case("the viewer's version", ["--version"], {}, "tarquel-show"),
+    Case("a missing schedule", ["nope.scd"], {}, "tarquel-show",
+         dos_stderr=b"tarquel-show: cannot open 'nope.scd': File not found\r\n"),
+    # The checker.
+    Case("the example checked", ["qarl.cfg"], {"qarl.cfg": QARL}, "tarquel-check"),
+    Case("the traps checked", ["traps.cfg"], {"traps.cfg": read(os.path.join(EXAMPLES, "traps.cfg"))},
+         "tarquel-check"),
+    Case("two files checked", ["qarl.cfg", "bad.cfg"], {"qarl.cfg": QARL, "bad.cfg": b"7:30 256\r\n25:00 1\r\n"},
+         "tarquel-check"),
+    Case("the checker's help", ["--help"], {}, "tarquel-check"),
+    Case("a folder checked", ["sub"], {"sub": None}, "tarquel-check"),
+    Case("a missing event file checked", ["nope.cfg"], {}, "tarquel-check",
+         dos_stderr=b"tarquel-check: cannot open 'nope.cfg': File not found\r\n"),
 ]
 
 
 def end_to_end(build, runner, host):
     failures = Failures()
     with tempfile.TemporaryDirectory() as folder:
-        for program in ("TARQUEL.COM", "LAUNCH.COM"):
-            shutil.copy(os.path.join(build, program), folder)
+        for program in list(DOS_NAMES.values()) + ["LAUNCH"]:
+            shutil.copy(os.path.join(build, program + ".COM"), folder)
         os.mkdir(os.path.join(folder, "RES"))
         lines = []
         expected = []
@@ -218,14 +245,15 @@ def end_to_end(build, runner, host):
             # The Linux build on the same files.
             with tempfile.TemporaryDirectory() as linux:
                 make_files(linux, case.files)
-                result = subprocess.run([os.path.join(host, "tarquel")] + case.args, cwd=linux,
+                result = subprocess.run([os.path.abspath(os.path.join(host, case.program))] + case.args, cwd=linux,
                                         capture_output=True, check=False)
                 linux_folder = folder_state(linux)
             tag = f"C{number:02d}"
             make_files(os.path.join(folder, tag), case.dos_files if case.dos_files is not None else case.files)
             status = case.dos_status if case.dos_status is not None else result.returncode
             lines += [f"CD \\{tag}",
-                      f"\\LAUNCH.COM \\RES\\{tag}.ERR - 0 0 \\TARQUEL.COM {' '.join(case.args)} > \\RES\\{tag}.OUT"]
+                      f"\\LAUNCH.COM \\RES\\{tag}.ERR - 0 0 \\{DOS_NAMES[case.program]}.COM {' '.join(case.args)}"
+                      f" > \\RES\\{tag}.OUT"]
             lines += errorlevel_lines(status, f"\\RES\\{tag}.LVL")
             expected.append((tag, case, result, linux_folder, status))
         lines.append("CD \\")
