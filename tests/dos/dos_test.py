@@ -10,7 +10,8 @@
       compared with the Linux build
       in HOST run on the same files: the console bytes after LF -> CR LF,
       the errorlevel, standard error (through LAUNCH.COM) and the folder
-      afterwards; the rows where DOS differs say how.
+      afterwards; the rows where DOS differs say how. Each run's stack is
+      measured too (LAUNCH.COM M) and must stay in the room com.ld keeps.
   dos_test.py faults BUILD RUNNER
       TARQUEL.COM with one int 21h call failed, or a Ctrl-C raised, by
       LAUNCH.COM: the report, the errorlevel, the schedule's bytes (old or
@@ -19,6 +20,7 @@
 BUILD holds the .COM programs, RUNNER is dosbox-run."""
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -171,6 +173,30 @@ class Case:
     dos_folder: dict = None
 
 
+def link_facts(build, name):
+    """Where the program NAME's image and .bss end (from its link map), and
+    the stack room the linker script keeps below the top of the segment."""
+    facts = {}
+    with open(os.path.join(build, name + ".MAP"), encoding="ascii") as link_map:
+        for line in link_map:
+            words = line.split()
+            if len(words) >= 5 and words[4] in ("__image_end", "__bss_end"):
+                facts[words[4]] = int(words[0], 16)
+    with open(os.path.join(SOURCE, "cmake", "dos", "com.ld"), encoding="ascii") as script:
+        facts["StackRoom"] = int(re.search(r"StackRoom = (0x[0-9A-Fa-f]+);", script.read()).group(1), 16)
+    return facts
+
+
+PAINT = 0xCC
+STACK_TOP = 0xFFFE
+
+
+def stack_reach(dump, bss_end):
+    """The lowest offset the stack reached: the first byte above .bss that
+    the program changed in the painted segment."""
+    return next((at for at in range(bss_end, STACK_TOP) if dump[at] != PAINT), STACK_TOP)
+
+
 def crlf(data):
     return data.replace(b"\n", b"\r\n")
 
@@ -252,22 +278,35 @@ def end_to_end(build, runner, host):
             make_files(os.path.join(folder, tag), case.dos_files if case.dos_files is not None else case.files)
             status = case.dos_status if case.dos_status is not None else result.returncode
             lines += [f"CD \\{tag}",
-                      f"\\LAUNCH.COM \\RES\\{tag}.ERR - 0 0 \\{DOS_NAMES[case.program]}.COM {' '.join(case.args)}"
+                      f"\\LAUNCH.COM \\RES\\{tag}.ERR M 0 \\RES\\{tag}.MEM \\{DOS_NAMES[case.program]}.COM"
+                      f" {' '.join(case.args)}"
                       f" > \\RES\\{tag}.OUT"]
             lines += errorlevel_lines(status, f"\\RES\\{tag}.LVL")
             expected.append((tag, case, result, linux_folder, status))
         lines.append("CD \\")
         run_dosbox(runner, folder, lines)
+        facts = {program: link_facts(build, program) for program in DOS_NAMES.values()}
+        deepest = {program: 0 for program in DOS_NAMES.values()}
         for tag, case, result, linux_folder, status in expected:
             failures.rows += 1
             row = f"{tag} {case.name}"
             results = os.path.join(folder, "RES", tag)
+            # The stack stays in the room the start-up file checks.
+            program = DOS_NAMES[case.program]
+            dump = read(results + ".MEM") or bytes(65536)
+            stack = STACK_TOP - stack_reach(dump, facts[program]["__bss_end"])
+            deepest[program] = max(deepest[program], stack)
+            failures.expect(row, "stack within the room kept for it", stack <= facts[program]["StackRoom"], True)
             failures.expect(row, "console", read(results + ".OUT"), crlf(result.stdout))
             failures.expect(row, "standard error", read(results + ".ERR"),
                             case.dos_stderr if case.dos_stderr is not None else crlf(result.stderr))
             failures.expect(row, "errorlevel", read(results + ".LVL"), b"%d\r\n" % status)
             failures.expect(row, "folder afterwards", folder_state(os.path.join(folder, tag)),
                             case.dos_folder if case.dos_folder is not None else linux_folder)
+    for program, fact in facts.items():
+        print(f"{program}.COM: image {fact['__image_end'] - 0x100} bytes, .bss {fact['__bss_end'] - fact['__image_end']},"
+              f" deepest stack {deepest[program]} of {fact['StackRoom']} kept,"
+              f" {fact['__bss_end'] + deepest[program] + 2} bytes of the segment used")
     return failures.finish()
 
 

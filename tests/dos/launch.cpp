@@ -154,6 +154,77 @@ void SetVector21(std::uint16_t Segment, std::uint16_t HandlerOffset) {
                : "memory");
 }
 
+constexpr std::uint8_t Paint = 0xCC;
+constexpr std::uint16_t PaintedParagraphs = 0x2000;  // 128 KiB: an environment and a 64 KiB program
+
+/// Fills the 64 KiB at Segment:0 with Paint.
+void PaintSegment(std::uint16_t Segment) {
+  asm volatile(
+      "pushw %%es\n\t"
+      "movw %w[Segment], %%es\n\t"
+      "xorw %%di, %%di\n\t"
+      "movw $0x8000, %%cx\n\t"
+      "rep stosw\n\t"
+      "popw %%es"
+      :
+      : [Segment] "r"(Segment), "a"(std::uint16_t{Paint} * 0x101U)
+      : "cx", "di", "memory");
+}
+
+/// The byte at Segment:Where.
+std::uint8_t FarByte(std::uint16_t Segment, std::uint16_t Where) {
+  std::uint8_t Byte = 0;
+  asm volatile("pushw %%es\n\tmovw %w[Segment], %%es\n\tmovb %%es:(%%bx), %0\n\tpopw %%es"
+               : "=q"(Byte)
+               : [Segment] "r"(Segment), "b"(Where)
+               : "memory");
+  return Byte;
+}
+
+/// Writes the 64 KiB at Segment:0 to Handle, in two halves.
+int WriteSegment(NativeHandle Handle, std::uint16_t Segment) {
+  for (const std::uint16_t Half : {std::uint16_t{0}, std::uint16_t{0x8000}}) {
+    std::uint16_t Result = 0x4000;
+    bool Carry = false;
+    asm volatile("pushw %%ds\n\tmovw %w[Segment], %%ds\n\tint $0x21\n\tpopw %%ds"
+                 : "=@ccc"(Carry), "+a"(Result)
+                 : [Segment] "r"(Segment), "b"(static_cast<std::uint16_t>(Handle)), "c"(0x8000), "d"(Half)
+                 : "memory");
+    if (Carry) return Result;
+    if (Result != 0x8000) return ShortWriteError;
+  }
+  return 0;
+}
+
+/// Paints the largest free block (its first 128 KiB), where DOS will put
+/// the program's environment and the program. Returns its segment.
+std::uint16_t PaintFreeMemory() {
+  DosRegisters Largest{.AX = 0x4800, .BX = 0xFFFF};
+  (void)CallDos(Largest);
+  if (Largest.BX < PaintedParagraphs) Stop("too little memory to measure");
+  DosRegisters Take{.AX = 0x4800, .BX = Largest.BX};
+  if (CallDos(Take) != 0) Stop("cannot take the free memory");
+  const std::uint16_t Base = Take.AX;
+  for (std::uint16_t Part = 0; Part < PaintedParagraphs; Part += 0x1000) PaintSegment(Base + Part);
+  asm volatile("pushw %%es\n\tmovw %w0, %%es\n\tmovb $0x49, %%ah\n\tint $0x21\n\tpopw %%es"
+               :
+               : "r"(Base)
+               : "ax", "memory", "cc");
+  return Base;
+}
+
+/// Finds the program's segment in the painted memory from Base: the PSP
+/// starts with int 20h (CDh 20h), and the image at 100h with Head.
+std::uint16_t FindProgram(std::uint16_t Base, const std::array<std::uint8_t, 16>& Head) {
+  for (std::uint16_t Segment = Base; Segment < Base + PaintedParagraphs - 0x1000; ++Segment) {
+    if (FarByte(Segment, 0) != 0xCD || FarByte(Segment, 1) != 0x20) continue;
+    bool Same = true;
+    for (std::uint16_t I = 0; I < Head.size() && Same; ++I) Same = FarByte(Segment, 0x100 + I) == Head[I];
+    if (Same) return Segment;
+  }
+  Stop("the program's segment was not found");
+}
+
 template <typename Number>
 Number ParseOr(std::string_view Text, int Base, std::string_view Why) {
   Number Value = 0;
@@ -168,7 +239,8 @@ int main() {
   const std::span<const char* const> Arguments = ProgramArguments(0, nullptr);
   if (Arguments.size() < 5) Stop("usage: LAUNCH ERRFILE FUNCTION N FAULT PROGRAM [ARGUMENTS...]");
   const std::string_view Function = Arguments[1];
-  if (Function != "-") {
+  const bool Measuring = Function == "M";
+  if (Function != "-" && !Measuring) {
     HookFunction = ParseOr<std::uint8_t>(Function, 16, "FUNCTION is no hexadecimal byte");
     HookCount = ParseOr<std::uint16_t>(Arguments[2], 10, "N is no number");
     const std::string_view Fault = Arguments[3];
@@ -209,6 +281,17 @@ int main() {
     OldVector[1] = OldSegment;
     SetVector21(Segment, Offset(reinterpret_cast<const void*>(&Hook21)));
   }
+  std::array<std::uint8_t, 16> Head{};
+  std::uint16_t Painted = 0;
+  if (Measuring) {
+    SystemFile Image;
+    std::size_t Got = 0;
+    if (OpenForReading(Arguments[4], Image) != 0 ||
+        ReadBytes(Image.Get(), {reinterpret_cast<char*>(Head.data()), Head.size()}, Got) != 0 || Got != Head.size()) {
+      Stop("cannot read PROGRAM");
+    }
+    Painted = PaintFreeMemory();
+  }
   const int Error = Exec(Arguments[4]);
   if (HookFunction != 0) SetVector21(OldVector[1], OldVector[0]);
   if (Error != 0) Stop("cannot run PROGRAM");
@@ -217,5 +300,12 @@ int main() {
   (void)CallDos(Ended);
   if (HookFunction != 0 && HookReached == 0) Write(ErrorFile, "[fault not reached]\r\n");
   if ((Ended.AX >> 8U) == 1) Write(ErrorFile, "[ended by Ctrl-C]\r\n");
+  if (Measuring) {
+    const std::uint16_t Program = FindProgram(Painted, Head);
+    DosRegisters Dump{.AX = 0x3C00, .CX = 0, .DX = Offset(Arguments[3])};
+    if (CallDos(Dump) != 0 || WriteSegment(Dump.AX, Program) != 0 || CloseHandleOf(Dump.AX) != 0) {
+      Stop("cannot write the dump");
+    }
+  }
   return Ended.AX & 0xFFU;
 }
