@@ -18,11 +18,11 @@ foreach(program dos_name IN ZIP_LISTS TARQUEL_PROGRAMS TARQUEL_DOS_NAMES)
 endforeach()
 
 if(TARQUEL_TESTS)
-  # The unit tests that run in DOSBox, on the text routines and the DOS side
-  # of the system layer.
+  # The unit tests that run in DOSBox, on the text routines, the line check,
+  # the codec and the DOS side of the system layer.
   add_executable(dos_units tests/dos/dos_units.cpp)
   tarquel_dos_com(dos_units DOS_UNIT)
-  target_link_libraries(dos_units PRIVATE tarquel_text tarquel_system tarquel_library_hooks tarquel_program_code)
+  target_link_libraries(dos_units PRIVATE tarquel_schedule_core tarquel_system tarquel_library_hooks tarquel_program_code)
 endif()
 
 if(TARQUEL_TESTS)

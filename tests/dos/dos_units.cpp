@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The unit tests that run in DOSBox: the text routines as the 16-bit build
-// compiles them (64-bit arithmetic through the runtime's division) and the
-// DOS side of the system layer on real DOS files. Run as
+// The unit tests that run in DOSBox: the text routines, the line check and
+// the 40-byte codec as the 16-bit build compiles them (64-bit arithmetic
+// through the runtime's division), and the DOS side of the system layer on
+// real DOS files. Run as
 //   DOS_UNIT.COM one  two -eX
 // in a folder holding the file FIVE.TXT ("12345") and the folder SUB, with
 // as drive A: a FAT disk holding the read-only file R.SCD; it
@@ -14,6 +15,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "schedule/line_check.h"
+#include "schedule/schedule_codec.h"
 #include "system/arguments.h"
 #include "system/dos/dos_call.h"
 #include "system/file.h"
@@ -117,6 +120,42 @@ void TestWords() {
   CheckEqual(WordPosition(1, 5, Line), 0, "no fifth word");
   Check(ExtractWords(Line, 2, 2).View() == "12 ;", "words two and three");
   Check(VisibleWord("a\t\x01z\xc2\x85").View() == "a\\t\\x01z\\xC2\\x85", "control bytes escaped");
+}
+
+void TestEventLines() {
+  struct Case {
+    std::string_view Line;
+    LineFault Fault;
+    std::uint16_t Minutes;
+    std::uint8_t Level;
+  };
+  constexpr std::array<Case, 9> Cases{{
+      {"7:30 12 morning", LineFault::None, 7 * 60 + 30, 12},
+      {"23:59 $FF", LineFault::None, 23 * 60 + 59, 255},
+      {"12:5 +3", LineFault::None, 12 * 60 + 5, 3},
+      {"7:", LineFault::MissingLevel, 0, 0},
+      {"7:30 256", LineFault::BadLevel, 0, 0},
+      {"7:30 65536", LineFault::BadLevel, 0, 0},
+      {"7:30 $100FF", LineFault::BadLevel, 0, 0},
+      {"24:00 1", LineFault::BadTime, 0, 0},
+      {"1:2:3 1", LineFault::BadTime, 0, 0},
+  }};
+  EventTable Table;
+  ClearEventTable(Table);
+  std::size_t Slot = 0;
+  for (const Case& C : Cases) {
+    const ShortText Line(C.Line);
+    const LineCheck Found = CheckEventLine(Line);
+    Check(Found.Fault == C.Fault, C.Line);
+    if (C.Fault != LineFault::None || Found.Fault != LineFault::None) continue;
+    CheckEqual(Found.Event.Minutes, C.Minutes, C.Line);
+    CheckEqual(Found.Event.ErrorLevel, C.Level, C.Line);
+    Table[Slot++] = Found.Event;
+  }
+  const ScheduleBytes Bytes = EncodeEventTable(Table);
+  CheckEqual(Bytes[0] | Bytes[1] << 8U, 7 * 60 + 30, "minutes little-endian first");
+  CheckEqual(Bytes[12], 0xFF, "an empty slot's minutes");
+  Check(DecodeEventTable(Bytes) == Table, "the 40 bytes decode to the table encoded");
 }
 
 void TestArguments() {
@@ -253,6 +292,7 @@ void TestReasons() {
 int main() {
   TestNumbers();
   TestWords();
+  TestEventLines();
   TestArguments();
   TestReading();
   TestWriting();
