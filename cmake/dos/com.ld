@@ -5,7 +5,7 @@
    assertion below checks at link time that the image, .bss and the stack
    room fit at all. */
 ENTRY(_start)
-StackRoom = 0x3000;
+StackRoom = 0x3800;
 
 SECTIONS {
   . = 0x100;

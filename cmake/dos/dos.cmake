@@ -8,7 +8,8 @@ target_link_libraries(tarquel_dos_runtime PRIVATE tarquel_base tarquel_program_c
 
 # Makes TARGET the program NAME.COM, with a link map NAME.MAP beside it.
 function(tarquel_dos_com TARGET NAME)
-  set_target_properties(${TARGET} PROPERTIES OUTPUT_NAME ${NAME} SUFFIX .COM)
+  set_target_properties(${TARGET} PROPERTIES OUTPUT_NAME ${NAME} SUFFIX .COM
+                                             LINK_DEPENDS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/com.ld)
   target_link_libraries(${TARGET} PRIVATE tarquel_dos_runtime)
   target_link_options(${TARGET} PRIVATE -Wl,-Map=${CMAKE_BINARY_DIR}/${NAME}.MAP)
 endfunction()
@@ -29,7 +30,8 @@ if(TARQUEL_TESTS)
   # The launcher of the DOS tests: standard error to a file, one DOS call
   # failed. It has its own start-up, which gives memory back for the program.
   add_executable(dos_launch tests/dos/launch.cpp ${CMAKE_CURRENT_LIST_DIR}/runtime.cpp)
-  set_target_properties(dos_launch PROPERTIES OUTPUT_NAME LAUNCH SUFFIX .COM)
+  set_target_properties(dos_launch PROPERTIES OUTPUT_NAME LAUNCH SUFFIX .COM
+                                              LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/com.ld)
   target_link_options(dos_launch PRIVATE -Wl,-Map=${CMAKE_BINARY_DIR}/LAUNCH.MAP)
   target_link_libraries(dos_launch PRIVATE tarquel_system tarquel_library_hooks tarquel_program_code)
 endif()

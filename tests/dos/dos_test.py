@@ -166,8 +166,10 @@ class Case:
     files: dict = field(default_factory=dict)
     program: str = "tarquel"
     # Where DOS differs from Linux: its own files, and what it writes to
-    # standard error, its errorlevel and its folder afterwards.
+    # the console and standard error, its errorlevel and its folder
+    # afterwards.
     dos_files: dict = None
+    dos_stdout: bytes = None
     dos_stderr: bytes = None
     dos_status: int = None
     dos_folder: dict = None
@@ -235,6 +237,11 @@ CASES = [
     # DOS cuts a base name to eight characters itself.
     Case("a long prefix", ["-eLONGPREFIX"], {"LONGPREFIX.cfg": QARL},
          dos_files={"LONGPREF.CFG": QARL}, dos_folder={"LONGPREF.CFG": QARL, "LONGPREF.SCD": QARL_SCD}),
+    # DOS names are case-insensitive: Linux finds no QARL.cfg here.
+    Case("a lower-case event file", ["-eqarl"], {"qarl.cfg": QARL},
+         dos_stdout=b"\r\nTarquel v1.10 - External Event Compiler for Kivo\r\n\r\nReading your event file....\r\n"
+                    b"Converting to Kivo readable form.....\r\nDone!\r\n\r\n",
+         dos_status=0, dos_folder={"QARL.CFG": QARL, "QARL.SCD": QARL_SCD}),
     # The viewer.
     Case("a schedule shown", ["qarl.scd"], {"qarl.scd": QARL_SCD}, "tarquel-show"),
     Case("an empty schedule shown", ["qarl.scd"], {"qarl.scd": bytes.fromhex("ffff00ff" * 10)}, "tarquel-show"),
@@ -297,7 +304,8 @@ def end_to_end(build, runner, host):
             stack = STACK_TOP - stack_reach(dump, facts[program]["__bss_end"])
             deepest[program] = max(deepest[program], stack)
             failures.expect(row, "stack within the room kept for it", stack <= facts[program]["StackRoom"], True)
-            failures.expect(row, "console", read(results + ".OUT"), crlf(result.stdout))
+            failures.expect(row, "console", read(results + ".OUT"),
+                            case.dos_stdout if case.dos_stdout is not None else crlf(result.stdout))
             failures.expect(row, "standard error", read(results + ".ERR"),
                             case.dos_stderr if case.dos_stderr is not None else crlf(result.stderr))
             failures.expect(row, "errorlevel", read(results + ".LVL"), b"%d\r\n" % status)
