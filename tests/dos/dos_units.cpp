@@ -298,6 +298,9 @@ int main() {
   TestWriting();
   TestReplacing();
   TestReasons();
+  // The find-first calls above wrote their results over the command tail.
+  const std::span<const char* const> Again = ProgramArguments(0, nullptr);
+  Check(Again.size() == 3 && std::string_view(Again[2]) == "-eX", "the arguments outlive a find-first call");
   SayNumber(Checks);
   Say(" checks, ");
   SayNumber(Failures);
