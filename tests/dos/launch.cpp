@@ -36,13 +36,20 @@ volatile std::uint16_t SavedStack = 0;
 void Hook21();
 }
 
-// The launcher's own start: its stack below the top of its .bss room, and
-// the memory above given back to DOS, so that the program can be loaded.
+// The launcher's own start: .bss cleared (DOS leaves in memory whatever the
+// last program there left), its stack at the top of the room above .bss,
+// and the memory above given back to DOS, so that the program can be
+// loaded.
 asm(R"(
   .section .text.start,"ax",@progbits
   .globl _start
 _start:
   cld
+  movw $__bss_start, %di
+  movw $__bss_end, %cx
+  subw %di, %cx
+  xorb %al, %al
+  rep stosb
   movl $__stack_floor, %esp
   movw $__stack_floor + 15, %bx
   shrw $4, %bx
