@@ -4,9 +4,10 @@
 
 // The operating-system layer: the only code that calls the system. It knows
 // nothing of events, schedules or stops; every operation returns 0 or the
-// system's error number (errno on POSIX, GetLastError() on Windows), and the
-// callers above turn those numbers into their own reports. The interface
-// holds no system type, so each platform has its own source below it.
+// system's error number (errno on POSIX, GetLastError() on Windows, the
+// error code on DOS), and the callers above turn those numbers into their
+// own reports. The interface holds no system type, so each platform has its
+// own source below it.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +16,7 @@
 #include <utility>
 
 /// A file, pipe or console as the system names it: a file descriptor on
-/// POSIX, a HANDLE on Windows.
+/// POSIX, a HANDLE on Windows, a handle number on DOS.
 using NativeHandle = std::intptr_t;
 inline constexpr NativeHandle NoHandle = -1;
 
@@ -23,7 +24,7 @@ inline constexpr NativeHandle NoHandle = -1;
 inline constexpr int ShortWriteError = 101;
 
 /// The line end of every console line.
-#if defined(_WIN32)
+#if defined(_WIN32) || defined(TARQUEL_DOS)
 inline constexpr std::string_view ConsoleLineEnd = "\r\n";
 #else
 inline constexpr std::string_view ConsoleLineEnd = "\n";
@@ -83,8 +84,13 @@ class SystemFile {
 /// the error number.
 [[nodiscard]] int ReadBytes(NativeHandle Handle, std::span<char> Room, std::size_t& Got);
 
-/// The size of the blocks in which the programs read their input.
+/// The size of the blocks in which the programs read their input. A DOS
+/// program's one 64 KiB segment holds its block beside its code.
+#if defined(TARQUEL_DOS)
+inline constexpr std::size_t ReadBlockSize = std::size_t{8} * 1024;
+#else
 inline constexpr std::size_t ReadBlockSize = std::size_t{128} * 1024;
+#endif
 
 /// Reads Handle in blocks of Room's size and hands each block to Take as a
 /// std::string_view, and an empty one at the end of the file. Take returns

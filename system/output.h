@@ -26,7 +26,13 @@ class BufferedOutput {
 
  private:
   NativeHandle Target;
+  // On DOS the room shares the one 64 KiB segment with the stack it stands
+  // on, twice in the checker.
+#if defined(TARQUEL_DOS)
+  std::array<char, 1024> Room{};
+#else
   std::array<char, 8192> Room{};
+#endif
   std::size_t Used = 0;
   int Error = 0;
 };

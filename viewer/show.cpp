@@ -72,7 +72,7 @@ Trouble ReadSchedule(const char* Path, ScheduleBytes& Bytes) {
   std::array<char, 4096> Block{};
   const int Error = ReadBlocks(File.Get(), Block, [&](std::string_view Got) {
     for (std::size_t I = 0; I < Got.size() && Length + I < ScheduleSize; ++I) {
-      Bytes[Length + I] = static_cast<std::uint8_t>(Got[I]);
+      Bytes[static_cast<std::size_t>(Length + I)] = static_cast<std::uint8_t>(Got[I]);
     }
     Length += Got.size();
     return Length <= ScheduleSize;

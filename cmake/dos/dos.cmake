@@ -1,0 +1,71 @@
+# SPDX-License-Identifier: MIT
+# The DOS build (the toolchain file i386-dos.cmake): each program as an 8.3
+# .COM with the start-up and runtime files, the tests run in DOSBox, and the
+# FreeDOS package.
+set(TARQUEL_DOS_NAMES TARQUEL TQSHOW TQCHECK)
+add_library(tarquel_dos_runtime OBJECT ${CMAKE_CURRENT_LIST_DIR}/start.cpp ${CMAKE_CURRENT_LIST_DIR}/runtime.cpp)
+target_link_libraries(tarquel_dos_runtime PRIVATE tarquel_base tarquel_program_code)
+
+# Makes TARGET the program NAME.COM, with a link map NAME.MAP beside it.
+function(tarquel_dos_com TARGET NAME)
+  set_target_properties(${TARGET} PROPERTIES OUTPUT_NAME ${NAME} SUFFIX .COM
+                                             LINK_DEPENDS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/com.ld)
+  target_link_libraries(${TARGET} PRIVATE tarquel_dos_runtime)
+  target_link_options(${TARGET} PRIVATE -Wl,-Map=${CMAKE_BINARY_DIR}/${NAME}.MAP)
+endfunction()
+
+foreach(program dos_name IN ZIP_LISTS TARQUEL_PROGRAMS TARQUEL_DOS_NAMES)
+  tarquel_dos_com(${program} ${dos_name})
+endforeach()
+
+if(TARQUEL_TESTS)
+  # The unit tests that run in DOSBox, on the text routines, the line check,
+  # the codec and the DOS side of the system layer.
+  add_executable(dos_units tests/dos/dos_units.cpp)
+  tarquel_dos_com(dos_units DOS_UNIT)
+  target_link_libraries(dos_units PRIVATE tarquel_schedule_core tarquel_system tarquel_library_hooks tarquel_program_code)
+endif()
+
+if(TARQUEL_TESTS)
+  # The launcher of the DOS tests: standard error to a file, one DOS call
+  # failed. It has its own start-up, which gives memory back for the program.
+  add_executable(dos_launch tests/dos/launch.cpp ${CMAKE_CURRENT_LIST_DIR}/runtime.cpp)
+  set_target_properties(dos_launch PROPERTIES OUTPUT_NAME LAUNCH SUFFIX .COM
+                                              LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/com.ld)
+  target_link_options(dos_launch PRIVATE -Wl,-Map=${CMAKE_BINARY_DIR}/LAUNCH.MAP)
+  target_link_libraries(dos_launch PRIVATE tarquel_system tarquel_library_hooks tarquel_program_code)
+endif()
+
+if(TARQUEL_TESTS)
+  # The Linux build of the same sources, which the end-to-end table compares
+  # with.
+  include(ExternalProject)
+  ExternalProject_Add(tarquel_host
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${CMAKE_BINARY_DIR}/host
+    CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DTARQUEL_TESTS=OFF
+    BUILD_COMMAND ${CMAKE_COMMAND} --build . --target ${TARQUEL_PROGRAMS}
+    BUILD_ALWAYS ON
+    INSTALL_COMMAND "")
+  add_custom_target(dos_test_programs ALL DEPENDS tarquel_host dos_units dos_launch ${TARQUEL_PROGRAMS})
+
+  enable_testing()
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(runner ${CMAKE_CURRENT_LIST_DIR}/dosbox-run)
+  set(driver ${PROJECT_SOURCE_DIR}/tests/dos/dos_test.py)
+  add_test(NAME Dos.Units COMMAND Python3::Interpreter ${driver} units ${CMAKE_BINARY_DIR} ${runner})
+  add_test(NAME Dos.EndToEnd COMMAND Python3::Interpreter ${driver} end-to-end ${CMAKE_BINARY_DIR} ${runner}
+                                     ${CMAKE_BINARY_DIR}/host)
+  add_test(NAME Dos.Faults COMMAND Python3::Interpreter ${driver} faults ${CMAKE_BINARY_DIR} ${runner})
+endif()
+
+# The FreeDOS package TARQUEL.ZIP: cmake --build --preset dos --target dos_package
+find_program(GROFF groff REQUIRED)
+add_custom_target(dos_package
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DBINARY_DIR=${CMAKE_BINARY_DIR}
+          -DPROJECT_VERSION=${PROJECT_VERSION} -DGROFF=${GROFF} "-DPAGES=${TARQUEL_PROGRAMS}"
+          "-DDOS_NAMES=${TARQUEL_DOS_NAMES}" -P ${CMAKE_CURRENT_LIST_DIR}/package.cmake
+  DEPENDS ${TARQUEL_PROGRAMS}
+  BYPRODUCTS ${CMAKE_BINARY_DIR}/TARQUEL.ZIP
+  COMMENT "Building the FreeDOS package TARQUEL.ZIP"
+  VERBATIM)

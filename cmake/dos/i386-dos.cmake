@@ -1,0 +1,22 @@
+# SPDX-License-Identifier: MIT
+# DOS .COM programs for a 386 or later: clang's real-mode code (-m16) linked
+# by ld.lld into one 64 KiB segment at 100h (com.ld), with the start-up and
+# runtime files of this folder in place of a C library.
+set(CMAKE_SYSTEM_NAME Generic)
+set(CMAKE_SYSTEM_PROCESSOR i386)
+set(TARQUEL_DOS ON)
+
+set(CMAKE_CXX_COMPILER clang++)
+set(CMAKE_CXX_COMPILER_TARGET i386-pc-linux-gnu)
+# The 32-bit multilib configuration headers of libstdc++ (g++-multilib) serve
+# its header-only parts; nothing of the library is linked.
+set(CMAKE_CXX_FLAGS_INIT
+    "-m16 -march=i386 -DTARQUEL_DOS=1 -fno-exceptions -fno-rtti -fno-pic -fno-asynchronous-unwind-tables \
+-fno-unwind-tables -fno-stack-protector -fno-threadsafe-statics -ffunction-sections -fdata-sections")
+# -Os, not -Oz: -Oz calls __ashldi3 for 64-bit shifts.
+set(CMAKE_CXX_FLAGS_RELEASE_INIT "-Os -DNDEBUG")
+set(CMAKE_EXE_LINKER_FLAGS_INIT
+    "-m16 -nostdlib -static -fuse-ld=lld -Wl,-T,${CMAKE_CURRENT_LIST_DIR}/com.ld -Wl,--gc-sections -Wl,--oformat=binary")
+# The compiler check would link a program without the start-up file.
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+set(CMAKE_EXECUTABLE_SUFFIX .COM)

@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: MIT
+// What the compiler and libstdc++'s header-only parts call and no C library
+// provides here: the memory and string routines, 64-bit division and the
+// registration of static destructors (the library's hook for a failed check
+// is system/library_hooks.cpp). Every pointer is an offset in the program's one segment, and
+// DS = ES, so the string instructions serve.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "system/process.h"
+
+extern "C" {
+
+void* memcpy(void* To, const void* From, std::size_t Size) {
+  void* Dest = To;
+  asm volatile("rep movsb" : "+D"(Dest), "+S"(From), "+c"(Size) : : "memory");
+  return To;
+}
+
+void* memmove(void* To, const void* From, std::size_t Size) {
+  if (To <= From || static_cast<const char*>(From) + Size <= static_cast<char*>(To)) return memcpy(To, From, Size);
+  // Overlapping with the target above the source: copy from the end down.
+  void* Dest = static_cast<char*>(To) + Size - 1;
+  const void* Source = static_cast<const char*>(From) + Size - 1;
+  asm volatile("std\n\trep movsb\n\tcld" : "+D"(Dest), "+S"(Source), "+c"(Size) : : "memory");
+  return To;
+}
+
+void* memset(void* To, int Value, std::size_t Size) {
+  void* Dest = To;
+  asm volatile("rep stosb" : "+D"(Dest), "+c"(Size) : "a"(Value) : "memory");
+  return To;
+}
+
+int memcmp(const void* Left, const void* Right, std::size_t Size) {
+  const auto* L = static_cast<const unsigned char*>(Left);
+  const auto* R = static_cast<const unsigned char*>(Right);
+  for (std::size_t I = 0; I < Size; ++I) {
+    if (L[I] != R[I]) return L[I] < R[I] ? -1 : 1;
+  }
+  return 0;
+}
+
+void* memchr(const void* Bytes, int Value, std::size_t Size) {
+  const auto* P = static_cast<const unsigned char*>(Bytes);
+  for (std::size_t I = 0; I < Size; ++I) {
+    if (P[I] == static_cast<unsigned char>(Value)) return const_cast<unsigned char*>(P + I);
+  }
+  return nullptr;
+}
+
+std::size_t strlen(const char* Text) {
+  std::size_t Size = 0;
+  while (Text[Size] != '\0') ++Size;
+  return Size;
+}
+
+/// Unsigned 64-bit division by shifts and subtractions; the remainder goes
+/// to Rest.
+static std::uint64_t DivideUnsigned(std::uint64_t Dividend, std::uint64_t Divisor, std::uint64_t& Rest) {
+  std::uint64_t Quotient = 0;
+  std::uint64_t Remainder = 0;
+  for (int Bit = 63; Bit >= 0; --Bit) {
+    Remainder = (Remainder << 1U) | ((Dividend >> static_cast<unsigned>(Bit)) & 1U);
+    if (Remainder >= Divisor) {
+      Remainder -= Divisor;
+      Quotient |= std::uint64_t{1} << static_cast<unsigned>(Bit);
+    }
+  }
+  Rest = Remainder;
+  return Quotient;
+}
+
+std::uint64_t __udivdi3(std::uint64_t Dividend, std::uint64_t Divisor) {
+  std::uint64_t Rest = 0;
+  return DivideUnsigned(Dividend, Divisor, Rest);
+}
+
+std::uint64_t __umoddi3(std::uint64_t Dividend, std::uint64_t Divisor) {
+  std::uint64_t Rest = 0;
+  (void)DivideUnsigned(Dividend, Divisor, Rest);
+  return Rest;
+}
+
+// Static destructors are not run: DOS closes every handle when the program
+// ends, and nothing else needs undoing.
+int __cxa_atexit(void (*)(void*), void*, void*) { return 0; }
+void* __dso_handle = nullptr;
+
+void __cxa_pure_virtual() { EndProgram(255); }
+}

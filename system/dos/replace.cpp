@@ -1,0 +1,228 @@
+// SPDX-License-Identifier: MIT
+#include "system/replace.h"
+
+#include <array>
+#include <cstring>
+#include <string_view>
+
+#include "system/dos/dos_call.h"
+#include "system/dos/names.h"
+
+// DOS cannot rename a file onto an existing one, so a temporary file put in
+// place needs the old one deleted first: a moment with no schedule. Where
+// the old schedule is a disk file of the new size (every schedule is 40
+// bytes), the new bytes are instead written over the old ones at offset 0
+// with one write, and committed: the name stands throughout, and the file
+// holds the old bytes or the new ones, as one sector of one cluster is
+// written. Only where there is no such file does a temporary file serve.
+
+namespace {
+
+constexpr std::uint16_t ReadOnlyAttribute = 0x01;
+constexpr std::uint16_t DirectoryAttribute = 0x10;
+constexpr int MaxTemporaryTries = 16;
+
+ReplaceOutcome Failed(int Error, ReplaceStep Step) { return {Error, Step, false}; }
+
+}  // namespace
+
+// Set by the int 23h handler below while a temporary file exists.
+extern "C" {
+volatile bool TarquelBreakArrived = false;
+}
+
+// Holds a Ctrl-C or Ctrl-Break: DOS goes on with the call it interrupted.
+extern "C" void HoldBreak();
+asm(R"(
+  .section .text.HoldBreak,"ax",@progbits
+  .globl HoldBreak
+HoldBreak:
+  movb $1, %cs:TarquelBreakArrived
+  iret
+)");
+
+namespace {
+
+/// Points an interrupt vector at a handler of this program, or back at the
+/// saved far address. The handlers live in the program's segment (CS).
+void SetVector(std::uint8_t Number, std::uint16_t Segment, std::uint16_t HandlerOffset) {
+  // AH = 25h takes DS:DX; DS is the program's segment, so it is swapped in
+  // and out around the call.
+  asm volatile(
+      "pushw %%ds\n\t"
+      "movw %w[Segment], %%ds\n\t"
+      "int $0x21\n\t"
+      "popw %%ds"
+      :
+      : "a"(static_cast<std::uint16_t>(0x2500U | Number)), "d"(HandlerOffset), [Segment] "r"(Segment)
+      : "memory");
+}
+
+std::uint16_t CodeSegment() {
+  std::uint16_t Segment = 0;
+  asm("movw %%cs, %0" : "=r"(Segment));
+  return Segment;
+}
+
+/// While it lives, Ctrl-C and Ctrl-Break are held, not acted on: Arrived()
+/// tells whether one came, and the caller ends the run with a report once no
+/// temporary file is left. The previous int 23h handler is put back at the
+/// end.
+class BreakHeld {
+ public:
+  BreakHeld() {
+    DosRegisters R{.AX = 0x3523};
+    asm volatile("int $0x21\n\tmovw %%es, %0" : "=r"(SavedSegment), "+a"(R.AX), "=b"(SavedOffset) : : "memory");
+    // ES must be DS again: the string routines write through it.
+    asm volatile("pushw %%ds\n\tpopw %%es" : : : "memory");
+    TarquelBreakArrived = false;
+    SetVector(0x23, CodeSegment(), Offset(reinterpret_cast<const void*>(&HoldBreak)));
+  }
+  BreakHeld(const BreakHeld&) = delete;
+  BreakHeld& operator=(const BreakHeld&) = delete;
+  ~BreakHeld() { SetVector(0x23, SavedSegment, SavedOffset); }
+  /// True when a Ctrl-C came; it then counts as handled.
+  [[nodiscard]] static bool Arrived() {
+    const bool Came = TarquelBreakArrived;
+    TarquelBreakArrived = false;
+    return Came;
+  }
+
+ private:
+  std::uint16_t SavedSegment = 0;
+  std::uint16_t SavedOffset = 0;
+};
+
+/// A name beside Path: its folder, then Base.
+struct SiblingName {
+  std::array<char, 160> Chars{};
+  [[nodiscard]] const char* CStr() const { return Chars.data(); }
+  [[nodiscard]] bool Set(std::string_view Path, std::string_view Base) {
+    const std::size_t Cut = Path.find_last_of("\\/:");
+    const std::size_t Folder = Cut == std::string_view::npos ? 0 : Cut + 1;
+    if (Folder + Base.size() + 1 > Chars.size()) return false;
+    std::memcpy(Chars.data(), Path.data(), Folder);
+    std::memcpy(Chars.data() + Folder, Base.data(), Base.size());
+    Chars[Folder + Base.size()] = '\0';
+    return true;
+  }
+};
+
+SiblingName Temporary;
+
+/// The BIOS tick count, which changes 18.2 times a second.
+std::uint16_t Ticks() {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): 0040:006C seen from segment 0.
+  std::uint16_t Count = 0;
+  asm volatile(
+      "pushw %%es\n\t"
+      "xorw %%ax, %%ax\n\t"
+      "movw %%ax, %%es\n\t"
+      "movw %%es:0x46C, %0\n\t"
+      "popw %%es"
+      : "=r"(Count)
+      :
+      : "ax", "memory");
+  return Count;
+}
+
+/// Creates a new temporary file "TQ" + 6 hexadecimal digits + ".TMP" beside
+/// Path with int 21h 5Bh, which fails on an existing name, trying other
+/// digits then. Returns 0 or the DOS error code.
+int CreateTemporary(std::string_view Path, SystemFile& File) {
+  constexpr std::string_view Digits = "0123456789ABCDEF";
+  std::uint32_t Seed = (std::uint32_t{Ticks()} << 8U) ^ static_cast<std::uint32_t>(Offset(&File));
+  int Error = DosFileExists;
+  for (int Try = 0; Try < MaxTemporaryTries && Error == DosFileExists; ++Try) {
+    std::array<char, 12> Base{'T', 'Q', 0, 0, 0, 0, 0, 0, '.', 'T', 'M', 'P'};
+    for (std::size_t I = 0; I < 6; ++I) Base[2 + I] = Digits[(Seed >> (4U * (5U - I))) & 0xFU];
+    if (!Temporary.Set(Path, {Base.data(), Base.size()})) return DosFileNotFound;
+    DosRegisters R{.AX = 0x5B00, .CX = 0, .DX = Offset(Temporary.CStr())};
+    Error = CallDos(R);
+    if (Error == 0) File = SystemFile(R.AX);
+    Seed = Seed * 1103515245U + 12345U;
+  }
+  return Error;
+}
+
+int Delete(const char* Path) {
+  DosRegisters R{.AX = 0x4100, .DX = Offset(Path)};
+  return CallDos(R);
+}
+
+int Commit(const SystemFile& File) {
+  DosRegisters R{.AX = 0x6800, .BX = static_cast<std::uint16_t>(File.Get())};
+  return CallDos(R);
+}
+
+/// Writes Bytes over the start of the open file of the same size.
+ReplaceOutcome WriteInPlace(SystemFile& File, std::span<const std::uint8_t> Bytes) {
+  if (const int Error = WriteBytes(File.Get(), Bytes.data(), Bytes.size()); Error != 0) {
+    return Failed(Error, ReplaceStep::Writing);
+  }
+  if (const int Error = Commit(File); Error != 0) return {Error, ReplaceStep::Syncing, true};
+  if (const int Error = File.Close(); Error != 0) return {Error, ReplaceStep::Closing, true};
+  return {0, ReplaceStep::Closing, true};
+}
+
+/// Writes Bytes to a new temporary file, then puts it at Path, deleting the
+/// old file there first when OldExists.
+ReplaceOutcome WriteThroughTemporary(const char* Path, std::span<const std::uint8_t> Bytes, bool OldExists) {
+  const BreakHeld Held;
+  SystemFile File;
+  if (const int Error = CreateTemporary(Path, File); Error != 0) return Failed(Error, ReplaceStep::CreatingTemporary);
+  // Every failure from here removes the temporary file.
+  auto Fail = [](ReplaceOutcome Outcome) {
+    (void)Delete(Temporary.CStr());
+    return Outcome;
+  };
+  if (const int Error = WriteBytes(File.Get(), Bytes.data(), Bytes.size()); Error != 0) {
+    (void)File.Close();
+    return Fail(Failed(Error, ReplaceStep::Writing));
+  }
+  if (const int Error = Commit(File); Error != 0) {
+    (void)File.Close();
+    return Fail(Failed(Error, ReplaceStep::Syncing));
+  }
+  if (const int Error = File.Close(); Error != 0) return Fail(Failed(Error, ReplaceStep::Closing));
+  if (BreakHeld::Arrived()) return Fail(Failed(BreakError, ReplaceStep::Refusing));
+  if (OldExists) {
+    if (const int Error = Delete(Path); Error != 0) return Fail(Failed(Error, ReplaceStep::Renaming));
+  }
+  DosRegisters R{.AX = 0x5600, .DX = Offset(Temporary.CStr()), .DI = Offset(Path)};
+  if (const int Error = CallDos(R); Error != 0) return Fail(Failed(Error, ReplaceStep::Renaming));
+  // A Ctrl-C during the last two calls is reported once the new bytes stand.
+  if (BreakHeld::Arrived()) return {BreakError, ReplaceStep::Renaming, true};
+  return {0, ReplaceStep::Renaming, true};
+}
+
+}  // namespace
+
+ReplaceOutcome ReplaceFileSafely(const char* Path, std::span<const std::uint8_t> Bytes, const FileIdentity* Keep) {
+  FileIdentity Target;
+  if (const int Error = IdentityOfName(Path, Target); Error != 0) return Failed(Error, ReplaceStep::Checking);
+  if (Keep != nullptr && Target == *Keep) return Failed(DosAccessDenied, ReplaceStep::Refusing);
+  // A device name has no attributes in some DOS versions; it opens,
+  // though, and is refused below.
+  DosRegisters Attributes{.AX = 0x4300, .DX = Offset(Path)};
+  const int AttributeError = CallDos(Attributes);
+  if (AttributeError == 0) {
+    if ((Attributes.CX & DirectoryAttribute) != 0) return Failed(DirectoryError(), ReplaceStep::Refusing);
+    if ((Attributes.CX & ReadOnlyAttribute) != 0) return Failed(DosAccessDenied, ReplaceStep::Refusing);
+  } else if (AttributeError != DosFileNotFound) {
+    return Failed(AttributeError, ReplaceStep::Checking);
+  }
+  DosRegisters Open{.AX = 0x3D02, .DX = Offset(Path)};
+  if (const int Error = CallDos(Open); Error != 0) {
+    if (Error == DosFileNotFound && AttributeError == DosFileNotFound) return WriteThroughTemporary(Path, Bytes, false);
+    return Failed(Error, ReplaceStep::Checking);
+  }
+  SystemFile Existing(Open.AX);
+  FileStatus Facts;
+  if (const int Error = QueryFile(Existing.Get(), Facts); Error != 0) return Failed(Error, ReplaceStep::Checking);
+  // NUL, CON and the other devices are no schedule.
+  if (Facts.Kind != FileKind::Regular) return Failed(DosAccessDenied, ReplaceStep::Refusing);
+  if (Facts.Size == Bytes.size()) return WriteInPlace(Existing, Bytes);
+  if (const int Error = Existing.Close(); Error != 0) return Failed(Error, ReplaceStep::Checking);
+  return WriteThroughTemporary(Path, Bytes, true);
+}

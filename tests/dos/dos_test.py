@@ -1,0 +1,435 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""The DOS tests, each group in one DOSBox start:
+
+  dos_test.py units BUILD RUNNER
+      DOS_UNIT.COM, the unit tests of the text routines and the DOS side of
+      the system layer, on real DOS files.
+  dos_test.py end-to-end BUILD RUNNER HOST
+      TARQUEL.COM, TQSHOW.COM and TQCHECK.COM on a table of cases, each
+      compared with the Linux build
+      in HOST run on the same files: the console bytes after LF -> CR LF,
+      the errorlevel, standard error (through LAUNCH.COM) and the folder
+      afterwards; the rows where DOS differs say how. Each run's stack is
+      measured too (LAUNCH.COM M) and must stay in the room com.ld keeps.
+  dos_test.py faults BUILD RUNNER
+      TARQUEL.COM with one int 21h call failed, or a Ctrl-C raised, by
+      LAUNCH.COM: the report, the errorlevel, the schedule's bytes (old or
+      new, or none where there was none) and no temporary file left.
+
+BUILD holds the .COM programs, RUNNER is dosbox-run."""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+from dataclasses import dataclass, field
+
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+EXAMPLES = os.path.join(SOURCE, "examples")
+
+with open(os.path.join(EXAMPLES, "qarl.cfg"), "rb") as example:
+    QARL = example.read()
+# The schedule the README shows for examples/qarl.cfg.
+QARL_SCD = bytes.fromhex("c2010c00d50203003804ff009f05ff00" + "ffff00ff" * 6)
+OLD_SCD = bytes(range(100, 140))
+
+
+def run_dosbox(runner, folder, lines):
+    """Writes RUN.BAT of Lines (and EXIT) in Folder and runs it in DOSBox."""
+    with open(os.path.join(folder, "RUN.BAT"), "wb") as batch:
+        batch.write(("\r\n".join(lines + ["EXIT"]) + "\r\n").encode("ascii"))
+    status = subprocess.run([runner, folder, "RUN.BAT", "600"], check=False).returncode
+    if status != 0:
+        raise SystemExit(f"DOSBox ended with status {status}")
+
+
+def errorlevel_lines(level, target):
+    """Batch lines that write Level to Target when the errorlevel is Level."""
+    if level == 0:
+        return [f"IF NOT ERRORLEVEL 1 ECHO 0>{target}"]
+    if level == 255:
+        return [f"IF ERRORLEVEL 255 ECHO 255>{target}"]
+    return [f"IF ERRORLEVEL {level} IF NOT ERRORLEVEL {level + 1} ECHO {level}>{target}"]
+
+
+def read(path):
+    try:
+        with open(path, "rb") as data:
+            return data.read()
+    except FileNotFoundError:
+        return None
+
+
+def folder_state(folder):
+    """Every file below Folder, by upper-case relative name, with its bytes;
+    folders as None."""
+    state = {}
+    for root, dirs, files in os.walk(folder):
+        for name in dirs:
+            state[os.path.relpath(os.path.join(root, name), folder).upper()] = None
+        for name in files:
+            state[os.path.relpath(os.path.join(root, name), folder).upper()] = read(os.path.join(root, name))
+    return state
+
+
+def make_files(folder, files):
+    for name, data in files.items():
+        path = os.path.join(folder, name)
+        if data is None:
+            os.makedirs(path, exist_ok=True)
+            continue
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as out:
+            out.write(data)
+
+
+class Failures:
+    def __init__(self):
+        self.count = 0
+        self.rows = 0
+
+    def expect(self, row, what, got, expected):
+        if got != expected:
+            self.count += 1
+            print(f"FAIL {row}: {what}\n  got      {got!r}\n  expected {expected!r}")
+
+    def finish(self):
+        print(f"{self.rows} rows, {self.count} failures")
+        return 0 if self.count == 0 else 1
+
+
+def read_only_floppy():
+    """A FAT12 image of a 1.44 MB floppy disk holding one file, R.SCD
+    ("read-only"), with the read-only attribute."""
+    boot = bytearray(512)
+    boot[0:3] = b"\xeb\x3c\x90"
+    boot[3:11] = b"TARQUEL "
+    boot[11:13] = (512).to_bytes(2, "little")  # bytes per sector
+    boot[13] = 1  # sectors per cluster
+    boot[14:16] = (1).to_bytes(2, "little")  # reserved sectors
+    boot[16] = 2  # FATs
+    boot[17:19] = (224).to_bytes(2, "little")  # root entries
+    boot[19:21] = (2880).to_bytes(2, "little")  # sectors
+    boot[21] = 0xF0  # media
+    boot[22:24] = (9).to_bytes(2, "little")  # sectors per FAT
+    boot[24:26] = (18).to_bytes(2, "little")  # sectors per track
+    boot[26:28] = (2).to_bytes(2, "little")  # heads
+    boot[38] = 0x29
+    boot[39:43] = b"\x15\x00\x00\x00"
+    boot[43:54] = b"NO NAME    "
+    boot[54:62] = b"FAT12   "
+    boot[510:512] = b"\x55\xaa"
+    image = bytearray(2880 * 512)
+    image[0:512] = boot
+    # Cluster 2, the file's only one, ends its chain.
+    for fat in (1, 10):
+        image[fat * 512:fat * 512 + 5] = b"\xf0\xff\xff\xff\x0f"
+    content = b"read-only"
+    entry = bytearray(32)
+    entry[0:11] = b"R       SCD"
+    entry[11] = 0x01  # read-only
+    entry[26:28] = (2).to_bytes(2, "little")
+    entry[28:32] = len(content).to_bytes(4, "little")
+    root, data = 19 * 512, 33 * 512
+    image[root:root + 32] = entry
+    image[data:data + len(content)] = content
+    return bytes(image)
+
+
+def units(build, runner):
+    with tempfile.TemporaryDirectory() as folder:
+        shutil.copy(os.path.join(build, "DOS_UNIT.COM"), folder)
+        # DOSBox writes a read-only file of a mounted host folder anyway
+        # when it runs as root, and sets no attribute on a FAT image, so the
+        # read-only file is made here, in a FAT image that is drive A:.
+        make_files(folder, {"FIVE.TXT": b"12345", "SUB": None, "FAT.IMG": read_only_floppy()})
+        run_dosbox(runner, folder, ["IMGMOUNT A FAT.IMG -t floppy > NUL", "DOS_UNIT.COM one  two -eX > UNIT.OUT"] +
+                   errorlevel_lines(0, "UNIT.LVL"))
+        output = (read(os.path.join(folder, "UNIT.OUT")) or b"").decode("ascii", "replace")
+        print(output, end="")
+        lines = output.strip().splitlines()
+        passed = bool(lines) and lines[-1].endswith(" checks, 0 failed") and read(os.path.join(folder, "UNIT.LVL"))
+        return 0 if passed else 1
+
+
+# The DOS name of each program, by its Linux name.
+DOS_NAMES = {"tarquel": "TARQUEL", "tarquel-show": "TQSHOW", "tarquel-check": "TQCHECK"}
+
+
+@dataclass
+class Case:
+    name: str
+    args: list
+    files: dict = field(default_factory=dict)
+    program: str = "tarquel"
+    # Where DOS differs from Linux: its own files, and what it writes to
+    # the console and standard error, its errorlevel and its folder
+    # afterwards.
+    dos_files: dict = None
+    dos_stdout: bytes = None
+    dos_stderr: bytes = None
+    dos_status: int = None
+    dos_folder: dict = None
+
+
+def link_facts(build, name):
+    """Where the program NAME's image and .bss end (from its link map), and
+    the stack room the linker script keeps below the top of the segment."""
+    facts = {}
+    with open(os.path.join(build, name + ".MAP"), encoding="ascii") as link_map:
+        for line in link_map:
+            words = line.split()
+            if len(words) >= 5 and words[4] in ("__image_end", "__bss_end"):
+                facts[words[4]] = int(words[0], 16)
+    with open(os.path.join(SOURCE, "cmake", "dos", "com.ld"), encoding="ascii") as script:
+        facts["StackRoom"] = int(re.search(r"StackRoom = (0x[0-9A-Fa-f]+);", script.read()).group(1), 16)
+    return facts
+
+
+PAINT = 0xCC
+STACK_TOP = 0xFFFE
+
+
+def stack_reach(dump, bss_end):
+    """The lowest offset the stack reached: the first byte above .bss that
+    the program changed in the painted segment."""
+    return next((at for at in range(bss_end, STACK_TOP) if dump[at] != PAINT), STACK_TOP)
+
+
+def crlf(data):
+    return data.replace(b"\n", b"\r\n")
+
+
+CASES = [
+    Case("default prefix", [], {"qarl.cfg": QARL}),
+    Case("-e upper-cases the prefix", ["-enightly"], {"NIGHTLY.cfg": read(os.path.join(EXAMPLES, "NIGHTLY.cfg"))}),
+    Case("the traps example", ["-eTRAPS"], {"TRAPS.cfg": read(os.path.join(EXAMPLES, "traps.cfg"))}),
+    Case("no event file", [], {}),
+    Case("an argument without a dash", ["qarl"], {"qarl.cfg": QARL}),
+    Case("an unknown option", ["-x"], {"qarl.cfg": QARL}),
+    Case("-e alone", ["-e"], {"qarl.cfg": QARL}),
+    Case("the last -e counts", ["-eNONE", "-eqarl"], {"QARL.cfg": QARL}),
+    Case("a faulty argument after a good one", ["-eqarl", "bad"], {"QARL.cfg": QARL}),
+    Case("an empty event file", [], {"qarl.cfg": b""}),
+    Case("CR, LF and CR LF line ends, a comment and a Ctrl-Z",
+         [], {"qarl.cfg": b"7:30 1\r8:00 2\n; note\r\n9:00 3\x1a10:00 4\r\n"}),
+    Case("eleven event lines", [], {"qarl.cfg": b"".join(b"%d:00 %d\r\n" % (h, h) for h in range(11))}),
+    Case("a bad time", [], {"qarl.cfg": b"7:30 1\r\n25:00 2\r\n"}),
+    Case("a bad level", [], {"qarl.cfg": b"7:30 256\r\n"}),
+    Case("a hexadecimal level too big", [], {"qarl.cfg": b"7:30 $100\r\n"}),
+    Case("no level", [], {"qarl.cfg": b"7:30\r\n"}),
+    Case("a line of 300 bytes", [], {"qarl.cfg": b"7:30 9 " + b"x" * 293 + b"\r\n"}),
+    Case("a 40-byte schedule is replaced", [], {"qarl.cfg": QARL, "qarl.scd": OLD_SCD}),
+    Case("a 3-byte schedule is replaced", [], {"qarl.cfg": QARL, "qarl.scd": b"old"}),
+    Case("the event file is a folder", [], {"qarl.cfg": None}),
+    Case("a prefix with a folder", ["-esub/night"], {"SUB/NIGHT.cfg": QARL}),
+    # DOS calls no file of its devices' names "NUL.CFG" or "CON.CFG": they
+    # are the devices, which are refused as event files.
+    Case("the NUL device as event file", ["-eNUL"], {}),
+    Case("the CON device as event file", ["-eCON"], {}),
+    Case("the schedule is a folder", [], {"qarl.cfg": QARL, "qarl.scd": None},
+         dos_stderr=b"Runtime error 336 at replacing schedule file 'qarl.scd' "
+                    b"(An operation is not supported on a directory).\r\n",
+         dos_status=336 & 0xFF),
+    # DOS cuts a base name to eight characters itself.
+    Case("a long prefix", ["-eLONGPREFIX"], {"LONGPREFIX.cfg": QARL},
+         dos_files={"LONGPREF.CFG": QARL}, dos_folder={"LONGPREF.CFG": QARL, "LONGPREF.SCD": QARL_SCD}),
+    # DOS names are case-insensitive: Linux finds no QARL.cfg here.
+    Case("a lower-case event file", ["-eqarl"], {"qarl.cfg": QARL},
+         dos_stdout=b"\r\nTarquel v1.10 - External Event Compiler for Kivo\r\n\r\nReading your event file....\r\n"
+                    b"Converting to Kivo readable form.....\r\nDone!\r\n\r\n",
+         dos_status=0, dos_folder={"QARL.CFG": QARL, "QARL.SCD": QARL_SCD}),
+    # The viewer.
+    Case("a schedule shown", ["qarl.scd"], {"qarl.scd": QARL_SCD}, "tarquel-show"),
+    Case("an empty schedule shown", ["qarl.scd"], {"qarl.scd": bytes.fromhex("ffff00ff" * 10)}, "tarquel-show"),
+    Case("a schedule of 3 bytes", ["qarl.scd"], {"qarl.scd": b"old"}, "tarquel-show"),
+    Case("a schedule of 41 bytes", ["qarl.scd"], {"qarl.scd": QARL_SCD + b"x"}, "tarquel-show"),
+    Case("a folder as schedule", ["sub"], {"sub": None}, "tarquel-show"),
+    Case("no schedule named", [], {}, "tarquel-show"),
+    Case("the viewer's help", ["--help"], {}, "tarquel-show"),
+    Case("the viewer's version", ["--version"], {}, "tarquel-show"),
+    Case("a missing schedule", ["nope.scd"], {}, "tarquel-show",
+         dos_stderr=b"tarquel-show: cannot open 'nope.scd': File not found\r\n"),
+    # The checker.
+    Case("the example checked", ["qarl.cfg"], {"qarl.cfg": QARL}, "tarquel-check"),
+    Case("the traps checked", ["traps.cfg"], {"traps.cfg": read(os.path.join(EXAMPLES, "traps.cfg"))},
+         "tarquel-check"),
+    Case("two files checked", ["qarl.cfg", "bad.cfg"], {"qarl.cfg": QARL, "bad.cfg": b"7:30 256\r\n25:00 1\r\n"},
+         "tarquel-check"),
+    Case("the checker's help", ["--help"], {}, "tarquel-check"),
+    Case("a folder checked", ["sub"], {"sub": None}, "tarquel-check"),
+    Case("a missing event file checked", ["nope.cfg"], {}, "tarquel-check",
+         dos_stderr=b"tarquel-check: cannot open 'nope.cfg': File not found\r\n"),
+]
+
+
+def end_to_end(build, runner, host):
+    failures = Failures()
+    with tempfile.TemporaryDirectory() as folder:
+        for program in list(DOS_NAMES.values()) + ["LAUNCH"]:
+            shutil.copy(os.path.join(build, program + ".COM"), folder)
+        os.mkdir(os.path.join(folder, "RES"))
+        lines = []
+        expected = []
+        for number, case in enumerate(CASES, 1):
+            # The Linux build on the same files.
+            with tempfile.TemporaryDirectory() as linux:
+                make_files(linux, case.files)
+                result = subprocess.run([os.path.abspath(os.path.join(host, case.program))] + case.args, cwd=linux,
+                                        capture_output=True, check=False)
+                linux_folder = folder_state(linux)
+            tag = f"C{number:02d}"
+            make_files(os.path.join(folder, tag), case.dos_files if case.dos_files is not None else case.files)
+            status = case.dos_status if case.dos_status is not None else result.returncode
+            lines += [f"CD \\{tag}",
+                      f"\\LAUNCH.COM \\RES\\{tag}.ERR M 0 \\RES\\{tag}.MEM \\{DOS_NAMES[case.program]}.COM"
+                      f" {' '.join(case.args)}"
+                      f" > \\RES\\{tag}.OUT"]
+            lines += errorlevel_lines(status, f"\\RES\\{tag}.LVL")
+            expected.append((tag, case, result, linux_folder, status))
+        lines.append("CD \\")
+        run_dosbox(runner, folder, lines)
+        facts = {program: link_facts(build, program) for program in DOS_NAMES.values()}
+        deepest = {program: 0 for program in DOS_NAMES.values()}
+        for tag, case, result, linux_folder, status in expected:
+            failures.rows += 1
+            row = f"{tag} {case.name}"
+            results = os.path.join(folder, "RES", tag)
+            # The stack stays in the room the start-up file checks.
+            program = DOS_NAMES[case.program]
+            dump = read(results + ".MEM") or bytes(65536)
+            stack = STACK_TOP - stack_reach(dump, facts[program]["__bss_end"])
+            deepest[program] = max(deepest[program], stack)
+            failures.expect(row, "stack within the room kept for it", stack <= facts[program]["StackRoom"], True)
+            failures.expect(row, "console", read(results + ".OUT"),
+                            case.dos_stdout if case.dos_stdout is not None else crlf(result.stdout))
+            failures.expect(row, "standard error", read(results + ".ERR"),
+                            case.dos_stderr if case.dos_stderr is not None else crlf(result.stderr))
+            failures.expect(row, "errorlevel", read(results + ".LVL"), b"%d\r\n" % status)
+            failures.expect(row, "folder afterwards", folder_state(os.path.join(folder, tag)),
+                            case.dos_folder if case.dos_folder is not None else linux_folder)
+    for program, fact in facts.items():
+        print(f"{program}.COM: image {fact['__image_end'] - 0x100} bytes, .bss {fact['__bss_end'] - fact['__image_end']},"
+              f" deepest stack {deepest[program]} of {fact['StackRoom']} kept,"
+              f" {fact['__bss_end'] + deepest[program] + 2} bytes of the segment used")
+    return failures.finish()
+
+
+@dataclass
+class Fault:
+    name: str
+    function: int
+    call: int
+    fault: str
+    old: bytes  # the schedule before the run, or None
+    report: bytes  # standard error
+    status: int
+    after: bytes  # the schedule after the run, or None
+
+
+def report(number, operation, reason, name="'qarl.scd' "):
+    return b"Runtime error %03d at %s %s(%s).\r\n" % (number, operation.encode(), name.encode(), reason.encode())
+
+
+SHORT = "S"
+BREAK = "C"
+CONSOLE_WRITES = 5  # the banner's three lines, "Reading ...", "Converting ..."
+SCHEDULE_WRITE = CONSOLE_WRITES + 1
+
+FAULTS = [
+    # A 40-byte schedule, written in place.
+    Fault("console write", 0x40, 1, "29", OLD_SCD, report(29, "writing to console", "Write fault", ""), 29, OLD_SCD),
+    Fault("event file read", 0x3F, 1, "30", OLD_SCD,
+          report(30, "reading event file", "Read fault", "'qarl.cfg' "), 30, OLD_SCD),
+    Fault("event file close", 0x3E, 1, "6", OLD_SCD,
+          report(6, "closing event file", "Invalid handle", "'qarl.cfg' "), 6, OLD_SCD),
+    Fault("schedule name", 0x60, 2, "3", OLD_SCD, report(3, "checking schedule file", "Path not found"), 3, OLD_SCD),
+    Fault("schedule attributes", 0x43, 1, "5", OLD_SCD, report(5, "checking schedule file", "Access denied"), 5,
+          OLD_SCD),
+    Fault("schedule open", 0x3D, 2, "32", OLD_SCD,
+          report(32, "checking schedule file", "Sharing violation"), 32, OLD_SCD),
+    Fault("in-place write", 0x40, SCHEDULE_WRITE, "29", OLD_SCD, report(29, "writing schedule file", "Write fault"),
+          29, OLD_SCD),
+    Fault("in-place write stores nothing", 0x40, SCHEDULE_WRITE, SHORT, OLD_SCD,
+          report(101, "writing schedule file", "short write"), 101, OLD_SCD),
+    Fault("in-place commit", 0x68, 1, "21", OLD_SCD, report(21, "syncing schedule file", "Drive not ready"), 21,
+          QARL_SCD),
+    Fault("in-place close", 0x3E, 2, "6", OLD_SCD, report(6, "closing schedule file", "Invalid handle"), 6, QARL_SCD),
+    # No schedule yet: a temporary file, renamed.
+    Fault("temporary create", 0x5B, 1, "5", None,
+          report(5, "creating temporary file for schedule file", "Access denied"), 5, None),
+    Fault("temporary write", 0x40, SCHEDULE_WRITE, "29", None, report(29, "writing schedule file", "Write fault"), 29,
+          None),
+    Fault("temporary write stores nothing", 0x40, SCHEDULE_WRITE, SHORT, None,
+          report(101, "writing schedule file", "short write"), 101, None),
+    Fault("temporary commit", 0x68, 1, "29", None, report(29, "syncing schedule file", "Write fault"), 29, None),
+    Fault("temporary close", 0x3E, 2, "6", None, report(6, "closing schedule file", "Invalid handle"), 6, None),
+    Fault("rename", 0x56, 1, "5", None, report(5, "renaming temporary file to schedule file", "Access denied"), 5,
+          None),
+    Fault("Ctrl-C at the temporary write", 0x40, SCHEDULE_WRITE, BREAK, None,
+          report(995, "replacing schedule file", "Interrupted by Ctrl-C or Ctrl-Break"), 995 & 0xFF, None),
+    Fault("Ctrl-C at the rename", 0x56, 1, BREAK, None,
+          report(995, "renaming temporary file to schedule file", "Interrupted by Ctrl-C or Ctrl-Break"), 995 & 0xFF,
+          QARL_SCD),
+    # A schedule of another size: the old file is deleted before the rename.
+    Fault("deleting the old schedule", 0x41, 1, "5", b"old",
+          report(5, "renaming temporary file to schedule file", "Access denied"), 5, b"old"),
+    Fault("rename after the old schedule is deleted", 0x56, 1, "5", b"old",
+          report(5, "renaming temporary file to schedule file", "Access denied"), 5, None),
+    Fault("Ctrl-C at the delete", 0x41, 1, BREAK, b"old",
+          report(995, "renaming temporary file to schedule file", "Interrupted by Ctrl-C or Ctrl-Break"), 995 & 0xFF,
+          QARL_SCD),
+]
+
+
+def faults(build, runner):
+    failures = Failures()
+    with tempfile.TemporaryDirectory() as folder:
+        for program in ("TARQUEL.COM", "LAUNCH.COM"):
+            shutil.copy(os.path.join(build, program), folder)
+        os.mkdir(os.path.join(folder, "RES"))
+        lines = []
+        for number, row in enumerate(FAULTS, 1):
+            tag = f"F{number:02d}"
+            files = {"qarl.cfg": QARL}
+            if row.old is not None:
+                files["qarl.scd"] = row.old
+            make_files(os.path.join(folder, tag), files)
+            lines += [f"CD \\{tag}",
+                      f"\\LAUNCH.COM \\RES\\{tag}.ERR {row.function:X} {row.call} {row.fault} \\TARQUEL.COM > NUL"]
+            lines += errorlevel_lines(row.status, f"\\RES\\{tag}.LVL")
+        lines.append("CD \\")
+        run_dosbox(runner, folder, lines)
+        for number, row in enumerate(FAULTS, 1):
+            failures.rows += 1
+            tag = f"F{number:02d}"
+            name = f"{tag} {row.name} ({row.function:02X}h #{row.call}, {row.fault})"
+            failures.expect(name, "report", read(os.path.join(folder, "RES", tag + ".ERR")), row.report)
+            failures.expect(name, "errorlevel", read(os.path.join(folder, "RES", tag + ".LVL")), b"%d\r\n" % row.status)
+            expected = {"QARL.CFG": QARL}
+            if row.after is not None:
+                expected["QARL.SCD"] = row.after
+            failures.expect(name, "folder afterwards", folder_state(os.path.join(folder, tag)), expected)
+    return failures.finish()
+
+
+def main():
+    if len(sys.argv) < 4:
+        print(__doc__, file=sys.stderr)
+        return 2
+    group, build, runner = sys.argv[1:4]
+    if group == "units":
+        return units(build, runner)
+    if group == "end-to-end" and len(sys.argv) == 5:
+        return end_to_end(build, runner, sys.argv[4])
+    if group == "faults":
+        return faults(build, runner)
+    print(__doc__, file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main())
