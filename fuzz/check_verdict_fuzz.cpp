@@ -1,28 +1,80 @@
 // SPDX-License-Identifier: MIT
 // tarquel-check against the compiler on any bytes; the first byte picks the
-// size of the blocks the rest is fed in. Both must give the same verdict:
-// the same first message on the same event line for a rejected file, the
-// same ten slots for an accepted one. Every place the checker names must be
-// a byte of the input, counted by a plain reading of the line rules, and the
-// findings must not depend on where blocks end.
+// sizes of the blocks the rest is fed in, one for the checker and another
+// for the compiler. Both must give the same verdict: the same first message
+// on the same event line for a rejected file, the same ten slots for an
+// accepted one. Every place the checker names must be a byte of the input,
+// counted by a plain reading of the line rules; every finding must print as
+// one line of printable ASCII; and the findings must not depend on where
+// blocks end.
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "app/fatal.h"
 #include "checker/check.h"
 #include "fuzz/compile_in_pieces.h"
-#include "schedule/event_reader.h"
+#include "fuzz/require.h"
+#include "schedule/event_compile.h"
 
 namespace {
 
+/// One finding, kept.
+struct Diagnostic {
+  std::uint64_t Line;
+  std::uint64_t Column;
+  Severity Level;
+  std::string Text;
+  bool operator==(const Diagnostic&) const = default;
+};
+
+class StringOut final : public TextWriter {
+ public:
+  void Put(std::string_view Piece) override { Text += Piece; }
+  std::string Text;
+};
+
+/// Keeps every finding, and holds each, as tarquel-check prints it, to one
+/// line of printable ASCII.
+class Keeper final : public FindingSink {
+ public:
+  void Take(const Finding& Found) override {
+    Kept.push_back({Found.Line, Found.Column, Found.Level, std::string(Found.Text)});
+    Printed.Text.clear();
+    PutFinding(Printed, "day.cfg", Found);
+    const std::string_view Shown = Printed.Text;
+    Require(Shown.ends_with('\n'));
+    for (const char Ch : Shown.substr(0, Shown.size() - 1)) Require(Ch >= ' ' && Ch <= '~');
+  }
+  std::vector<Diagnostic> Kept;
+
+ private:
+  StringOut Printed;
+};
+
+struct CheckReport {
+  CheckSummary Summary;
+  std::vector<Diagnostic> Diagnostics;
+};
+
 CheckReport Check(std::string_view Bytes, std::size_t Piece) {
-  EventFileCheck Checking;
+  Keeper Sink;
+  EventFileCheck Checking(Sink);
   for (std::size_t At = 0; At < Bytes.size(); At += Piece) Checking.Feed(Bytes.substr(At, Piece));
-  return Checking.Finish();
+  CheckReport Report;
+  Report.Summary = Checking.Finish();
+  Report.Diagnostics = std::move(Sink.Kept);
+  return Report;
+}
+
+bool SameFindings(const CheckReport& A, const CheckReport& B) {
+  const CheckSummary& X = A.Summary;
+  const CheckSummary& Y = B.Summary;
+  return A.Diagnostics == B.Diagnostics && X.Table == Y.Table && X.Events == Y.Events && X.Errors == Y.Errors &&
+         X.Warnings == Y.Warnings && X.FirstFaultSlot == Y.FirstFaultSlot && X.FirstFaultLine == Y.FirstFaultLine &&
+         X.FirstFaultMessage == Y.FirstFaultMessage;
 }
 
 /// A line as the plain reading cuts it: CR LF, LF and CR each end one line,
@@ -53,40 +105,35 @@ std::vector<PlainLine> PlainLines(std::string_view Bytes) {
   return Lines;
 }
 
-bool SameFindings(const CheckReport& A, const CheckReport& B) {
-  if (A.Diagnostics.size() != B.Diagnostics.size()) return false;
-  for (std::size_t I = 0; I < A.Diagnostics.size(); ++I) {
-    const Diagnostic& X = A.Diagnostics[I];
-    const Diagnostic& Y = B.Diagnostics[I];
-    if (X.Line != Y.Line || X.Column != Y.Column || X.Level != Y.Level || X.Text != Y.Text) return false;
-  }
-  return A.Table == B.Table && A.Events == B.Events && A.Errors == B.Errors && A.Warnings == B.Warnings;
-}
-
-void Require(bool Condition) {
-  if (!Condition) std::abort();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   if (Size == 0) return 0;
   const std::size_t Piece = 1 + Data[0] % 97;
+  const std::size_t CompilerPiece = 1 + (255U - Data[0]) % 89;
   const std::string_view Bytes(reinterpret_cast<const char*>(Data + 1), Size - 1);
-  const Compiled Compiler = CompileInPieces(Bytes, Bytes.size() + 1);
-  const bool Accepted = Compiler.Message.empty();
+  const CompiledEvents Compiler = CompileInPieces(Bytes, CompilerPiece);
+  const bool Accepted = !Compiler.Faulty;
   const CheckReport Report = Check(Bytes, Bytes.size() + 1);
   Require(SameFindings(Report, Check(Bytes, Piece)));
+  const CheckSummary& Summary = Report.Summary;
 
-  Require(Accepted == (Report.Errors == 0));
+  Require(Accepted == (Summary.Errors == 0));
   if (Accepted) {
-    Require(Report.Table == Compiler.Table);
+    Require(Summary.Table == Compiler.Table && Summary.Events == Compiler.Events);
   } else {
-    Require(Report.FirstFaultMessage == Compiler.Message);
-    Require(Report.FirstFaultSlot == Compiler.Count);
-    const Diagnostic& First = Report.Diagnostics.at(Report.FirstFaultIndex);
-    Require(First.Level == Severity::Error && First.Line == Report.FirstFaultLine);
-    Require(First.Text.starts_with(Compiler.Message + ": "));
+    Require(Summary.FirstFaultMessage == Compiler.Message);
+    Require(Summary.FirstFaultSlot == Compiler.Events + 1);
+    // The slots before the fault hold what the compiler stored in them.
+    for (std::size_t Slot = 1; Slot <= Compiler.Events; ++Slot) {
+      Require(Summary.Table[Slot - 1] == Compiler.Table[Slot - 1]);
+    }
+    const Diagnostic* First = nullptr;
+    for (const Diagnostic& Finding : Report.Diagnostics) {
+      if (First == nullptr && Finding.Level == Severity::Error) First = &Finding;
+    }
+    Require(First != nullptr && First->Line == Summary.FirstFaultLine);
+    Require(First->Text.starts_with(std::string(Compiler.Message.View()) + ": "));
   }
 
   const std::vector<PlainLine> Lines = PlainLines(Bytes);
@@ -94,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   for (std::size_t Number = 1; Number <= Lines.size(); ++Number) {
     if (!Lines[Number - 1].IsEvent) continue;
     ++EventLines;
-    if (!Accepted && EventLines == Compiler.Count) Require(Report.FirstFaultLine == Number);
+    if (!Accepted && EventLines == Summary.FirstFaultSlot) Require(Summary.FirstFaultLine == Number);
   }
   for (const Diagnostic& Finding : Report.Diagnostics) {
     // Every error names its reason after the compiler's message.

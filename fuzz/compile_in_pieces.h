@@ -3,35 +3,23 @@
 #define TARQUEL_FUZZ_COMPILE_IN_PIECES_H
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 
-#include "app/fatal.h"
-#include "schedule/event_reader.h"
+#include "schedule/event_compile.h"
 
-/// What the compiler's own path makes of a whole event file.
-struct Compiled {
-  EventTable Table{};
-  std::size_t Count = 0;  // event lines taken, the faulty one included
-  std::string Message;    // the first fault's message; empty when accepted
-};
+/// Feeds Bytes to the compiler in blocks of Piece bytes, as tarquel reads a
+/// file, until it has ended, and returns what it compiled. Fed, when given,
+/// is set to how many bytes were fed.
+inline CompiledEvents CompileInPieces(std::string_view Bytes, std::size_t Piece, std::size_t* Fed = nullptr) {
+  EventCompiler Compiler;
+  std::size_t At = 0;
+  for (; At < Bytes.size() && !Compiler.Ended(); At += Piece) Compiler.Feed(Bytes.substr(At, Piece));
+  if (Fed != nullptr) *Fed = At < Bytes.size() ? At : Bytes.size();
+  return Compiler.Finish();
+}
 
-/// Feeds Bytes to the compiler's reader in blocks of Piece bytes, as the
-/// compiler reads a file, and stops at the first faulty line.
-inline Compiled CompileInPieces(std::string_view Bytes, std::size_t Piece) {
-  Compiled Result;
-  ClearEventTable(Result.Table);
-  EventReader Reader{.Table = &Result.Table};
-  try {
-    for (std::size_t At = 0; At < Bytes.size() && !Reader.AtEnd; At += Piece) {
-      FeedEventBytes(Reader, Bytes.substr(At, Piece));
-    }
-    FinishEventBytes(Reader);
-  } catch (const FatalStop& Stop) {
-    Result.Message = Stop.Message.View();
-  }
-  Result.Count = Reader.EventCount;
-  return Result;
+inline bool SameCompiled(const CompiledEvents& A, const CompiledEvents& B) {
+  return A.Table == B.Table && A.Events == B.Events && A.Faulty == B.Faulty && A.Message == B.Message;
 }
 
 #endif  // TARQUEL_FUZZ_COMPILE_IN_PIECES_H

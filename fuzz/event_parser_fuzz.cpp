@@ -1,34 +1,105 @@
 // SPDX-License-Identifier: MIT
-// ParseEventLine on any line: an accepted line gives a whole event in its own
-// slot; a rejected line gives exactly one of the three messages, with the
-// word it is about, and changes no slot.
+// CheckEventLine on any line, against a plain reading of the line rules: the
+// two words are the line's own first two, split at spaces; the level is read
+// as the number rules read it and must be 0 to 255, and is judged before the
+// time; the time is H:MM or HH:MM, hour 0 to 23, minute 0 to 59. An accepted
+// line gives a whole event, which ParseEventLine stores in its own slot and
+// nowhere else; a rejected line gives exactly the message of its fault, with
+// the word it is about and no byte in it that moves a terminal.
 
+#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/fatal.h"
+#include "fuzz/require.h"
 #include "fuzz/simple_number.h"
 #include "schedule/event_parser.h"
+#include "schedule/line_check.h"
 
 namespace {
 
 /// The words of Line, split at spaces only, as plainly as it can be done.
-std::vector<std::string> Words(std::string_view Line) {
-  std::vector<std::string> Result;
-  std::string Word;
-  for (const char Ch : Line) {
-    if (Ch != ' ') {
-      Word += Ch;
-    } else if (!Word.empty()) {
-      Result.push_back(Word);
-      Word.clear();
+std::vector<std::string_view> Words(std::string_view Line) {
+  std::vector<std::string_view> Result;
+  std::size_t Start = 0;
+  for (std::size_t I = 0; I <= Line.size(); ++I) {
+    if (I < Line.size() && Line[I] != ' ') continue;
+    if (I > Start) Result.push_back(Line.substr(Start, I - Start));
+    Start = I + 1;
+  }
+  return Result;
+}
+
+int DigitsValue(std::string_view Digits) {
+  int Value = 0;
+  for (const char Ch : Digits) Value = Value * 10 + (Ch - '0');
+  return Value;
+}
+
+/// The time word read plainly, each rule in its turn.
+TimeReading PlainTime(std::string_view Token) {
+  if (Token.size() > 5) return {TimeFault::TooLong};
+  if (Token.size() < 2 || Token.substr(1, 2).find(':') == std::string_view::npos) return {TimeFault::NoColon};
+  const std::size_t Bad = Token.find_first_not_of("0123456789:");
+  if (Bad != std::string_view::npos) return {TimeFault::NotADigit, Bad};
+  if (std::count(Token.begin(), Token.end(), ':') > 1) return {TimeFault::ManyColons};
+  const std::size_t Colon = Token.find(':');
+  TimeReading Time{TimeFault::None, 0, DigitsValue(Token.substr(0, Colon)), DigitsValue(Token.substr(Colon + 1))};
+  if (Time.Hour > 23 && Time.Minute > 59) Time.Fault = TimeFault::BothRange;
+  if (Time.Hour > 23 && Time.Minute <= 59) Time.Fault = TimeFault::HourRange;
+  if (Time.Hour <= 23 && Time.Minute > 59) Time.Fault = TimeFault::MinuteRange;
+  return Time;
+}
+
+bool SameTime(const TimeReading& A, const TimeReading& B) {
+  if (A.Fault != B.Fault) return false;
+  if (A.Fault == TimeFault::NotADigit) return A.At == B.At;
+  const bool FormRight = A.Fault == TimeFault::None || A.Fault == TimeFault::HourRange ||
+                         A.Fault == TimeFault::MinuteRange || A.Fault == TimeFault::BothRange;
+  return !FormRight || (A.Hour == B.Hour && A.Minute == B.Minute);
+}
+
+/// Word with C0 controls, DEL and the two-byte C1 controls written out: tab,
+/// line feed and carriage return by name, every other one as \xHH.
+std::string Visible(std::string_view Word) {
+  std::string Result;
+  const auto Hex = [&Result](unsigned char Byte) {
+    Result += "\\x";
+    Result += "0123456789ABCDEF"[Byte / 16];
+    Result += "0123456789ABCDEF"[Byte % 16];
+  };
+  for (std::size_t I = 0; I < Word.size(); ++I) {
+    const auto Byte = static_cast<unsigned char>(Word[I]);
+    const auto Next = static_cast<unsigned char>(I + 1 < Word.size() ? Word[I + 1] : 0);
+    if (Byte == '\t') {
+      Result += "\\t";
+    } else if (Byte == '\n') {
+      Result += "\\n";
+    } else if (Byte == '\r') {
+      Result += "\\r";
+    } else if (Byte < 0x20 || Byte == 0x7F) {
+      Hex(Byte);
+    } else if (Byte == 0xC2 && Next >= 0x80 && Next <= 0x9F) {
+      Hex(Byte);
+      Hex(Next);
+      ++I;
+    } else {
+      Result += Word[I];
     }
   }
-  if (!Word.empty()) Result.push_back(Word);
   return Result;
+}
+
+/// No C0 control, no DEL and no C1 control in UTF-8.
+bool MovesNoTerminal(std::string_view Text) {
+  for (std::size_t I = 0; I < Text.size(); ++I) {
+    const auto Byte = static_cast<unsigned char>(Text[I]);
+    const auto Next = static_cast<unsigned char>(I + 1 < Text.size() ? Text[I + 1] : 0);
+    if (Byte < 0x20 || Byte == 0x7F || (Byte == 0xC2 && Next >= 0x80 && Next <= 0x9F)) return false;
+  }
+  return true;
 }
 
 std::string Cut(const std::string& Text) { return Text.substr(0, 255); }
@@ -37,43 +108,51 @@ std::string Cut(const std::string& Text) { return Text.substr(0, 255); }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   const ShortText Line = std::string_view(reinterpret_cast<const char*>(Data), Size);
-  const std::vector<std::string> Word = Words(Line.View());
-  const std::string TimeToken = Word.empty() ? "" : Word[0];
-  const std::string LevelToken = Word.size() < 2 ? "" : Word[1];
-  const std::size_t Slot = 1 + Size % MaxEvents;
+  const std::vector<std::string_view> Word = Words(Line.View());
+  const std::string_view TimeToken = Word.empty() ? std::string_view() : Word[0];
+  const std::string_view LevelToken = Word.size() < 2 ? std::string_view() : Word[1];
 
-  EventTable Table;
-  ClearEventTable(Table);
-  try {
+  const LineCheck Check = CheckEventLine(Line);
+  // The two words are views of the line's own bytes.
+  Require(Check.TimeToken == TimeToken && Check.LevelToken == LevelToken);
+  Require(TimeToken.empty() || Check.TimeToken.data() == TimeToken.data());
+  Require(LevelToken.empty() || Check.LevelToken.data() == LevelToken.data());
+
+  const NumberReading Level = SimpleReading(LevelToken);
+  const bool LevelFits = Level.Fault == NumberFault::None && Level.Value >= 0 && Level.Value <= 255;
+  const TimeReading Time = PlainTime(TimeToken);
+  LineFault Expected = LineFault::None;
+  if (LevelToken.empty()) {
+    Expected = LineFault::MissingLevel;
+  } else if (!LevelFits) {
+    Expected = LineFault::BadLevel;
+  } else if (Time.Fault != TimeFault::None) {
+    Expected = LineFault::BadTime;
+  }
+  Require(Check.Fault == Expected);
+  // What the checker explains a fault by: the level as read, and the time
+  // once the level is good.
+  if (!LevelToken.empty()) Require(SameReading(Check.Level, Level));
+  if (LevelFits) Require(SameTime(Check.Time, Time));
+
+  if (Expected == LineFault::None) {
+    const EventSlot Event{static_cast<std::uint16_t>(Time.Hour * 60 + Time.Minute),
+                          static_cast<std::uint8_t>(Level.Value), FilledState};
+    Require(Check.Event == Event && Event.Minutes <= LastMinuteOfDay);
+    const std::size_t Slot = 1 + Size % MaxEvents;
+    EventTable Table;
+    ClearEventTable(Table);
     ParseEventLine(Line, Table, Slot);
-    const EventSlot& Event = Table[Slot - 1];
-    if (Event.State != 0 || Event.Minutes > 1439) std::abort();
-    // The level is the whole value of the second word.
-    if (SimpleNumber(LevelToken) != std::optional<std::int32_t>(Event.ErrorLevel)) std::abort();
-    // The time is hours, ":" and minutes, each part empty or digits only.
-    const std::size_t Colon = TimeToken.find(':');
-    if (TimeToken.size() > 5 || Colon == std::string::npos || Colon == 0 || Colon > 2) std::abort();
-    const std::string Hour = TimeToken.substr(0, Colon);
-    const std::string Minute = TimeToken.substr(Colon + 1);
-    if (Hour.find_first_not_of("0123456789") != std::string::npos) std::abort();
-    if (Minute.find_first_not_of("0123456789") != std::string::npos) std::abort();
-    const int Minutes = std::atoi(Hour.c_str()) * 60 + std::atoi(Minute.c_str());
-    if (Event.Minutes != Minutes) std::abort();
-  } catch (const FatalStop& Stop) {
-    const std::string_view Message = Stop.Message.View();
-    const bool Missing = LevelToken.empty() && Message == "Missing errorlevel speficification in one of your events.";
-    const bool BadLevel = !LevelToken.empty() && Message == Cut("Can't make sense of errorlevel '" + LevelToken + "'");
-    const bool BadTime = !LevelToken.empty() && Message == Cut("Invalid time format '" + TimeToken + "'");
-    if (Missing + BadLevel + BadTime != 1) std::abort();
-    // A level is bad exactly when it is no number from 0 to 255, and a bad
-    // level is reported before the time.
-    const std::optional<std::int32_t> Level = SimpleNumber(LevelToken);
-    const bool LevelFits = Level && *Level >= 0 && *Level <= 255;
-    if (BadLevel == LevelFits && !Missing) std::abort();
-    if (Table[Slot - 1] != EmptySlot) std::abort();
+    for (std::size_t Other = 1; Other <= MaxEvents; ++Other) {
+      Require(Table[Other - 1] == (Other == Slot ? Event : EmptySlot));
+    }
+    return 0;
   }
-  for (std::size_t Other = 1; Other <= MaxEvents; ++Other) {
-    if (Other != Slot && Table[Other - 1] != EmptySlot) std::abort();
-  }
+
+  const ShortText Message = FaultMessage(Check);
+  std::string Wanted = "Missing errorlevel speficification in one of your events.";
+  if (Expected == LineFault::BadLevel) Wanted = Cut("Can't make sense of errorlevel '" + Visible(LevelToken) + "'");
+  if (Expected == LineFault::BadTime) Wanted = Cut("Invalid time format '" + Visible(TimeToken) + "'");
+  Require(Message.View() == Wanted && MovesNoTerminal(Message));
   return 0;
 }
