@@ -275,10 +275,11 @@ void EventFileCheck::PutFault(TextWriter& Out, const LineCheck& Check) {
 }
 
 void EventFileCheck::JudgePassedOver(const CutLine& Line) {
-  const std::uint64_t Column = WordPosition(1, 1, Line.Head);
+  const std::uint64_t TimeColumn = WordPosition(1, 1, Line.Head);
+  const std::uint64_t Column = TimeColumn == 0 ? 1 : TimeColumn;
   if (FirstPassedOver == 0) {
     FirstPassedOver = Line.Number;
-    FirstPassedColumn = Column == 0 ? 1 : Column;
+    FirstPassedColumn = Column;
   }
   LastPassedOver = Line.Number;
   // tarquel never reads it, but the user may mean it to count: its faults
@@ -286,13 +287,12 @@ void EventFileCheck::JudgePassedOver(const CutLine& Line) {
   const LineCheck Check = CheckEventLine(Line.Head);
   if (Check.Fault != LineFault::None) {
     const std::uint64_t LevelColumn = WordPosition(1, 2, Line.Head);
-    TextWriter& Out =
-        Begin(Line.Number, Check.Fault == LineFault::BadLevel ? LevelColumn : FirstPassedColumn, Severity::Note);
+    TextWriter& Out = Begin(Line.Number, Check.Fault == LineFault::BadLevel ? LevelColumn : Column, Severity::Note);
     Out.Put("if it were taken: ");
     PutFault(Out, Check);
     Send();
   }
-  GiveHints(Line, Check, Column == 0 ? 1 : Column);
+  GiveHints(Line, Check, Column);
 }
 
 void EventFileCheck::GiveHints(const CutLine& Line, const LineCheck& Check, std::uint64_t TimeColumn) {

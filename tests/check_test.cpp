@@ -142,11 +142,12 @@ TEST(CheckTest, ShowsEachTrapWithItsPlaceAndCause) {
        "day.cfg:11:1: warning: the file holds 12 event lines; tarquel takes the first ten and passes over the other "
        "2, lines 11 to 13, unchecked\n"
        "day.cfg: 10 events, 0 errors, 1 warning\n"},
-      {"faults past the tenth event are notes", TenEvents() + "21:00 256\r\n24:00 1\r\n",
-       "day.cfg:11:7: note: if it were taken: Can't make sense of errorlevel '256': the errorlevel is 0 to 255\n"
+      {"faults past the tenth event are notes, each at its own line's words",
+       TenEvents() + "  21:00 256\r\n24:00 1\r\n",
+       "day.cfg:11:9: note: if it were taken: Can't make sense of errorlevel '256': the errorlevel is 0 to 255\n"
        "day.cfg:12:1: note: if it were taken: Invalid time format '24:00': the hour is 0 to 23\n"
        "day.cfg:12:1: note: midnight is 0:00, the start of the day; there is no 24:00\n"
-       "day.cfg:11:1: warning: the file holds 12 event lines; tarquel takes the first ten and passes over the other "
+       "day.cfg:11:3: warning: the file holds 12 event lines; tarquel takes the first ten and passes over the other "
        "2, lines 11 to 12, unchecked\n"
        "day.cfg: 10 events, 0 errors, 1 warning\n"},
       {"one line past the tenth", TenEvents() + "x\r\n",
