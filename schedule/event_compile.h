@@ -28,8 +28,8 @@ class EventCompiler {
   /// Takes the next Block of the file.
   void Feed(std::string_view Block);
 
-  /// True once the rest of the file no longer matters: a Ctrl-Z, a faulty
-  /// line, or ten events and no Ctrl-Z yet (only that is still looked for).
+  /// True once a Ctrl-Z or a faulty line has ended the file: later bytes
+  /// change nothing. After ten events only a Ctrl-Z is still looked for.
   [[nodiscard]] bool Ended() const { return Cutter.AtEnd; }
 
   /// Ends the file and returns what it compiled to.
