@@ -10,33 +10,6 @@ namespace {
 
 constexpr std::string_view ConvertingLine = "Converting to Kivo readable form.....";
 
-/// Where a replacement failed, as the runtime-error report names it.
-std::string_view OperationOf(ReplaceStep Step) {
-  switch (Step) {
-    case ReplaceStep::Checking:
-      return "checking schedule file";
-    case ReplaceStep::Refusing:
-      return "replacing schedule file";
-    case ReplaceStep::CreatingTemporary:
-      return "creating temporary file for schedule file";
-    case ReplaceStep::Owner:
-      return "setting owner of schedule file";
-    case ReplaceStep::Permissions:
-      return "setting permissions of schedule file";
-    case ReplaceStep::Writing:
-      return "writing schedule file";
-    case ReplaceStep::Syncing:
-      return "syncing schedule file";
-    case ReplaceStep::Closing:
-      return "closing schedule file";
-    case ReplaceStep::Renaming:
-      return "renaming temporary file to schedule file";
-    case ReplaceStep::SyncingDirectory:
-      return "syncing directory of schedule file";
-  }
-  return "replacing schedule file";
-}
-
 }  // namespace
 
 void WriteScheduleFile(NativeHandle Console, const ShortText& ScheduleFile, const EventTable& Table,
@@ -47,5 +20,5 @@ void WriteScheduleFile(NativeHandle Console, const ShortText& ScheduleFile, cons
 
 void ReplaceScheduleFile(const ShortText& ScheduleFile, const ScheduleBytes& Bytes, const FileIdentity* EventFile) {
   const ReplaceOutcome Outcome = ReplaceFileSafely(ScheduleFile.CStr(), Bytes, EventFile);
-  if (Outcome.Error != 0) RuntimeError(Outcome.Error, OperationOf(Outcome.Step), ScheduleFile);
+  if (Outcome.Error != 0) RuntimeError(Outcome.Error, OperationText(Outcome.Step), ScheduleFile);
 }

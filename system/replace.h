@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "system/file.h"
 
@@ -14,12 +15,17 @@ enum class ReplaceStep {
   CreatingTemporary,  // creating the temporary file beside the target
   Owner,              // giving the temporary file the old file's owner
   Permissions,        // giving the temporary file the old file's permissions
+  AccessList,         // giving the temporary file the old file's access list
+  Attributes,         // giving the temporary file the old file's user attributes
   Writing,
   Syncing,
   Closing,
   Renaming,          // putting the temporary file in the target's place
   SyncingDirectory,  // after the rename: the new bytes stand
 };
+
+/// The operation a runtime-error report names for a failure at Step.
+[[nodiscard]] std::string_view OperationText(ReplaceStep Step);
 
 struct ReplaceOutcome {
   int Error = 0;  // 0 on success, else the error number of the failed step
@@ -33,11 +39,13 @@ struct ReplaceOutcome {
 /// there lead to, with Bytes, so that at every moment it holds either its old
 /// bytes or all the new ones: the bytes go to a new temporary file in the
 /// target's directory, which is synced and renamed over the target, and the
-/// directory is synced. The new file keeps the old one's owner and
-/// permissions. A name that stands for no regular file, or for the file Keep
-/// identifies, is refused. On any failure before the rename the temporary
-/// file is removed and the target keeps its bytes; a signal or console event
-/// that would end the process meanwhile is held until the file is gone.
+/// directory is synced. The new file keeps the old one's owner, permissions,
+/// access list and user attributes. A name that stands for no regular file,
+/// or for the file Keep identifies, is refused. On any failure before the
+/// rename the temporary file is removed and the target keeps its bytes; a
+/// signal or console event that would end the process meanwhile is held
+/// until the file is gone, or, once the rename is done, until the directory
+/// is synced.
 [[nodiscard]] ReplaceOutcome ReplaceFileSafely(const char* Path, std::span<const std::uint8_t> Bytes,
                                                const FileIdentity* Keep);
 

@@ -34,4 +34,16 @@ constexpr std::array<Char, TemporaryNameLength> TemporaryNameOf(const TemporaryB
   return Name;
 }
 
+/// Where the bits of the temporary names come from: Next fills Bits and
+/// returns 0 or the error number. With no Next, the system's random source.
+struct TemporaryBitsSource {
+  int (*Next)(void* Context, TemporaryBits& Bits) = nullptr;
+  void* Context = nullptr;
+};
+
+/// For tests, which need names that collide: the bits of every temporary
+/// name from now on come from Source (an empty one restores the system's
+/// random source). Returns the source before, to be put back.
+TemporaryBitsSource SetTemporaryBitsSource(TemporaryBitsSource Source);
+
 #endif  // TARQUEL_SYSTEM_TEMPORARY_NAME_H

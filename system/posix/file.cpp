@@ -5,10 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+
+#include "system/error_text.h"
 
 namespace {
 
@@ -71,6 +71,5 @@ std::string_view ErrorReason(int ErrorNumber, std::span<char> Room) {
   if (ErrorNumber == ShortWriteError) return "short write";
   // The C library's own English text, whatever the locale says.
   if (const char* Text = ::strerrordesc_np(ErrorNumber)) return Text;
-  const int Size = std::snprintf(Room.data(), Room.size(), "Unknown error %d", ErrorNumber);
-  return {Room.data(), Size < 0 ? 0 : std::min(static_cast<std::size_t>(Size), Room.size() - 1)};
+  return UnknownErrorReason(ErrorNumber, Room);
 }

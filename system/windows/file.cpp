@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 
+#include "system/error_text.h"
 #include "system/windows/wide.h"
 
 namespace {
@@ -146,8 +147,7 @@ std::string_view ErrorReason(int ErrorNumber, std::span<char> Room) {
   }
   if (Size == 0) {
     if (ErrorNumber == DirectoryError()) return DirectoryReason;
-    const int Written = std::snprintf(Room.data(), Room.size(), "Unknown error %d", ErrorNumber);
-    return {Room.data(), Written < 0 ? 0 : std::min(static_cast<std::size_t>(Written), Room.size() - 1)};
+    return UnknownErrorReason(ErrorNumber, Room);
   }
   // One line, without the closing full stop that the report adds itself.
   std::string_view Text(Message.data(), Size);

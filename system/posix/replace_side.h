@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: MIT
+#ifndef TARQUEL_SYSTEM_POSIX_REPLACE_SIDE_H
+#define TARQUEL_SYSTEM_POSIX_REPLACE_SIDE_H
+
+// The POSIX side's types for the replacement flow (see system/replace_side.h).
+
+#include <limits.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "system/file.h"
+
+/// A NUL-terminated copy of one component (at most NAME_MAX bytes).
+struct ComponentName {
+  std::array<char, NAME_MAX + 1> Chars{};
+  [[nodiscard]] const char* CStr() const { return Chars.data(); }
+  [[nodiscard]] bool Set(std::string_view Name) {
+    if (Name.size() > NAME_MAX) return false;
+    std::memcpy(Chars.data(), Name.data(), Name.size());
+    Chars[Name.size()] = '\0';
+    return true;
+  }
+};
+
+/// Where the followed name ends: the directory that holds the target (a
+/// path handle), the target's name in it, and what stands there now.
+struct ReplaceTarget {
+  SystemFile Directory;
+  ComponentName Name;
+  bool Exists = false;
+  FileIdentity Identity{};
+  struct stat Status {};
+  /// The directory can be opened for reading, to be synced after the swap;
+  /// where it cannot, its file system is synced.
+  bool Readable = true;
+};
+
+/// The temporary file while it is written: open, and named in the target's
+/// directory once Named is set.
+struct ReplaceTemporary {
+  SystemFile File;
+  ComponentName Name;
+  bool Named = false;
+  /// A second handle on the file, kept through the swap to sync the file
+  /// system when the directory cannot be opened for syncing.
+  SystemFile KeptForSync;
+};
+
+/// Holds back, while it lives, every signal whose action would end the
+/// process: all but those that do nothing or stop the process by default.
+/// The fault signals are held too: one sent from outside then waits like
+/// the others, and a real fault still ends the process at once, as the
+/// kernel lets no fault wait. When the holder ends, a signal that came
+/// meanwhile is let through and acts as it would have.
+class TerminationsHeld {
+ public:
+  TerminationsHeld();
+  ~TerminationsHeld();
+  TerminationsHeld(const TerminationsHeld&) = delete;
+  TerminationsHeld& operator=(const TerminationsHeld&) = delete;
+
+  /// 0, or the error number of holding the signals back.
+  [[nodiscard]] int Failure() const { return Error; }
+
+  /// True when a signal came that will end the process once let through. A
+  /// signal the process ignores is discarded then, and one that was held
+  /// back already before is not let through, so neither counts.
+  [[nodiscard]] bool Arrived() const;
+
+ private:
+  std::uint64_t Held = 0;  // the kernel's signal set: bit N - 1 for signal N
+  std::uint64_t Previous = 0;
+  int Error = 0;
+};
+
+#endif  // TARQUEL_SYSTEM_POSIX_REPLACE_SIDE_H

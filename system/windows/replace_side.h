@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: MIT
+#ifndef TARQUEL_SYSTEM_WINDOWS_REPLACE_SIDE_H
+#define TARQUEL_SYSTEM_WINDOWS_REPLACE_SIDE_H
+
+// The Windows side's types for the replacement flow (see
+// system/replace_side.h). The target's and the temporary file's names live
+// in the side's own storage (see replace.cpp), as only one replacement runs
+// at a time.
+
+#include "system/file.h"
+#include "system/windows/wide.h"
+
+/// What stands at the target's name now.
+struct ReplaceTarget {
+  bool Exists = false;
+  FileIdentity Identity{};
+};
+
+/// The temporary file while it is written; it has a name from the start.
+struct ReplaceTemporary {
+  SystemFile File;
+};
+
+/// While it lives, a console event that would end the process (Ctrl-C,
+/// Ctrl-Break, the console window closing, logoff or shutdown) waits; when
+/// it ends, such an event ends the process, as the system's own handler
+/// would.
+class TerminationsHeld {
+ public:
+  TerminationsHeld();
+  ~TerminationsHeld();
+  TerminationsHeld(const TerminationsHeld&) = delete;
+  TerminationsHeld& operator=(const TerminationsHeld&) = delete;
+
+  /// 0, or the error number of installing the handler.
+  [[nodiscard]] int Failure() const { return Error; }
+  /// True when an event came that ends the process once let through.
+  [[nodiscard]] bool Arrived() const;
+
+ private:
+  bool Held = false;
+  int Error = 0;
+};
+
+/// The target's name in the \\?\ form, as FollowName settled it.
+extern WideName TargetName;
+
+#endif  // TARQUEL_SYSTEM_WINDOWS_REPLACE_SIDE_H
