@@ -224,25 +224,6 @@ struct stat StatusOf(const std::string& Path) {
   return Status;
 }
 
-/// A directory with the event file, for runs as another user: the
-/// directory, and the event file, are open to everyone.
-void PrepareShared(const TempDir& Dir) {
-  ASSERT_EQ(::chmod(Dir.Path().c_str(), 0777), 0);
-  WriteFile(Dir / "qarl.cfg", "7:30 12\r\n");
-  ASSERT_EQ(::chmod((Dir / "qarl.cfg").c_str(), 0644), 0);
-}
-
-/// Skips the test unless it runs as root and the program can be run as
-/// another user from where it was built.
-#define REQUIRE_OTHER_USERS()                                                                                   \
-  do {                                                                                                          \
-    if (!RunningAsRoot()) GTEST_SKIP() << "needs root, to make files of and run as other users";                \
-    TempDir Probe;                                                                                              \
-    PrepareShared(Probe);                                                                                       \
-    const Result R = RunTarquelIn(Probe, {}, {.RunAsUser = ThirdUser, .RunAsGroup = ThirdUser});                \
-    if (R.Status != 0) GTEST_SKIP() << "another user cannot run " << TARQUEL_BINARY << " (" << R.Status << ")"; \
-  } while (false)
-
 TEST(HostileDirectoryTest, RootKeepsTheOwnerAndModeOfAnotherUsersSchedule) {
   REQUIRE_OTHER_USERS();
   TempDir Dir;
@@ -488,21 +469,6 @@ TEST(HostileDirectoryTest, ALinkIntoAnotherMountNamespaceNeverReplacesTheFileAtT
   EXPECT_NE(R.Status, 0);
   EXPECT_TRUE(R.Err.starts_with("Runtime error ")) << R.Err;
   EXPECT_TRUE(std::filesystem::is_symlink(Dir / "qarl.scd"));
-}
-
-TEST(HostileDirectoryTest, TemporaryNamesLeftByEarlierRunsNeverRunOut) {
-  // A container's program always runs as process 1: a hundred killed runs
-  // there once used up every temporary name.
-  TempDir Dir;
-  WriteFile(Dir / "qarl.cfg", "7:30 12\r\n");
-  for (int N = 0; N < 100; ++N) WriteFile(Dir / (".tarquel-1-" + std::to_string(N) + ".tmp"), "left");
-  const Result Probe = RunTarquelIn(Dir, {}, {.Wrapper = {"unshare", "--pid", "--fork", "--"}});
-  if (Probe.Status == 122 || Probe.Err.find("unshare") != std::string::npos) {
-    GTEST_SKIP() << "cannot run the program as process 1 here: " << Probe.Err;
-  }
-  EXPECT_EQ(Probe.Status, 0) << Probe.Err;
-  EXPECT_EQ(ReadFile(Dir / "qarl.scd"), Schedule({Slot(450, 12)}));
-  EXPECT_EQ(Dir.Names().size(), 102U);
 }
 
 }  // namespace

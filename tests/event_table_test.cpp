@@ -131,9 +131,14 @@ TEST(ReplaceScheduleFileTest, NeverReplacesWhatIsNotARegularFile) {
 TEST(ReplaceScheduleFileTest, ATemporaryFileLeftByAKilledRunIsSteppedAroundAndKept) {
   TempDir Dir;
   WriteFile(Dir / "s.scd", OldSchedule());
-  const std::string Stale = ".tarquel-" + std::to_string(::getpid()) + "-0.tmp";
+  // The first name tried is the one the killed run left.
+  constexpr TemporaryBits Left = {1, 2, 3, 4, 5, 6, 7, 8};
+  constexpr TemporaryBits Next = {8, 7, 6, 5, 4, 3, 2, 1};
+  const std::string Stale = TemporaryNameFor(Left);
   WriteFile(Dir / Stale, "stale");
+  const ScriptedTemporaryBits Bits({Left, Next});
   ReplaceScheduleFile(Dir / "s.scd", NewBytes());
+  EXPECT_EQ(Bits.Used(), 2U);
   EXPECT_EQ(ReadFile(Dir / "s.scd"), Bytes(NewBytes()));
   EXPECT_EQ(ReadFile(Dir / Stale), "stale");
   EXPECT_EQ(Dir.Names(), (std::vector<std::string>{Stale, "s.scd"}));

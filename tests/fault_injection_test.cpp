@@ -545,6 +545,58 @@ TEST_F(FaultInjectionTest, ASignalThatDoesNothingNeverFailsTheRun) {
   }
 }
 
+TEST_F(FaultInjectionTest, ASignalAtTheRenameActsOnlyOnceTheDirectoryIsSynced) {
+  const std::vector<Call> Calls = TraceOfAGoodRun();
+  const std::string Inject = Injection(Calls, {"renameat", "renameat("}, "signal=TERM");
+  ASSERT_FALSE(Inject.empty());
+  TempDir Dir;
+  TempDir Log;
+  Prepare(Dir);
+  const Result R = RunTarquelIn(Dir, {}, {.Wrapper = Strace({"-o", Log / "trace", "-e", Inject})});
+  EXPECT_EQ(R.Status, KilledBy + SIGTERM);
+  EXPECT_EQ(ReadFile(Dir / "qarl.scd"), NewSchedule);
+  EXPECT_EQ(Leftovers(Dir), std::vector<std::string>{});
+  // After the rename: the directory opened and synced, and only then the
+  // signal let through.
+  const std::string Trace = ReadFile(Log / "trace");
+  const std::size_t Renamed = Trace.find("renameat(");
+  const std::size_t Killed = Trace.find("+++ killed by SIGTERM");
+  ASSERT_NE(Renamed, std::string::npos);
+  ASSERT_NE(Killed, std::string::npos) << Trace;
+  const std::string After = Trace.substr(Renamed, Killed - Renamed);
+  const std::size_t Opened = After.find("O_RDONLY|O_CLOEXEC|O_DIRECTORY) = ");
+  ASSERT_NE(Opened, std::string::npos) << After;
+  EXPECT_NE(After.find("\nfsync(", Opened), std::string::npos) << After;
+}
+
+TEST_F(FaultInjectionTest, AnAccessListOrAttributeThatCannotBeKeptStopsTheRunAndKeepsTheOldSchedule) {
+  struct Case {
+    std::string Label;
+    std::string Set;  // the command that gives the old schedule what is to be kept
+    std::string Err;
+  };
+  const Case Cases[] = {
+      {"access list", "setfacl -m u:" + std::to_string(OtherUser) + ":rw",
+       "Runtime error 095 at setting access list of schedule file 'qarl.scd' (Operation not supported).\n"},
+      {"user attribute", "setfattr -n user.kivo -v 1",
+       "Runtime error 095 at setting attributes of schedule file 'qarl.scd' (Operation not supported).\n"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Label);
+    TempDir Dir;
+    Prepare(Dir);
+    if (std::system((C.Set + " '" + Dir / "qarl.scd" + "' 2>/dev/null").c_str()) != 0) {
+      GTEST_SKIP() << "cannot give " << Dir.Path() << " files an " << C.Label;
+    }
+    const Result R = RunInjected(Dir, {"inject=fsetxattr:error=EOPNOTSUPP"});
+    EXPECT_EQ(R.Status, EOPNOTSUPP);
+    EXPECT_EQ(R.Out, Banner + Reading + Converting);
+    EXPECT_EQ(R.Err, C.Err);
+    EXPECT_EQ(ReadFile(Dir / "qarl.scd"), OldSchedule());
+    EXPECT_EQ(Leftovers(Dir), std::vector<std::string>{});
+  }
+}
+
 /// Starts the program in Dir with its output thrown away.
 pid_t Start(const TempDir& Dir) {
   const pid_t Child = ::fork();

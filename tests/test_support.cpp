@@ -135,7 +135,30 @@ std::string ReadFile(const std::string& Path) {
 
 #if !defined(_WIN32)
 bool RunningAsRoot() { return ::geteuid() == 0; }
+
+void PrepareShared(const TempDir& Dir) {
+  ASSERT_EQ(::chmod(Dir.Path().c_str(), 0777), 0);
+  WriteFile(Dir / "qarl.cfg", "7:30 12\r\n");
+  ASSERT_EQ(::chmod((Dir / "qarl.cfg").c_str(), 0644), 0);
+}
 #endif
+
+ScriptedTemporaryBits::ScriptedTemporaryBits(std::vector<TemporaryBits> Script)
+    : Bits(std::move(Script)), Before(SetTemporaryBitsSource({&ScriptedTemporaryBits::Next, this})) {}
+
+ScriptedTemporaryBits::~ScriptedTemporaryBits() { (void)SetTemporaryBitsSource(Before); }
+
+int ScriptedTemporaryBits::Next(void* Context, TemporaryBits& Out) {
+  auto& Self = *static_cast<ScriptedTemporaryBits*>(Context);
+  Out = Self.Bits[std::min(Self.Count, Self.Bits.size() - 1)];
+  ++Self.Count;
+  return 0;
+}
+
+std::string TemporaryNameFor(const TemporaryBits& Bits) {
+  const auto Name = TemporaryNameOf<char>(Bits);
+  return {Name.data(), Name.size()};
+}
 
 std::string Bytes(const ScheduleBytes& Schedule) { return {Schedule.begin(), Schedule.end()}; }
 

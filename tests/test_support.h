@@ -8,6 +8,7 @@
 
 #include "app/fatal.h"
 #include "schedule/event_table.h"
+#include "system/temporary_name.h"
 #include "text/text_out.h"
 
 /// A TextWriter into a string.
@@ -130,6 +131,46 @@ struct Options {
 #if !defined(_WIN32)
 bool RunningAsRoot();
 #endif
+
+#if !defined(_WIN32)
+/// A directory with the event file, for runs as another user: the
+/// directory, and the event file, are open to everyone.
+void PrepareShared(const TempDir& Dir);
+
+/// Skips the test unless it runs as root and the program can be run as
+/// another user from where it was built.
+#define REQUIRE_OTHER_USERS()                                                                                   \
+  do {                                                                                                          \
+    if (!RunningAsRoot()) GTEST_SKIP() << "needs root, to make files of and run as other users";                \
+    TempDir Probe;                                                                                              \
+    PrepareShared(Probe);                                                                                       \
+    const Result R = RunTarquelIn(Probe, {}, {.RunAsUser = ThirdUser, .RunAsGroup = ThirdUser});                \
+    if (R.Status != 0) GTEST_SKIP() << "another user cannot run " << TARQUEL_BINARY << " (" << R.Status << ")"; \
+  } while (false)
+#endif
+
+/// While it lives, the temporary names of replacements in this process take
+/// their bits from Script, in order, the last again once all are used, so
+/// that a test can make names collide; then the system's source is back.
+class ScriptedTemporaryBits {
+ public:
+  explicit ScriptedTemporaryBits(std::vector<TemporaryBits> Script);
+  ~ScriptedTemporaryBits();
+  ScriptedTemporaryBits(const ScriptedTemporaryBits&) = delete;
+  ScriptedTemporaryBits& operator=(const ScriptedTemporaryBits&) = delete;
+
+  /// How many names have taken bits so far.
+  [[nodiscard]] std::size_t Used() const { return Count; }
+
+ private:
+  static int Next(void* Context, TemporaryBits& Out);
+  std::vector<TemporaryBits> Bits;
+  std::size_t Count = 0;
+  TemporaryBitsSource Before;
+};
+
+/// The temporary file's name that Bits give.
+std::string TemporaryNameFor(const TemporaryBits& Bits);
 
 /// User and group ids no account on the machine has, for files and runs of
 /// "other users" in tests that run as root.
