@@ -60,7 +60,7 @@ inline constexpr int NoAnonymousFiles = -1;
 
 /// Gives the temporary file what the old file had that its readers rely on
 /// (owner, permissions, access list, attributes), when there is an old file.
-[[nodiscard]] ReplaceOutcome CopyOldFileOnto(const ReplaceTarget& At, ReplaceTemporary& Temp);
+[[nodiscard]] ReplaceOutcome CopyOldFileOnto(const ReplaceTarget& At, const ReplaceTemporary& Temp);
 
 /// Makes the temporary file's bytes durable.
 [[nodiscard]] int SyncTemporary(const ReplaceTarget& At, ReplaceTemporary& Temp);

@@ -27,7 +27,7 @@ void SetName(ComponentName& Name, std::string_view Text) { (void)Name.Set(Text);
 /// "/proc/self/fd/N", then "/" and Name when Name is given, NUL-terminated.
 struct ProcPath {
   std::array<char, 32 + NAME_MAX> Chars{};
-  ProcPath(int Descriptor, const char* Name = nullptr) {
+  explicit ProcPath(int Descriptor, const char* Name = nullptr) {
     constexpr std::string_view Head = "/proc/self/fd/";
     std::memcpy(Chars.data(), Head.data(), Head.size());
     char* End = std::to_chars(Chars.data() + Head.size(), Chars.data() + 32, Descriptor).ptr;
@@ -183,7 +183,7 @@ int InterruptedError() { return EINTR; }
 // default gave the new file goes when the old file had none. What cannot be
 // kept stops the replacement: a schedule its reader can no longer open is
 // lost.
-ReplaceOutcome CopyOldFileOnto(const ReplaceTarget& At, ReplaceTemporary& Temp) {
+ReplaceOutcome CopyOldFileOnto(const ReplaceTarget& At, const ReplaceTemporary& Temp) {
   if (!At.Exists) return {};
   OldFile Old{ProcPath(Fd(At.Directory), At.Name.CStr()), SystemFile()};
   std::size_t Listed = 0;

@@ -14,6 +14,9 @@
 
 #include "system/file.h"
 
+// The side's own namespace keeps its types apart from the other side's.
+namespace PosixSide {
+
 /// A NUL-terminated copy of one component (at most NAME_MAX bytes).
 struct ComponentName {
   std::array<char, NAME_MAX + 1> Chars{};
@@ -76,5 +79,12 @@ class TerminationsHeld {
   std::uint64_t Previous = 0;
   int Error = 0;
 };
+
+}  // namespace PosixSide
+
+using PosixSide::ComponentName;
+using PosixSide::ReplaceTarget;
+using PosixSide::ReplaceTemporary;
+using PosixSide::TerminationsHeld;
 
 #endif  // TARQUEL_SYSTEM_POSIX_REPLACE_SIDE_H

@@ -70,7 +70,7 @@ int InterruptedError() { return ERROR_OPERATION_ABORTED; }
 
 // ReplaceFileW keeps the old file's attributes and access control list
 // itself.
-ReplaceOutcome CopyOldFileOnto(const ReplaceTarget& /*At*/, ReplaceTemporary& /*Temp*/) { return {}; }
+ReplaceOutcome CopyOldFileOnto(const ReplaceTarget& /*At*/, const ReplaceTemporary& /*Temp*/) { return {}; }
 
 int SyncTemporary(const ReplaceTarget& /*At*/, ReplaceTemporary& Temp) {
   return ::FlushFileBuffers(Win(Temp.File.Get())) != 0 ? 0 : LastError();

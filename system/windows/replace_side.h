@@ -10,6 +10,9 @@
 #include "system/file.h"
 #include "system/windows/wide.h"
 
+// The side's own namespace keeps its types apart from the other side's.
+namespace WindowsSide {
+
 /// What stands at the target's name now.
 struct ReplaceTarget {
   bool Exists = false;
@@ -41,6 +44,12 @@ class TerminationsHeld {
   bool Held = false;
   int Error = 0;
 };
+
+}  // namespace WindowsSide
+
+using WindowsSide::ReplaceTarget;
+using WindowsSide::ReplaceTemporary;
+using WindowsSide::TerminationsHeld;
 
 /// The target's name in the \\?\ form, as FollowName settled it.
 extern WideName TargetName;
