@@ -105,12 +105,12 @@ void ForEachName(std::string_view Names, UseName Use) {
 
 ReplaceOutcome PrepareDirectory(ReplaceTarget& At) {
   // In an append-only directory nothing can be renamed over the target, and
-  // a temporary file there could never be removed again.
+  // a temporary file there could never be removed again. A kernel without
+  // statx cannot tell, and the directory is taken as it comes.
   struct statx Facts {};
   if (::statx(Fd(At.Directory), "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS, &Facts) != 0) {
-    return Failed(errno, ReplaceStep::Checking);
-  }
-  if ((Facts.stx_attributes_mask & Facts.stx_attributes & STATX_ATTR_APPEND) != 0) {
+    if (errno != ENOSYS) return Failed(errno, ReplaceStep::Checking);
+  } else if ((Facts.stx_attributes_mask & Facts.stx_attributes & STATX_ATTR_APPEND) != 0) {
     return Failed(EPERM, ReplaceStep::CreatingTemporary);
   }
   // A directory the user may write and search but not read cannot be opened
