@@ -95,6 +95,25 @@ ReplaceOutcome LookAsTheKernel(const char* Path, bool& Exists, struct stat& Stat
   return {};
 }
 
+/// Puts the text of the link Name in Directory in front of what is left of
+/// the name, when the link may be followed, and moves Directory to the root
+/// for an absolute link; a relative one goes on from the directory that
+/// holds the link.
+ReplaceOutcome EnterLink(SystemFile& Directory, const ComponentName& Name, const struct stat& Link) {
+  if (const int Refused = MayFollow(Directory, Link); Refused != 0) return Failed(Refused, ReplaceStep::Checking);
+  const ssize_t Size = ::readlinkat(Fd(Directory), Name.CStr(), LinkText.data(), LinkText.size());
+  if (Size < 0) return Failed(errno, ReplaceStep::Checking);
+  if (static_cast<std::size_t>(Size) == LinkText.size()) return Failed(ENAMETOOLONG, ReplaceStep::Checking);
+  const std::string_view Text(LinkText.data(), static_cast<std::size_t>(Size));
+  if (Text.empty()) return Failed(ENOENT, ReplaceStep::Checking);
+  if (!Unfollowed.Push(Text)) return Failed(ENAMETOOLONG, ReplaceStep::Checking);
+  if (Text.starts_with('/')) {
+    Directory = SystemFile(::openat(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!Directory.IsOpen()) return Failed(errno, ReplaceStep::Checking);
+  }
+  return {};
+}
+
 /// Follows Path one component at a time through directory descriptors, as
 /// the kernel does, so that no whole path is ever built and no directory on
 /// the way can be swapped afterwards.
@@ -127,19 +146,7 @@ ReplaceOutcome FindTarget(const char* Path, ReplaceTarget& Found) {
     }
     if (S_ISLNK(Status.st_mode)) {
       if (++Hops > MaxLinkHops) return Failed(ELOOP, ReplaceStep::Checking);
-      if (const int Refused = MayFollow(Directory, Status); Refused != 0) return Failed(Refused, ReplaceStep::Checking);
-      const ssize_t Size = ::readlinkat(Fd(Directory), Name.CStr(), LinkText.data(), LinkText.size());
-      if (Size < 0) return Failed(errno, ReplaceStep::Checking);
-      if (static_cast<std::size_t>(Size) == LinkText.size()) return Failed(ENAMETOOLONG, ReplaceStep::Checking);
-      const std::string_view Text(LinkText.data(), static_cast<std::size_t>(Size));
-      if (Text.empty()) return Failed(ENOENT, ReplaceStep::Checking);
-      if (!Unfollowed.Push(Text)) return Failed(ENAMETOOLONG, ReplaceStep::Checking);
-      // An absolute link starts again at the root; a relative one goes on
-      // from the directory that holds the link.
-      if (Text.starts_with('/')) {
-        Directory = SystemFile(::openat(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (!Directory.IsOpen()) return Failed(errno, ReplaceStep::Checking);
-      }
+      if (const ReplaceOutcome Entered = EnterLink(Directory, Name, Status); Entered.Error != 0) return Entered;
       continue;
     }
     if (S_ISDIR(Status.st_mode)) {
