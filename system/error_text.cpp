@@ -2,12 +2,9 @@
 #include "system/error_text.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cstdio>
 
 std::string_view UnknownErrorReason(int ErrorNumber, std::span<char> Room) {
-  constexpr std::string_view Head = "Unknown error ";
-  if (Room.size() < Head.size()) return {};
-  std::copy(Head.begin(), Head.end(), Room.begin());
-  const auto [End, Fault] = std::to_chars(Room.data() + Head.size(), Room.data() + Room.size(), ErrorNumber);
-  return {Room.data(), Fault == std::errc{} ? static_cast<std::size_t>(End - Room.data()) : Head.size()};
+  const int Size = std::snprintf(Room.data(), Room.size(), "Unknown error %d", ErrorNumber);
+  return {Room.data(), Size < 0 ? 0 : std::min(static_cast<std::size_t>(Size), Room.size() - 1)};
 }
