@@ -8,13 +8,16 @@
 // denied").
 
 #include <windows.h>
-// After windows.h, which it needs.
+// After windows.h, which they need.
 #include <gtest/gtest.h>
+#include <sddl.h>
 
 #include <array>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/command_line.h"
@@ -159,6 +162,122 @@ TEST(WindowsEndToEndTest, AScheduleThatCannotBeReplacedKeepsItsBytesAndNoTempora
     EXPECT_EQ(F.Dir.Names(), (std::vector<std::string>{"qarl.cfg", "qarl.scd"}));
     (void)::SetFileAttributesW(Schedule.c_str(), FILE_ATTRIBUTE_NORMAL);
   }
+}
+
+/// The owner, group and access list of the file Path in the security
+/// descriptor string form, or "" when they cannot be read.
+std::wstring SecurityOf(const std::wstring& Path) {
+  constexpr SECURITY_INFORMATION Parts =
+      OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  DWORD Size = 0;
+  (void)::GetFileSecurityW(Path.c_str(), Parts, nullptr, 0, &Size);
+  std::vector<unsigned char> Descriptor(Size);
+  if (Size == 0 || ::GetFileSecurityW(Path.c_str(), Parts, Descriptor.data(), Size, &Size) == 0) return {};
+  LPWSTR Text = nullptr;
+  if (::ConvertSecurityDescriptorToStringSecurityDescriptorW(Descriptor.data(), SDDL_REVISION_1, Parts, &Text,
+                                                             nullptr) == 0) {
+    return {};
+  }
+  std::wstring Result(Text);
+  ::LocalFree(Text);
+  return Result;
+}
+
+TEST(WindowsEndToEndTest, TheNewScheduleKeepsTheOldOnesAttributesAndAccessList) {
+  Folder F;
+  const std::wstring ScheduleName = WideOf(F.Dir / "qarl.scd");
+  // Full access for the system and the owner, none for anyone else (Wine
+  // keeps an access list as the file's mode, so it holds only what a mode
+  // can say).
+  const std::wstring Owner = SecurityOf(ScheduleName).substr(0, SecurityOf(ScheduleName).find(L"G:"));
+  ASSERT_TRUE(Owner.starts_with(L"O:"));
+  const std::wstring Wanted = L"D:P(A;;FA;;;SY)(A;;FA;;;" + Owner.substr(2) + L")";
+  PSECURITY_DESCRIPTOR Descriptor = nullptr;
+  ASSERT_NE(
+      ::ConvertStringSecurityDescriptorToSecurityDescriptorW(Wanted.c_str(), SDDL_REVISION_1, &Descriptor, nullptr), 0);
+  ASSERT_NE(::SetFileSecurityW(ScheduleName.c_str(), DACL_SECURITY_INFORMATION, Descriptor), 0);
+  ::LocalFree(Descriptor);
+  constexpr DWORD Attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+  ASSERT_NE(::SetFileAttributesW(ScheduleName.c_str(), Attributes), 0);
+  const std::wstring Before = SecurityOf(ScheduleName);
+  ASSERT_NE(Before, L"");
+  // A new file in the folder gets more than that: the test shows a copy.
+  WriteFile(F.Dir / "fresh", "");
+  ASSERT_NE(SecurityOf(WideOf(F.Dir / "fresh")), Before);
+  std::filesystem::remove(std::filesystem::path(WideOf(F.Dir / "fresh")));
+
+  const Result R = RunTarquelIn(F.Dir, {});
+  EXPECT_EQ(R.Status, 0);
+  EXPECT_EQ(R.Err, "");
+  EXPECT_EQ(ReadFile(F.Dir / "qarl.scd"), Schedule({Slot(450, 12)}));
+  EXPECT_EQ(::GetFileAttributesW(ScheduleName.c_str()), Attributes);
+  EXPECT_EQ(SecurityOf(ScheduleName), Before);
+  EXPECT_EQ(F.Dir.Names(), (std::vector<std::string>{"qarl.cfg", "qarl.scd"}));
+  (void)::SetFileAttributesW(ScheduleName.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(WindowsEndToEndTest, AReaderPollingTheScheduleAlwaysFindsItWhileItIsReplaced) {
+  Folder F;
+  const std::wstring ScheduleName = WideOf(F.Dir / "qarl.scd");
+  // The poller asks by name, with no handle, as a handle open on the
+  // target would make the swap wait for it.
+  // (No std::latch here: the cross compiler's can miss its wake-up.)
+  std::atomic<bool> Stop = false;
+  std::atomic<long> Polls = 0;
+  long Missing = 0;
+  long OtherSize = 0;
+  std::thread Poller([&] {
+    while (!Stop) {
+      WIN32_FILE_ATTRIBUTE_DATA Facts{};
+      if (::GetFileAttributesExW(ScheduleName.c_str(), GetFileExInfoStandard, &Facts) == 0) {
+        ++Missing;
+      } else if (Facts.nFileSizeHigh != 0 || Facts.nFileSizeLow != 40) {
+        ++OtherSize;
+      }
+      ++Polls;
+    }
+  });
+  while (Polls == 0) std::this_thread::yield();
+  int Failed = 0;
+  for (int Run = 0; Run < 30; ++Run) {
+    // Each run writes other bytes, so that each replaces the file.
+    WriteFile(F.Dir / "qarl.cfg", "0:" + std::to_string(10 + Run) + " " + std::to_string(Run) + "\r\n");
+    const Result R = RunTarquelIn(F.Dir, {});
+    if (R.Status != 0) ++Failed;
+    EXPECT_EQ(ReadFile(F.Dir / "qarl.scd"),
+              Schedule({Slot(static_cast<std::uint16_t>(10 + Run), static_cast<std::uint8_t>(Run))}));
+  }
+  Stop = true;
+  Poller.join();
+  const long Polled = Polls;
+  RecordProperty("polls", static_cast<int>(Polled));
+  EXPECT_EQ(Failed, 0);
+  EXPECT_GT(Polled, 30);
+  EXPECT_EQ(Missing, 0) << "of " << Polled << " polls";
+  EXPECT_EQ(OtherSize, 0) << "of " << Polled << " polls";
+  EXPECT_EQ(F.Dir.Names(), (std::vector<std::string>{"qarl.cfg", "qarl.scd"}));
+}
+
+TEST(WindowsEndToEndTest, TwentySimultaneousRunsAllSucceedAndLeaveOnlyTheSchedule) {
+  Folder F;
+  constexpr int Runs = 20;
+  std::vector<Result> Results(Runs);
+  std::atomic<bool> Go = false;
+  std::vector<std::thread> Threads;
+  for (int Run = 0; Run < Runs; ++Run) {
+    Threads.emplace_back([&, Run] {
+      while (!Go) std::this_thread::yield();
+      Results[static_cast<std::size_t>(Run)] = RunTarquelIn(F.Dir, {});
+    });
+  }
+  Go = true;
+  for (std::thread& Thread : Threads) Thread.join();
+  for (const Result& R : Results) {
+    EXPECT_EQ(R.Status, 0);
+    EXPECT_EQ(R.Err, "");
+  }
+  EXPECT_EQ(ReadFile(F.Dir / "qarl.scd"), Schedule({Slot(450, 12)}));
+  EXPECT_EQ(F.Dir.Names(), (std::vector<std::string>{"qarl.cfg", "qarl.scd"}));
 }
 
 TEST(WindowsEndToEndTest, ADirectoryAtTheScheduleNameGivesACodePast255AsTheExitStatus) {

@@ -77,6 +77,7 @@ ReplaceOutcome FindTarget(const char* Path, ReplaceTarget& Found) {
   if (Length >= TargetName.Chars.size()) return Failed(ERROR_FILENAME_EXCED_RANGE, ReplaceStep::Checking);
   TargetName.Size = Length;
   Found.Exists = true;
+  Found.Attributes = Facts.dwFileAttributes;
   Found.Identity = {Facts.dwVolumeSerialNumber,
                     (static_cast<std::uint64_t>(Facts.nFileIndexHigh) << 32U) | Facts.nFileIndexLow};
   if (const int Error = Existing.Close(); Error != 0) return Failed(Error, ReplaceStep::Checking);

@@ -4,6 +4,10 @@
 // windows.h first: bcrypt.h needs its types.
 #include <bcrypt.h>
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <span>
 #include <string_view>
 
 #include "system/replace_side.h"
@@ -13,15 +17,69 @@ namespace {
 int LastError() { return static_cast<int>(::GetLastError()); }
 HANDLE Win(NativeHandle Handle) { return reinterpret_cast<HANDLE>(Handle); }  // NOLINT(performance-no-int-to-ptr)
 NativeHandle Native(HANDLE Handle) { return reinterpret_cast<NativeHandle>(Handle); }
+ReplaceOutcome Failed(int Error, ReplaceStep Step) { return {Error, Step, false}; }
 
 // The temporary file's name beside the target, in the \\?\ form.
 WideName TemporaryName;
 
+// The rename with POSIX semantics, from Windows 10 1607 on: it replaces a
+// target that others hold open with delete shared, where the older rename
+// fails. Declared here, as the headers offer it only to builds for newer
+// systems.
+constexpr auto FileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+constexpr DWORD RenameReplaceIfExists = 0x1;
+constexpr DWORD RenamePosixSemantics = 0x2;
+
+/// FILE_RENAME_INFO with the flags of FileRenameInfoEx in place of its
+/// ReplaceIfExists, and room for the longest name.
+struct RenameInformation {
+  DWORD Flags;
+  HANDLE RootDirectory;
+  DWORD FileNameLength;  // in bytes, without a terminating NUL
+  std::array<wchar_t, LongPathRoom> FileName;
+};
+static_assert(offsetof(RenameInformation, FileName) == offsetof(FILE_RENAME_INFO, FileName));
+RenameInformation Rename;
+
+// The old file's owner, group and access list, as GetFileSecurityW gives
+// them: an access list holds at most 64 KiB, each security identifier 68
+// bytes, so 66 KiB hold any. The new file's owner and group need far less.
+alignas(SECURITY_DESCRIPTOR_RELATIVE) std::array<unsigned char, 67584> OldSecurity;
+alignas(SECURITY_DESCRIPTOR_RELATIVE) std::array<unsigned char, 1024> NewSecurity;
+
+// The attributes a new file takes from the old one. Read-only is refused
+// before; compression and encryption are the folder's.
+constexpr DWORD KeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                 FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_TEMPORARY;
+
+/// Reads the Parts of Name's security descriptor into Room.
+int ReadSecurity(const wchar_t* Name, SECURITY_INFORMATION Parts, std::span<unsigned char> Room) {
+  DWORD Needed = 0;
+  if (::GetFileSecurityW(Name, Parts, Room.data(), static_cast<DWORD>(Room.size()), &Needed) == 0) return LastError();
+  return 0;
+}
+
+/// True when the owner and the group of the descriptors A and B are the
+/// same.
+bool SameOwnerAndGroup(PSECURITY_DESCRIPTOR A, PSECURITY_DESCRIPTOR B) {
+  PSID OwnerA = nullptr;
+  PSID OwnerB = nullptr;
+  PSID GroupA = nullptr;
+  PSID GroupB = nullptr;
+  BOOL Defaulted = FALSE;
+  if (::GetSecurityDescriptorOwner(A, &OwnerA, &Defaulted) == 0 ||
+      ::GetSecurityDescriptorOwner(B, &OwnerB, &Defaulted) == 0 ||
+      ::GetSecurityDescriptorGroup(A, &GroupA, &Defaulted) == 0 ||
+      ::GetSecurityDescriptorGroup(B, &GroupB, &Defaulted) == 0) {
+    return false;
+  }
+  const auto Same = [](PSID X, PSID Y) { return X == nullptr ? Y == nullptr : Y != nullptr && ::EqualSid(X, Y) != 0; };
+  return Same(OwnerA, OwnerB) && Same(GroupA, GroupB);
+}
+
 /// Returns 0 when the target may be deleted now, or why not: the sharing
-/// violation when another program holds it open without sharing delete.
-/// ReplaceFileW would fail then too, but Wine's leaves a temporary file of
-/// its own behind ("rf" and hexadecimal digits, ".tmp"), so it is not
-/// asked.
+/// violation when another program holds it open without sharing delete,
+/// which no rename overcomes.
 int MayDelete() {
   SystemFile Target(
       Native(::CreateFileW(TargetName.CStr(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -29,6 +87,46 @@ int MayDelete() {
   if (!Target.IsOpen()) return LastError();
   return Target.Close();
 }
+
+/// True when the system or the file system lacks the rename with POSIX
+/// semantics (Wine, Windows before 10 1607, FAT).
+bool IsRenameExUnsupported(int Error) {
+  return Error == ERROR_INVALID_PARAMETER || Error == ERROR_INVALID_FUNCTION || Error == ERROR_NOT_SUPPORTED ||
+         Error == ERROR_CALL_NOT_IMPLEMENTED;
+}
+
+/// Renames the temporary file over the target in one step. Returns 0, or
+/// the error number.
+int RenameOver() {
+  static bool RenameExWorks = true;
+  if (RenameExWorks) {
+    SystemFile Temporary(
+        Native(::CreateFileW(TemporaryName.CStr(), DELETE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
+    if (!Temporary.IsOpen()) return LastError();
+    const std::wstring_view Target = TargetName.View();
+    Rename.Flags = RenameReplaceIfExists | RenamePosixSemantics;
+    Rename.RootDirectory = nullptr;
+    Rename.FileNameLength = static_cast<DWORD>(Target.size() * sizeof(wchar_t));
+    std::copy(Target.begin(), Target.end(), Rename.FileName.begin());
+    Rename.FileName[Target.size()] = L'\0';
+    const DWORD Size =
+        static_cast<DWORD>(offsetof(RenameInformation, FileName) + (Target.size() + 1) * sizeof(wchar_t));
+    const int Error =
+        ::SetFileInformationByHandle(Win(Temporary.Get()), FileRenameInfoEx, &Rename, Size) != 0 ? 0 : LastError();
+    const int Closed = Temporary.Close();
+    if (!IsRenameExUnsupported(Error)) return Error != 0 ? Error : Closed;
+    RenameExWorks = false;
+  }
+  return ::MoveFileExW(TemporaryName.CStr(), TargetName.CStr(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0
+             ? 0
+             : LastError();
+}
+
+// How often a rename that another program's handle on the target blocks is
+// tried, waiting 1, 2, 4, ... ms between tries: another run of this program,
+// a reader or a virus scanner holds it only for a moment.
+constexpr int MaxRenameTries = 10;
 
 }  // namespace
 
@@ -54,8 +152,8 @@ int CreateNamedTemporary(const ReplaceTarget& /*At*/, ReplaceTemporary& Temp, st
     const wchar_t Wide = static_cast<wchar_t>(Ch);
     if (!TemporaryName.Append({&Wide, 1})) return ERROR_FILENAME_EXCED_RANGE;
   }
-  Temp.File = SystemFile(Native(
-      ::CreateFileW(TemporaryName.CStr(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
+  Temp.File = SystemFile(Native(::CreateFileW(TemporaryName.CStr(), GENERIC_WRITE | WRITE_DAC, 0, nullptr, CREATE_NEW,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr)));
   return Temp.File.IsOpen() ? 0 : LastError();
 }
 
@@ -68,30 +166,56 @@ int NameTakenError() { return ERROR_FILE_EXISTS; }
 int InvalidNameError() { return ERROR_INVALID_PARAMETER; }
 int InterruptedError() { return ERROR_OPERATION_ABORTED; }
 
-// ReplaceFileW keeps the old file's attributes and access control list
-// itself.
-ReplaceOutcome CopyOldFileOnto(const ReplaceTarget& /*At*/, const ReplaceTemporary& /*Temp*/) { return {}; }
+// The owner and group when they differ from the new file's (this needs the
+// right to give files away), then the access list as it stands, protection
+// from inheritance included, then the attributes. The system access list,
+// which needs a privilege, is not copied.
+ReplaceOutcome CopyOldFileOnto(const ReplaceTarget& At, const ReplaceTemporary& Temp) {
+  if (!At.Exists) return {};
+  constexpr SECURITY_INFORMATION Parts =
+      OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  if (const int Error = ReadSecurity(TargetName.CStr(), Parts, OldSecurity); Error != 0) {
+    return Failed(Error, ReplaceStep::AccessList);
+  }
+  if (const int Error =
+          ReadSecurity(TemporaryName.CStr(), OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION, NewSecurity);
+      Error != 0) {
+    return Failed(Error, ReplaceStep::Owner);
+  }
+  if (!SameOwnerAndGroup(OldSecurity.data(), NewSecurity.data()) &&
+      ::SetFileSecurityW(TemporaryName.CStr(), OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION,
+                         OldSecurity.data()) == 0) {
+    return Failed(LastError(), ReplaceStep::Owner);
+  }
+  if (::SetKernelObjectSecurity(Win(Temp.File.Get()), DACL_SECURITY_INFORMATION, OldSecurity.data()) == 0) {
+    return Failed(LastError(), ReplaceStep::AccessList);
+  }
+  FILE_BASIC_INFO Basic{};  // times of 0 stay as they are
+  Basic.FileAttributes = (At.Attributes & KeptAttributes) != 0 ? At.Attributes & KeptAttributes : FILE_ATTRIBUTE_NORMAL;
+  if (::SetFileInformationByHandle(Win(Temp.File.Get()), FileBasicInfo, &Basic, sizeof(Basic)) == 0) {
+    return Failed(LastError(), ReplaceStep::Attributes);
+  }
+  return {};
+}
 
 int SyncTemporary(const ReplaceTarget& /*At*/, ReplaceTemporary& Temp) {
   return ::FlushFileBuffers(Win(Temp.File.Get())) != 0 ? 0 : LastError();
 }
 
-// ReplaceFileW where the target exists, MoveFileExW where it does not.
+// One rename that replaces the target, so that its name never stands empty.
+// A target that another program holds open without sharing delete is
+// refused at once; a moment's handle on it is waited out.
 int SwapIn(const ReplaceTarget& At, const ReplaceTemporary& /*Temp*/) {
-  if (At.Exists) {
-    if (const int Error = MayDelete(); Error != 0) return Error;
-  }
-  const BOOL Swapped = At.Exists ? ::ReplaceFileW(TargetName.CStr(), TemporaryName.CStr(), nullptr, 0, nullptr, nullptr)
-                                 : ::MoveFileExW(TemporaryName.CStr(), TargetName.CStr(),
-                                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-  if (Swapped != 0) return 0;
-  const int Error = LastError();
-  // Windows says the target is gone and the new bytes still stand under the
-  // temporary name: they are moved into the target's place, as deleting
-  // them would leave no schedule at all.
-  if (Error == ERROR_UNABLE_TO_MOVE_REPLACEMENT && ::GetFileAttributesW(TargetName.CStr()) == INVALID_FILE_ATTRIBUTES &&
-      ::MoveFileExW(TemporaryName.CStr(), TargetName.CStr(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
-    return 0;
+  int Error = 0;
+  for (int Try = 0; Try < MaxRenameTries; ++Try) {
+    if (Try > 0) ::Sleep(1U << static_cast<unsigned>(Try - 1));
+    if (At.Exists) {
+      if (Error = MayDelete(); Error == ERROR_SHARING_VIOLATION) return Error;
+      if (Error == ERROR_ACCESS_DENIED) continue;
+      if (Error != 0 && Error != ERROR_FILE_NOT_FOUND) return Error;
+    }
+    Error = RenameOver();
+    if (Error != ERROR_ACCESS_DENIED && Error != ERROR_SHARING_VIOLATION) return Error;
   }
   return Error;
 }
@@ -101,6 +225,6 @@ void DiscardTemporary(const ReplaceTarget& /*At*/, ReplaceTemporary& Temp) {
   (void)::DeleteFileW(TemporaryName.CStr());
 }
 
-// A directory cannot be flushed on Windows: MoveFileExW writes the move
-// through itself, and ReplaceFileW's rename is the file system's own.
+// A directory cannot be flushed on Windows: the rename is the file system's
+// own, and MoveFileExW writes it through.
 int SyncDirectory(ReplaceTarget& /*At*/, ReplaceTemporary& /*Temp*/) { return 0; }

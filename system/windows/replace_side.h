@@ -7,6 +7,8 @@
 // in the side's own storage (see replace.cpp), as only one replacement runs
 // at a time.
 
+#include <cstdint>
+
 #include "system/file.h"
 #include "system/windows/wide.h"
 
@@ -17,6 +19,7 @@ namespace WindowsSide {
 struct ReplaceTarget {
   bool Exists = false;
   FileIdentity Identity{};
+  std::uint32_t Attributes = 0;  // the old file's FILE_ATTRIBUTE_ bits
 };
 
 /// The temporary file while it is written; it has a name from the start.
