@@ -64,7 +64,10 @@ void FatalError(const ShortText& Message) {
   const NativeHandle Console = StopConsole();
   Line ErrorLine;
   ErrorLine.Put(ErrorPrefix);
-  ErrorLine.Put(Message);
+  // A message cut to 255 bytes keeps only whole characters where the
+  // console takes UTF-8, as the arguments it quotes do.
+  ErrorLine.Put(ConsoleTextIsUtf8 && Message.Length() == ShortText::MaxLength ? WithoutSplitCharacter(Message)
+                                                                              : Message.View());
   // Printing the error block can itself fail on a broken console; that
   // ends the run with a runtime error.
   WriteConsoleLine(Console, ErrorLine.View());

@@ -30,6 +30,15 @@ inline constexpr std::string_view ConsoleLineEnd = "\r\n";
 inline constexpr std::string_view ConsoleLineEnd = "\n";
 #endif
 
+/// Whether console text is UTF-8 that the system turns into characters, so
+/// that a cut text must not end in part of one (Windows; elsewhere the bytes
+/// go out as they are).
+#if defined(_WIN32)
+inline constexpr bool ConsoleTextIsUtf8 = true;
+#else
+inline constexpr bool ConsoleTextIsUtf8 = false;
+#endif
+
 /// The program's standard output and standard error.
 [[nodiscard]] NativeHandle StandardOutput();
 [[nodiscard]] NativeHandle StandardError();

@@ -340,6 +340,19 @@ TEST(WindowsEndToEndTest, ArgumentsAreTakenInUnicodeAndCutAfterTheirLastWholeCha
   EXPECT_EQ(ReadFile(Dir / "TWO WORDS.scd"), Schedule({Slot(3, 3)}));
 }
 
+TEST(WindowsEndToEndTest, AMessageCutTo255BytesEndsAfterItsLastWholeCharacter) {
+  // "Unknow option '", "-X" and 237 letters make 254 bytes: the message's
+  // 255th byte would be the first of the two of the character after them.
+  TempDir Dir;
+  const std::string Letters(237, 'A');
+  const Result R = RunTarquelIn(Dir, {"-X" + std::string(237, 'a') + "\xC3\xA4"});
+  EXPECT_EQ(R.Status, 255);
+  EXPECT_EQ(R.Out, Banner + ErrorBlock("Unknow option '-X" + Letters));
+  // A message that fits keeps its characters.
+  const Result Short = RunTarquelIn(Dir, {"-x\xC3\xA4"});
+  EXPECT_EQ(Short.Out, Banner + ErrorBlock("Unknow option '-X\xC3\xA4'"));
+}
+
 TEST(WindowsEndToEndTest, APathPast260CharactersWorks) {
   // Wine does not enforce the 260-character limit, so this shows that the
   // long form of the path is taken, not that it lifts the limit.

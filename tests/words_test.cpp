@@ -23,6 +23,32 @@ TEST(ShortTextTest, KeepsTheFirst255BytesOfAnyAssignmentOrJoin) {
   EXPECT_EQ(WithNul.Length(), 3U);
 }
 
+TEST(ShortTextTest, WithoutSplitCharacterDropsOnlyACharacterCutShortAtTheEnd) {
+  struct Case {
+    std::string_view Text;
+    std::string_view Kept;
+  };
+  const Case Cases[] = {
+      {"", ""},
+      {"ab'", "ab'"},
+      {"a\xC3\xA4", "a\xC3\xA4"},                // two bytes, whole
+      {"a\xC3", "a"},                            // two bytes, one left
+      {"a\xE2\x82\xAC", "a\xE2\x82\xAC"},        // three bytes, whole
+      {"a\xE2\x82", "a"},                        // three bytes, two left
+      {"a\xE2", "a"},                            // three bytes, one left
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},  // four bytes, whole
+      {"a\xF0\x9F\x98", "a"},                    // four bytes, three left
+      {"a\x80\x80", "a\x80\x80"},                // continuations with no lead stay
+      {"\x80\x80\x80\x80", "\x80\x80\x80\x80"},  // and so do more than three
+      {"a\xC3\xA4\xA4", "a\xC3\xA4\xA4"},        // more than announced: not a cut
+      {"a\xFF", "a\xFF"},                        // no UTF-8 lead
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(std::string(C.Text));
+    EXPECT_EQ(WithoutSplitCharacter(C.Text), C.Kept);
+  }
+}
+
 TEST(WordPositionTest, FindsTheNthWordFromStart) {
   struct Case {
     std::uint8_t Start;

@@ -75,4 +75,22 @@ class ShortText {
   std::uint8_t Size = 0;
 };
 
+/// Text without the UTF-8 character that a cut at its end split: a lead byte
+/// at the end with fewer continuation bytes after it than it announces goes,
+/// with those. Any other byte stays, UTF-8 or not.
+constexpr std::string_view WithoutSplitCharacter(std::string_view Text) {
+  std::size_t Tail = 0;  // the continuation bytes (10xxxxxx) at the end
+  while (Tail < 3 && Tail < Text.size() &&
+         (static_cast<unsigned char>(Text[Text.size() - 1 - Tail]) & 0xC0U) == 0x80U) {
+    ++Tail;
+  }
+  if (Tail == Text.size()) return Text;
+  const auto Lead = static_cast<unsigned char>(Text[Text.size() - 1 - Tail]);
+  const std::size_t Announced = (Lead & 0xE0U) == 0xC0U   ? 1
+                                : (Lead & 0xF0U) == 0xE0U ? 2
+                                : (Lead & 0xF8U) == 0xF0U ? 3
+                                                          : 0;
+  return Tail < Announced ? Text.substr(0, Text.size() - 1 - Tail) : Text;
+}
+
 #endif  // TARQUEL_TEXT_SHORT_TEXT_H
