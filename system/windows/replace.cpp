@@ -52,10 +52,20 @@ alignas(SECURITY_DESCRIPTOR_RELATIVE) std::array<unsigned char, 1024> NewSecurit
 constexpr DWORD KeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_TEMPORARY;
 
-/// Reads the Parts of Name's security descriptor into Room.
+/// Reads the Parts of the security descriptor of the file named Name into
+/// Room.
 int ReadSecurity(const wchar_t* Name, SECURITY_INFORMATION Parts, std::span<unsigned char> Room) {
   DWORD Needed = 0;
   if (::GetFileSecurityW(Name, Parts, Room.data(), static_cast<DWORD>(Room.size()), &Needed) == 0) return LastError();
+  return 0;
+}
+
+/// Reads the Parts of the security descriptor of the open File into Room.
+int ReadSecurity(HANDLE File, SECURITY_INFORMATION Parts, std::span<unsigned char> Room) {
+  DWORD Needed = 0;
+  if (::GetKernelObjectSecurity(File, Parts, Room.data(), static_cast<DWORD>(Room.size()), &Needed) == 0) {
+    return LastError();
+  }
   return 0;
 }
 
@@ -178,7 +188,7 @@ ReplaceOutcome CopyOldFileOnto(const ReplaceTarget& At, const ReplaceTemporary& 
     return Failed(Error, ReplaceStep::AccessList);
   }
   if (const int Error =
-          ReadSecurity(TemporaryName.CStr(), OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION, NewSecurity);
+          ReadSecurity(Win(Temp.File.Get()), OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION, NewSecurity);
       Error != 0) {
     return Failed(Error, ReplaceStep::Owner);
   }
