@@ -56,7 +56,7 @@ int QueryFile(NativeHandle Handle, FileStatus& Status) {
 }
 
 int OpenForReading(const char* Path, SystemFile& File, FileStatus* Status) {
-  SystemFile Opened(::open(Path, O_RDONLY | O_CLOEXEC));
+  SystemFile Opened(::openat(AT_FDCWD, Path, O_RDONLY | O_CLOEXEC));
   if (!Opened.IsOpen()) return errno;
   // A directory opens without error but has no bytes to read.
   FileStatus Facts;

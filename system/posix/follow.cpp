@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "system/posix/kernel.h"
 #include "system/replace_side.h"
 
 namespace {
@@ -71,7 +72,7 @@ std::array<char, PATH_MAX> LinkText;
 /// links holds as well, whatever the sysctl says: the link's owner must be
 /// the user who follows it or the directory's owner.
 int MayFollow(const SystemFile& Directory, const struct stat& Link) {
-  const uid_t Runner = ::geteuid();
+  const uid_t Runner = kernel::geteuid();
   if (Link.st_uid != Runner && Link.st_uid != 0) return EACCES;
   struct stat Holder {};
   if (::fstat(Fd(Directory), &Holder) != 0) return errno;
@@ -101,7 +102,7 @@ ReplaceOutcome LookAsTheKernel(const char* Path, bool& Exists, struct stat& Stat
 /// holds the link.
 ReplaceOutcome EnterLink(SystemFile& Directory, const ComponentName& Name, const struct stat& Link) {
   if (const int Refused = MayFollow(Directory, Link); Refused != 0) return Failed(Refused, ReplaceStep::Checking);
-  const ssize_t Size = ::readlinkat(Fd(Directory), Name.CStr(), LinkText.data(), LinkText.size());
+  const ssize_t Size = kernel::readlinkat(Fd(Directory), Name.CStr(), LinkText.data(), LinkText.size());
   if (Size < 0) return Failed(errno, ReplaceStep::Checking);
   if (static_cast<std::size_t>(Size) == LinkText.size()) return Failed(ENAMETOOLONG, ReplaceStep::Checking);
   const std::string_view Text(LinkText.data(), static_cast<std::size_t>(Size));

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "system/posix/kernel.h"
 #include "system/replace_side.h"
 
 namespace {
@@ -64,7 +65,7 @@ struct OldFile {
 
 int OpenOld(const ReplaceTarget& At, OldFile& Old) {
   struct stat Status {};
-  if (::lstat(Old.Path.CStr(), &Status) == 0) return 0;
+  if (::fstatat(AT_FDCWD, Old.Path.CStr(), &Status, AT_SYMLINK_NOFOLLOW) == 0) return 0;
   if (errno != ENOENT) return errno;
   Old.Opened =
       SystemFile(::openat(Fd(At.Directory), At.Name.CStr(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -74,8 +75,9 @@ int OpenOld(const ReplaceTarget& At, OldFile& Old) {
 /// Reads the names of the old file's extended attributes into
 /// AttributeNames; Size is 0 on a file system without them.
 int ListOldAttributes(const OldFile& Old, std::size_t& Size) {
-  const ssize_t Got = Old.Opened.IsOpen() ? ::flistxattr(Fd(Old.Opened), AttributeNames.data(), AttributeNames.size())
-                                          : ::llistxattr(Old.Path.CStr(), AttributeNames.data(), AttributeNames.size());
+  const ssize_t Got = Old.Opened.IsOpen()
+                          ? kernel::flistxattr(Fd(Old.Opened), AttributeNames.data(), AttributeNames.size())
+                          : kernel::llistxattr(Old.Path.CStr(), AttributeNames.data(), AttributeNames.size());
   Size = Got > 0 ? static_cast<std::size_t>(Got) : 0;
   return Got >= 0 || errno == EOPNOTSUPP ? 0 : errno;
 }
@@ -83,10 +85,11 @@ int ListOldAttributes(const OldFile& Old, std::size_t& Size) {
 /// Copies the old file's attribute Name onto the temporary file.
 int CopyAttribute(const OldFile& Old, const ReplaceTemporary& Temp, const char* Name) {
   const ssize_t Size = Old.Opened.IsOpen()
-                           ? ::fgetxattr(Fd(Old.Opened), Name, AttributeValue.data(), AttributeValue.size())
-                           : ::lgetxattr(Old.Path.CStr(), Name, AttributeValue.data(), AttributeValue.size());
+                           ? kernel::fgetxattr(Fd(Old.Opened), Name, AttributeValue.data(), AttributeValue.size())
+                           : kernel::lgetxattr(Old.Path.CStr(), Name, AttributeValue.data(), AttributeValue.size());
   if (Size < 0) return errno;
-  if (::fsetxattr(Fd(Temp.File), Name, AttributeValue.data(), static_cast<std::size_t>(Size), 0) != 0) return errno;
+  if (kernel::fsetxattr(Fd(Temp.File), Name, AttributeValue.data(), static_cast<std::size_t>(Size), 0) != 0)
+    return errno;
   return 0;
 }
 
@@ -108,7 +111,7 @@ ReplaceOutcome PrepareDirectory(ReplaceTarget& At) {
   // a temporary file there could never be removed again. A kernel without
   // statx cannot tell, and the directory is taken as it comes.
   struct statx Facts {};
-  if (::statx(Fd(At.Directory), "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS, &Facts) != 0) {
+  if (kernel::statx(Fd(At.Directory), "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS, &Facts) != 0) {
     if (errno != ENOSYS) return Failed(errno, ReplaceStep::Checking);
   } else if ((Facts.stx_attributes_mask & Facts.stx_attributes & STATX_ATTR_APPEND) != 0) {
     return Failed(EPERM, ReplaceStep::CreatingTemporary);
@@ -126,7 +129,7 @@ ReplaceOutcome PrepareDirectory(ReplaceTarget& At) {
 
 int SystemRandomBits(TemporaryBits& Bits) {
   for (std::size_t Got = 0; Got < Bits.size();) {
-    const ssize_t Size = ::getrandom(Bits.data() + Got, Bits.size() - Got, 0);
+    const ssize_t Size = kernel::getrandom(Bits.data() + Got, Bits.size() - Got, 0);
     if (Size < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -159,9 +162,9 @@ int LinkTemporary(const ReplaceTarget& At, ReplaceTemporary& Temp, std::string_v
   // Through /proc any user can link the file; without /proc, only with the
   // privilege that AT_EMPTY_PATH asks for.
   const ProcPath Self(Fd(Temp.File));
-  int Result = ::linkat(AT_FDCWD, Self.CStr(), Fd(At.Directory), Temp.Name.CStr(), AT_SYMLINK_FOLLOW);
+  int Result = kernel::linkat(AT_FDCWD, Self.CStr(), Fd(At.Directory), Temp.Name.CStr(), AT_SYMLINK_FOLLOW);
   if (Result != 0 && errno == ENOENT) {
-    Result = ::linkat(Fd(Temp.File), "", Fd(At.Directory), Temp.Name.CStr(), AT_EMPTY_PATH);
+    Result = kernel::linkat(Fd(Temp.File), "", Fd(At.Directory), Temp.Name.CStr(), AT_EMPTY_PATH);
   }
   if (Result == 0) {
     Temp.Named = true;
@@ -195,16 +198,16 @@ ReplaceOutcome CopyOldFileOnto(const ReplaceTarget& At, const ReplaceTemporary& 
   struct stat Status {};
   if (::fstat(Fd(Temp.File), &Status) != 0) return Failed(errno, ReplaceStep::Permissions);
   const bool Chown = Status.st_uid != At.Status.st_uid || Status.st_gid != At.Status.st_gid;
-  if (Chown && ::fchown(Fd(Temp.File), At.Status.st_uid, At.Status.st_gid) != 0) {
+  if (Chown && kernel::fchown(Fd(Temp.File), At.Status.st_uid, At.Status.st_gid) != 0) {
     return Failed(errno, ReplaceStep::Owner);
   }
-  if (!HasAccessList && ::fremovexattr(Fd(Temp.File), AccessListName.data()) != 0 && errno != ENODATA &&
+  if (!HasAccessList && kernel::fremovexattr(Fd(Temp.File), AccessListName.data()) != 0 && errno != ENODATA &&
       errno != EOPNOTSUPP) {
     return Failed(errno, ReplaceStep::AccessList);
   }
   if (::fstat(Fd(Temp.File), &Status) != 0) return Failed(errno, ReplaceStep::Permissions);
   const mode_t Wanted = At.Status.st_mode & 0777;
-  if ((Status.st_mode & 0777) != Wanted && ::fchmod(Fd(Temp.File), Wanted) != 0) {
+  if ((Status.st_mode & 0777) != Wanted && kernel::fchmod(Fd(Temp.File), Wanted) != 0) {
     return Failed(errno, ReplaceStep::Permissions);
   }
   ReplaceOutcome Copied;
@@ -220,23 +223,23 @@ ReplaceOutcome CopyOldFileOnto(const ReplaceTarget& At, const ReplaceTemporary& 
 }
 
 int SyncTemporary(const ReplaceTarget& At, ReplaceTemporary& Temp) {
-  if (::fsync(Fd(Temp.File)) != 0) return errno;
+  if (kernel::fsync(Fd(Temp.File)) != 0) return errno;
   if (!At.Readable) {
-    Temp.KeptForSync = SystemFile(::fcntl(Fd(Temp.File), F_DUPFD_CLOEXEC, 0));
+    Temp.KeptForSync = SystemFile(kernel::dup_cloexec(Fd(Temp.File)));
     if (!Temp.KeptForSync.IsOpen()) return errno;
   }
   return 0;
 }
 
 int SwapIn(const ReplaceTarget& At, const ReplaceTemporary& Temp) {
-  if (::renameat(Fd(At.Directory), Temp.Name.CStr(), Fd(At.Directory), At.Name.CStr()) != 0) return errno;
+  if (kernel::renameat(Fd(At.Directory), Temp.Name.CStr(), Fd(At.Directory), At.Name.CStr()) != 0) return errno;
   return 0;
 }
 
 void DiscardTemporary(const ReplaceTarget& At, ReplaceTemporary& Temp) {
   if (Temp.File.IsOpen()) (void)Temp.File.Close();
   if (Temp.KeptForSync.IsOpen()) (void)Temp.KeptForSync.Close();
-  if (Temp.Named) (void)::unlinkat(Fd(At.Directory), Temp.Name.CStr(), 0);
+  if (Temp.Named) (void)kernel::unlinkat(Fd(At.Directory), Temp.Name.CStr(), 0);
   Temp.Named = false;
 }
 
@@ -246,10 +249,10 @@ int SyncDirectory(ReplaceTarget& At, ReplaceTemporary& Temp) {
   if (At.Readable) {
     SystemFile Handle(::openat(Fd(At.Directory), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!Handle.IsOpen()) return errno;
-    if (::fsync(Fd(Handle)) != 0) return errno;
+    if (kernel::fsync(Fd(Handle)) != 0) return errno;
     if (const int Error = Handle.Close(); Error != 0) return Error;
   } else {
-    if (::syncfs(Fd(Temp.KeptForSync)) != 0) return errno;
+    if (kernel::syncfs(Fd(Temp.KeptForSync)) != 0) return errno;
     if (const int Error = Temp.KeptForSync.Close(); Error != 0) return Error;
   }
   return At.Directory.Close();
