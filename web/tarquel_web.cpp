@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: MIT
+// The page's entry points into the checker, the compiler's reader and the
+// viewer, as C functions over raw bytes: every text goes in and comes out as
+// a pointer and a length, never as a NUL-ended string, since a line may
+// hold any byte. Each call keeps its results until the next call of the
+// same kind; the page copies them out at once.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/fatal.h"
+#include "checker/check.h"
+#include "schedule/event_reader.h"
+#include "schedule/event_table.h"
+#include "viewer/show.h"
+
+namespace {
+
+constexpr std::string_view ErrorPrefix = "Error: ";
+
+/// One finding as the page reads it: five numbers, as doubles so that any
+/// line number fits.
+constexpr std::size_t FindingFields = 5;  // line, column, level, text start, text size
+
+struct CheckResults {
+  std::string Report;              // exactly what tarquel-check prints for the file
+  std::vector<double> Findings;    // FindingFields numbers per finding, in report order
+  std::string Texts;               // the findings' texts made visible, one after another
+  std::array<double, 5> Counts{};  // events, errors, warnings, first fault line, its slot
+  ScheduleBytes Table{};           // the accepted events in their slots
+};
+
+struct CompileResults {
+  ScheduleBytes Schedule{};  // the 40 bytes tarquel writes
+  std::string Fault;         // or the "Error: " line it prints instead
+};
+
+CheckResults Checked;
+CompileResults Compiled;
+std::string Shown;
+
+void Record(std::string_view Name, const Diagnostic& Found) {
+  Checked.Report += FormatDiagnostic(Name, Found);
+  const std::string Text = Visible(Found.Text);
+  Checked.Findings.insert(
+      Checked.Findings.end(),
+      {static_cast<double>(Found.Line), static_cast<double>(Found.Column), static_cast<double>(Found.Level),
+       static_cast<double>(Checked.Texts.size()), static_cast<double>(Text.size())});
+  Checked.Texts += Text;
+}
+
+}  // namespace
+
+extern "C" {
+
+/// Room for Size bytes that the page fills before a call; freed with
+/// tarquel_free.
+void* tarquel_alloc(std::size_t Size) { return new char[Size == 0 ? 1 : Size]; }
+void tarquel_free(void* Room) { delete[] static_cast<char*>(Room); }
+
+/// Checks the Size bytes at Bytes as the event file named by the NameSize
+/// bytes at Name. Returns the number of findings.
+std::size_t tarquel_check(const char* Name, std::size_t NameSize, const char* Bytes, std::size_t Size) {
+  const std::string_view FileName(Name, NameSize);
+  const CheckReport Report = CheckEventBytes({Bytes, Size});
+  Checked = {};
+  for (const Diagnostic& Found : Report.Diagnostics) Record(FileName, Found);
+  Checked.Report += FormatSummary(FileName, Report);
+  Checked.Counts = {static_cast<double>(Report.Events), static_cast<double>(Report.Errors),
+                    static_cast<double>(Report.Warnings), static_cast<double>(Report.FirstFaultLine),
+                    static_cast<double>(Report.FirstFaultSlot)};
+  Checked.Table = EncodeEventTable(Report.Table);
+  return Report.Diagnostics.size();
+}
+
+const char* tarquel_report() { return Checked.Report.data(); }
+std::size_t tarquel_report_size() { return Checked.Report.size(); }
+const double* tarquel_findings() { return Checked.Findings.data(); }
+const char* tarquel_texts() { return Checked.Texts.data(); }
+std::size_t tarquel_texts_size() { return Checked.Texts.size(); }
+const double* tarquel_counts() { return Checked.Counts.data(); }
+const std::uint8_t* tarquel_table() { return Checked.Table.data(); }
+
+/// Compiles the Size bytes at Bytes as tarquel compiles its event file.
+/// Returns 0 when it would write the schedule (tarquel_schedule, 40 bytes),
+/// or 255 when it would stop with its error line (tarquel_fault).
+int tarquel_compile(const char* Bytes, std::size_t Size) {
+  Compiled = {};
+  EventTable Table{};
+  ClearEventTable(Table);
+  EventReader Reader{.Table = &Table};
+  try {
+    FeedEventBytes(Reader, {Bytes, Size});
+    FinishEventBytes(Reader);
+  } catch (const FatalStop& Stop) {
+    Compiled.Fault = std::string(ErrorPrefix) + std::string(Stop.Message.View());
+    return FatalExitStatus;
+  }
+  Compiled.Schedule = EncodeEventTable(Table);
+  return 0;
+}
+
+const std::uint8_t* tarquel_schedule() { return Compiled.Schedule.data(); }
+const char* tarquel_fault() { return Compiled.Fault.data(); }
+std::size_t tarquel_fault_size() { return Compiled.Fault.size(); }
+
+/// Shows the Size bytes at Bytes as tarquel-show shows the schedule file
+/// named by the NameSize bytes at Name: returns its exit status, and in
+/// tarquel_shown the table it prints, or its one-line error.
+int tarquel_show(const char* Name, std::size_t NameSize, const char* Bytes, std::size_t Size) {
+  const ShownSchedule Result = ShowScheduleBytes({Name, NameSize}, {Bytes, Size});
+  Shown = Result.Text;
+  return Result.Status;
+}
+
+const char* tarquel_shown() { return Shown.data(); }
+std::size_t tarquel_shown_size() { return Shown.size(); }
+
+}  // extern "C"
