@@ -46,10 +46,10 @@ std::string Shown;
 void Record(std::string_view Name, const Diagnostic& Found) {
   Checked.Report += FormatDiagnostic(Name, Found);
   const std::string Text = Visible(Found.Text);
-  Checked.Findings.insert(
-      Checked.Findings.end(),
-      {static_cast<double>(Found.Line), static_cast<double>(Found.Column), static_cast<double>(Found.Level),
-       static_cast<double>(Checked.Texts.size()), static_cast<double>(Text.size())});
+  const std::array<double, FindingFields> Fields = {
+      static_cast<double>(Found.Line), static_cast<double>(Found.Column), static_cast<double>(Found.Level),
+      static_cast<double>(Checked.Texts.size()), static_cast<double>(Text.size())};
+  Checked.Findings.insert(Checked.Findings.end(), Fields.begin(), Fields.end());
   Checked.Texts += Text;
 }
 
