@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The page's module under Node against the native programs, byte for byte:
 //   node module_test.mjs GLUE.js MODULE.wasm NATIVE_BUILD SOURCE_DIR
-// For every example, every file of the fuzz corpora and three 1 MiB files:
+// For every example, every file of the fuzz corpora and four 1 MiB files:
 // the report equals tarquel-check's output and its exit status, each
 // finding's data equals its report line, and the compile equals what
 // tarquel writes or the "Error: " line it prints. Every schedule tarquel
@@ -46,6 +46,10 @@ for (const [kind, ...size] of [['ten'], ['mixed', '1048576'], ['line', '1048576'
   if (run('bench/make_event_file', [kind, ...size, file], work).status !== 0) throw new Error(`make_event_file ${kind} failed`);
   files.push(file);
 }
+// A finding on every line after the tenth: the heaviest report for its size.
+const everyLine = join(work, 'every-line-an-event.cfg');
+writeFileSync(everyLine, Array.from({ length: 104858 }, (_, i) => `${i % 24}:${String(i % 60).padStart(2, '0')} ${i % 256}\r\n`).join(''));
+files.push(everyLine);
 
 const schedules = new Map();  // the schedules tarquel wrote, by their hex
 const compileRoom = join(work, 'compile');

@@ -5,13 +5,14 @@
     page_test.py PAGE.html NATIVE_BUILD SOURCE_DIR
 
 Opens the page from file://, then every example, every file of the fuzz
-corpora and three 1 MiB files through its event-file input, and compares
+corpora and four 1 MiB files through its event-file input, and compares
 #report with tarquel-check's output byte for byte; types a fix into the
 editor and sees the error go; downloads the schedule and the edited event
 file and compares their bytes with what tarquel writes; opens schedules and
 compares the view with tarquel-show. Prints the load and check times and
 the path of a screenshot of the page.
 """
+import hashlib
 import os
 import pathlib
 import shutil
@@ -22,16 +23,22 @@ import tempfile
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
+from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select, WebDriverWait
 
 # Waits until a check has run since the count BEFORE, then returns the
-# report and the check's time.
+# SHA-256 of the report as UTF-8, the report itself when it is short, and
+# the check's time.
 AFTER_CHECK = """
 const [before, done] = arguments;
-const poll = () => document.body.dataset.checks !== before
-  ? done([document.getElementById('report').textContent, document.body.dataset.checkMs])
-  : setTimeout(poll, 2);
+const poll = async () => {
+  if (document.body.dataset.checks === before) return setTimeout(poll, 2);
+  const report = document.getElementById('report').textContent;
+  const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', new TextEncoder().encode(report)));
+  done([Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join(''), report.length < 65536 ? report : null,
+    document.body.dataset.checkMs]);
+};
 poll();
 """
 AFTER_SHOW = """
@@ -113,9 +120,13 @@ def open_file(driver, selector, path, script):
 
 
 def wait_for_download(downloads, name):
+    """The bytes of the downloaded file name, or None when none came."""
     target = downloads / name
-    WebDriverWait(None, 20, poll_frequency=0.05).until(
-        lambda _: target.exists() and not any(p.suffix == ".crdownload" for p in downloads.iterdir()))
+    try:
+        WebDriverWait(None, 20, poll_frequency=0.05).until(
+            lambda _: target.exists() and not any(p.suffix == ".crdownload" for p in downloads.iterdir()))
+    except TimeoutException:
+        return None
     return target.read_bytes()
 
 
@@ -137,9 +148,11 @@ def run_tests(driver, page, native, source, work, failures):
         file = work / f"bench-{kind}.cfg"
         subprocess.run([native / "bench/make_event_file", kind, *size, file], check=True)
         bench.append(file)
+    bench.append(work / "every-line-an-event.cfg")  # a finding on every line after the tenth
+    bench[-1].write_bytes(b"".join(b"%d:%02d %d\r\n" % (i % 24, i % 60, i % 256) for i in range(104858)))
     for file in files + bench:
-        report, check_ms = open_file(driver, "#event-file", file, AFTER_CHECK)
-        if report.encode("latin-1") != native_check(native, file):
+        digest, _, check_ms = open_file(driver, "#event-file", file, AFTER_CHECK)
+        if digest != hashlib.sha256(native_check(native, file)).hexdigest():
             failures.append(f"{file}: #report differs from tarquel-check")
         if file in bench:
             print(f"{file.name}: {file.stat().st_size} bytes checked and compiled in {check_ms} ms,"
@@ -150,7 +163,7 @@ def run_tests(driver, page, native, source, work, failures):
     fixture = work / "fix" / "tally.cfg"
     fixture.parent.mkdir()
     fixture.write_bytes(b"7:30 4\r\n25:00 3\r\n")
-    report, _ = open_file(driver, "#event-file", fixture, AFTER_CHECK)
+    _, report, _ = open_file(driver, "#event-file", fixture, AFTER_CHECK)
     if "tally.cfg:2:1: error: Invalid time format '25:00'" not in report:
         failures.append(f"the faulty fixture is not reported as faulty: {report!r}")
     editor = driver.find_element(By.ID, "editor")
@@ -163,7 +176,7 @@ def run_tests(driver, page, native, source, work, failures):
     try:
         WebDriverWait(driver, 10, poll_frequency=0.02).until(
             lambda d: d.find_element(By.ID, "report").get_attribute("textContent") == expected)
-    except Exception:  # noqa: BLE001 - reported as a failure with what the page shows
+    except TimeoutException:
         failures.append(f"after typing the fix #report is {driver.find_element(By.ID, 'report').text!r}")
     if ": error: " in expected:
         failures.append("the fixed fixture still has an error")
@@ -173,7 +186,8 @@ def run_tests(driver, page, native, source, work, failures):
     driver.find_element(By.ID, "download-schedule").click()
     schedule = wait_for_download(downloads, "tally.scd")
     if schedule != native_compile(native, fixed, work):
-        failures.append(f"the downloaded schedule {schedule.hex()} differs from what tarquel writes")
+        failures.append(f"the downloaded schedule {schedule and schedule.hex()} differs from what tarquel writes")
+        return
     Select(driver.find_element(By.ID, "line-end")).select_by_value("lf")
     driver.find_element(By.ID, "download-events").click()
     if wait_for_download(downloads, "tally.cfg") != fixed.replace(b"\r\n", b"\n"):
