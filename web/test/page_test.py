@@ -148,6 +148,10 @@ def run_tests(driver, page, native, source, work, failures):
         file = work / f"bench-{kind}.cfg"
         subprocess.run([native / "bench/make_event_file", kind, *size, file], check=True)
         bench.append(file)
+    # A name that is not ASCII: the report shows its UTF-8 bytes escaped.
+    (work / "names").mkdir()
+    files.append(work / "names" / "n\u00e4chte.cfg")
+    shutil.copyfile(source / "examples/traps.cfg", files[-1])
     bench.append(work / "every-line-an-event.cfg")  # a finding on every line after the tenth
     bench[-1].write_bytes(b"".join(b"%d:%02d %d\r\n" % (i % 24, i % 60, i % 256) for i in range(104858)))
     for file in files + bench:
