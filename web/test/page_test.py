@@ -12,6 +12,7 @@ file and compares their bytes with what tarquel writes; opens schedules and
 compares the view with tarquel-show. Prints the load and check times and
 the path of a screenshot of the page.
 """
+import concurrent.futures
 import hashlib
 import os
 import pathlib
@@ -108,13 +109,16 @@ def native_compile(native, bytes_, work):
     return (room / "qarl.scd").read_bytes()
 
 
+FIELDS = {}  # the file inputs, by their selectors
+
+
 def open_file(driver, selector, path, script):
     """Selects path in the file input, even when it was selected before,
     and returns what script gives once the page has handled it."""
-    field = driver.find_element(By.CSS_SELECTOR, selector)
+    field = FIELDS.get(selector) or FIELDS.setdefault(selector, driver.find_element(By.CSS_SELECTOR, selector))
     counter = "checks" if script is AFTER_CHECK else "shows"
-    before = driver.execute_script(f"return document.body.dataset.{counter} || '0'")
-    driver.execute_script("arguments[0].value = ''", field)
+    # Emptied first, since choosing the file already chosen fires no change.
+    before = driver.execute_script(f"arguments[0].value = ''; return document.body.dataset.{counter} || '0'", field)
     field.send_keys(str(path))
     return driver.execute_async_script(script, before)
 
@@ -154,9 +158,11 @@ def run_tests(driver, page, native, source, work, failures):
     shutil.copyfile(source / "examples/traps.cfg", files[-1])
     bench.append(work / "every-line-an-event.cfg")  # a finding on every line after the tenth
     bench[-1].write_bytes(b"".join(b"%d:%02d %d\r\n" % (i % 24, i % 60, i % 256) for i in range(104858)))
-    for file in files + bench:
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        expected = list(pool.map(lambda f: hashlib.sha256(native_check(native, f)).hexdigest(), files + bench))
+    for file, expected_digest in zip(files + bench, expected):
         digest, _, check_ms = open_file(driver, "#event-file", file, AFTER_CHECK)
-        if digest != hashlib.sha256(native_check(native, file)).hexdigest():
+        if digest != expected_digest:
             failures.append(f"{file}: #report differs from tarquel-check")
         if file in bench:
             print(f"{file.name}: {file.stat().st_size} bytes checked and compiled in {check_ms} ms,"
