@@ -1,10 +1,14 @@
 # SPDX-License-Identifier: MIT
 # Install rules and the ZIP of the Windows build: cpack -G ZIP in the build
 # folder gives tarquel-VERSION-win64.zip, one folder holding the .exe files,
-# README.txt for Windows users beside the full README.md, LICENSE and the
-# manual pages rendered to text, since Windows has no man.
+# README.txt for Windows users beside the full README.md, LICENSE, the
+# manual pages rendered to text, since Windows has no man, and the
+# checker's page when TARQUEL_WEB_PAGE names it.
 install(TARGETS ${TARQUEL_PROGRAMS} RUNTIME DESTINATION .)
 install(FILES README.md LICENSE DESTINATION .)
+if(TARQUEL_WEB_PAGE)
+  install(FILES ${TARQUEL_WEB_PAGE} DESTINATION .)
+endif()
 
 find_program(GROFF groff REQUIRED)
 # The manual pages as plain ASCII text, and README.txt, with CR LF line ends

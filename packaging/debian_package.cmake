@@ -46,11 +46,14 @@ set(TARQUEL_COMPLETIONS ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions
 foreach(program IN LISTS TARQUEL_PROGRAMS)
   install(FILES packaging/bash-completion/tarquel DESTINATION ${TARQUEL_COMPLETIONS} RENAME ${program})
 endforeach()
+if(TARQUEL_WEB_PAGE)
+  install(FILES ${TARQUEL_WEB_PAGE} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/tarquel)
+endif()
 # In a staged install (DESTDIR, as cpack does) the folders the rules above
 # fill, and those above them up to the prefix, are made 755 whatever the
 # umask that created them.
 set(TARQUEL_FOLDERS ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR}/man1 ${CMAKE_INSTALL_DOCDIR}
-  ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides ${TARQUEL_COMPLETIONS})
+  ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides ${TARQUEL_COMPLETIONS} ${CMAKE_INSTALL_DATAROOTDIR}/tarquel)
 install(CODE "set(TARQUEL_FOLDERS \"${TARQUEL_FOLDERS}\")")
 install(CODE [[
   if(DEFINED ENV{DESTDIR})

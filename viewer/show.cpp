@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr std::string_view ProgramName = "tarquel-show";
+constexpr std::string_view ProgramName = ShowProgramName;
 constexpr std::string_view VersionText = "tarquel-show " TARQUEL_VERSION "\n";
 constexpr std::string_view UsageText =
     "Usage: tarquel-show [--events | --sorted] FILE\n"
@@ -27,15 +27,6 @@ constexpr std::string_view UsageText =
 
 using OutputText = WriterOnto<BufferedOutput>;
 
-constexpr std::string_view HexDigits = "0123456789ABCDEF";
-
-/// Puts Value as Digits upper-case hexadecimal digits.
-void PutHex(TextWriter& Out, unsigned Value, std::size_t Digits) {
-  std::array<char, 4> Text{};
-  for (std::size_t I = 0; I < Digits; ++I) Text[Digits - 1 - I] = HexDigits[(Value >> (4 * I)) & 0xFU];
-  Out.Put({Text.data(), Digits});
-}
-
 /// What keeps a file from being shown: it cannot be read, or it is no
 /// schedule. Put writes the one-line reason.
 struct Trouble {
@@ -44,12 +35,6 @@ struct Trouble {
   std::uint64_t Length = 0;
   bool TooLong = false;
 };
-
-void PutLength(TextWriter& Out, std::uint64_t Length) {
-  PutNumber(Out, Length);
-  Out.Put(Length == 1 ? " byte" : " bytes");
-  Out.Put(" long; a schedule file is exactly 40");
-}
 
 /// Reads the schedule at Path into Bytes: its whole content, which must be
 /// exactly 40 bytes. Returns the trouble, or What empty.
@@ -94,16 +79,13 @@ void PutTrouble(TextWriter& Out, std::string_view Path, const Trouble& Found) {
     Out.Put(ErrorReason(Found.Error, Room));
     return;
   }
+  if (Found.What == "is") {
+    PutLengthTrouble(Out, Path, Found.Length, Found.TooLong);
+    return;
+  }
   PutQuoted(Out, Path, Visibility::Controls);
   Out.Put(" ");
   Out.Put(Found.What);
-  if (Found.What != "is") return;
-  Out.Put(" ");
-  if (Found.TooLong) {
-    Out.Put("more than 40 bytes long; a schedule file is exactly 40");
-  } else {
-    PutLength(Out, Found.Length);
-  }
 }
 
 /// Writes "tarquel-show: " and what Put puts, and a line end, to
@@ -147,50 +129,6 @@ int UsageTrouble(NativeHandle ErrorOutput, const char* Unknown) {
 }
 
 }  // namespace
-
-void PutScheduleFault(TextWriter& Out, const ScheduleFault& Fault) {
-  const bool Empty = Fault.Kind == ScheduleFaultKind::EmptyWithMinutes;
-  Out.Put(Empty ? "empty slot " : "slot ");
-  PutNumber(Out, Fault.Slot);
-  switch (Fault.Kind) {
-    case ScheduleFaultKind::BadState:
-      Out.Put(" has state ");
-      PutHex(Out, Fault.Found.State, 2);
-      Out.Put(", neither 00 (an event) nor FF (empty)");
-      break;
-    case ScheduleFaultKind::PastLastMinute:
-      Out.Put(" has minutes ");
-      PutNumber(Out, Fault.Found.Minutes);
-      Out.Put(", past 23:59 (1439)");
-      break;
-    case ScheduleFaultKind::EmptyWithMinutes:
-      Out.Put(" has minutes ");
-      PutHex(Out, Fault.Found.Minutes, 4);
-      Out.Put(", not FFFF");
-      break;
-    case ScheduleFaultKind::None:
-      break;
-  }
-}
-
-void PutSchedule(TextWriter& Out, const ScheduleBytes& Bytes) {
-  Out.Put("slot  time   level\n");
-  const EventTable Table = DecodeEventTable(Bytes);
-  std::size_t Events = 0;
-  for (std::size_t Slot = 0; Slot < MaxEvents; ++Slot) {
-    const EventSlot& Event = Table[Slot];
-    PutNumber(Out, Slot + 1, 4);
-    if (Event.State == FilledState) {
-      ++Events;
-      Out.Put("  ");
-      PutTimeAndLevel(Out, Event);
-      Out.Put("\n");
-    } else {
-      Out.Put("  --:--      -  empty\n");
-    }
-  }
-  PutCount(Out, Events, "event\n", "events\n");
-}
 
 int RunShow(std::span<const char* const> Arguments, NativeHandle Output, NativeHandle ErrorOutput) {
   // --events or --sorted before the file shows it as viewer/events.h says.

@@ -4,21 +4,11 @@
 
 #include <span>
 
-#include "schedule/schedule_codec.h"
 #include "system/file.h"
-#include "text/text_out.h"
+#include "viewer/schedule_view.h"
 
 // tarquel-show: prints what a schedule file holds, slot by slot, and never
 // changes the file.
-
-/// Puts why Fault makes the bytes no schedule: "slot 3 has state 12, ...".
-/// REQUIRES: Fault.Kind is not None.
-void PutScheduleFault(TextWriter& Out, const ScheduleFault& Fault);
-
-/// Puts the table of the ten slots (number, HH:MM, errorlevel, filled or
-/// empty) and a last line with the number of events.
-/// REQUIRES: FindScheduleFault(Bytes) finds none.
-void PutSchedule(TextWriter& Out, const ScheduleBytes& Bytes);
 
 /// Runs tarquel-show with Arguments (after the program name), writing the
 /// table to Output and a one-line error to ErrorOutput. Returns the exit status:

@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: MIT
+// The page's module under Node against the native programs, byte for byte:
+//   node module_test.mjs GLUE.js MODULE.wasm NATIVE_BUILD SOURCE_DIR
+// For every example, every file of the fuzz corpora and four 1 MiB files:
+// the report equals tarquel-check's output and its exit status, each
+// finding's data equals its report line, and the compile equals what
+// tarquel writes or the "Error: " line it prints. Every schedule tarquel
+// wrote, and a few that are no schedule, are shown as tarquel-show shows them.
+import { spawnSync } from 'node:child_process';
+import { copyFileSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { basename, dirname, join } from 'node:path';
+
+const [gluePath, wasmPath, native, source] = process.argv.slice(2);
+if (!source) {
+  console.error('usage: node module_test.mjs GLUE.js MODULE.wasm NATIVE_BUILD SOURCE_DIR');
+  process.exit(2);
+}
+for (const program of ['tarquel', 'tarquel-check', 'tarquel-show', 'bench/make_event_file']) {
+  if (!existsSync(join(native, program))) {
+    console.error(`no ${program} in ${native}: build the default preset first (cmake --preset default && cmake --build --preset default)`);
+    process.exit(2);
+  }
+}
+const require = createRequire(import.meta.url);
+const module = await require(gluePath)({ wasmBinary: readFileSync(wasmPath) });
+const api = require(join(source, 'web/checker_api.js'))(module);
+
+const work = mkdtempSync(join(tmpdir(), 'tarquel-web-'));
+const failures = [];
+const fail = (file, what) => failures.push(`${file}: ${what}`);
+const same = (a, b) => Buffer.compare(Buffer.from(a), Buffer.from(b)) === 0;
+const run = (program, args, cwd) => spawnSync(join(native, program), args, { cwd, maxBuffer: 1 << 30 });
+const bytesOf = (text) => new TextEncoder().encode(text);
+
+const files = [];
+for (const name of readdirSync(join(source, 'examples')).sort()) {
+  if (name.endsWith('.cfg')) files.push(join(source, 'examples', name));
+}
+for (const corpus of readdirSync(join(source, 'fuzz/corpus')).sort()) {
+  for (const name of readdirSync(join(source, 'fuzz/corpus', corpus)).sort()) files.push(join(source, 'fuzz/corpus', corpus, name));
+}
+for (const [kind, ...size] of [['ten'], ['mixed', '1048576'], ['line', '1048576']]) {
+  const file = join(work, `bench-${kind}.cfg`);
+  if (run('bench/make_event_file', [kind, ...size, file], work).status !== 0) throw new Error(`make_event_file ${kind} failed`);
+  files.push(file);
+}
+// A finding on every line after the tenth: the heaviest report for its size.
+const everyLine = join(work, 'every-line-an-event.cfg');
+writeFileSync(everyLine, Array.from({ length: 104858 }, (_, i) => `${i % 24}:${String(i % 60).padStart(2, '0')} ${i % 256}\r\n`).join(''));
+files.push(everyLine);
+
+const schedules = new Map();  // the schedules tarquel wrote, by their hex
+const compileRoom = join(work, 'compile');
+for (const file of files) {
+  const bytes = readFileSync(file);
+  const name = basename(file);
+  const checked = api.check(bytesOf(name), bytes);
+  const expected = run('tarquel-check', [name], dirname(file));
+  if (!same(checked.reportBytes, expected.stdout)) fail(file, 'the report differs from tarquel-check');
+  if (expected.status !== (checked.errors > 0 ? 1 : 0)) fail(file, `tarquel-check exits with ${expected.status}`);
+
+  const lines = checked.report.split('\n');
+  checked.findings.forEach((found, i) => {
+    const place = found.line === 0 ? '' : `:${found.line}:${found.column}`;
+    if (`${name}${place}: ${found.level}: ${found.text}` !== lines[i]) fail(file, `finding ${i + 1} is not its report line`);
+  });
+  const plural = (count, one) => `${count} ${one}${count === 1 ? '' : 's'}`;
+  const summary = `${name}: ${plural(checked.events, 'event')}, ${plural(checked.errors, 'error')}, ${plural(checked.warnings, 'warning')}`;
+  if (lines[checked.findings.length] !== summary || lines.length !== checked.findings.length + 2) fail(file, 'the counts are not the summary line');
+
+  rmSync(compileRoom, { recursive: true, force: true });
+  spawnSync('mkdir', [compileRoom]);
+  copyFileSync(file, join(compileRoom, 'qarl.cfg'));
+  const compiled = api.compile(bytes);
+  const tarquel = run('tarquel', [], compileRoom);
+  if (tarquel.status !== compiled.status) fail(file, `tarquel exits with ${tarquel.status}, the module with ${compiled.status}`);
+  if (tarquel.status === 0) {
+    const written = readFileSync(join(compileRoom, 'qarl.scd'));
+    if (!same(compiled.schedule, written)) fail(file, 'the schedule differs from what tarquel writes');
+    if (!same(checked.table, written)) fail(file, "the check's table differs from the schedule");
+    schedules.set(written.toString('hex'), written);
+  } else if (compiled.status === 255) {
+    const out = Buffer.from(tarquel.stdout);
+    const start = out.indexOf('Error: ');
+    const errorLine = out.subarray(start, out.indexOf('\n', start));
+    if (start < 0 || !same(compiled.fault, errorLine)) fail(file, "the fault differs from tarquel's Error: line");
+  }
+  if ((checked.errors === 0) !== (compiled.status === 0)) fail(file, 'the check and the compile disagree');
+}
+
+// Schedules tarquel wrote, and files tarquel-show refuses: a short one, a
+// long one, an empty one, a bad state, a time past 23:59, an empty slot
+// with minutes.
+const shows = [...schedules.values()];
+const empty = Buffer.from('ffff00ff'.repeat(10), 'hex');
+const changed = (at, hex) => Buffer.concat([empty.subarray(0, at), Buffer.from(hex, 'hex'), empty.subarray(at + hex.length / 2)]);
+shows.push(empty.subarray(0, 39), Buffer.concat([empty, Buffer.from([0])]), Buffer.alloc(0), changed(8, 'a0050701'),
+  changed(36, 'a0050700'), changed(4, '00000000'));
+shows.forEach((bytes, i) => {
+  const name = `shown-${i}.scd`;
+  writeFileSync(join(work, name), bytes);
+  const shown = api.show(bytesOf(name), bytes);
+  const expected = run('tarquel-show', [name], work);
+  if (expected.status !== shown.status) fail(name, `tarquel-show exits with ${expected.status}, the module with ${shown.status}`);
+  if (!same(shown.text, expected.status === 0 ? expected.stdout : expected.stderr)) fail(name, 'the text differs from tarquel-show');
+});
+
+rmSync(work, { recursive: true, force: true });
+console.log(`compared ${files.length} event files (report and compile) and ${shows.length} schedule files with the native programs`);
+if (failures.length > 0) {
+  console.error(failures.slice(0, 40).join('\n'));
+  console.error(`${failures.length} differences`);
+  process.exit(1);
+}
