@@ -59,6 +59,7 @@ class FaultInjectionTest : public testing::Test {
   }
 
   void SetUp() override {
+    if (UnderFakeroot()) GTEST_SKIP() << "under fakeroot, whose library changes the program's system calls";
     TempDir Dir;
     const Result Probe = RunTarquelIn(Dir, {}, {.Wrapper = Strace({"-o", "/dev/null"})});
     // 255: the program ran under strace and found no event file.

@@ -162,7 +162,9 @@ std::string ReadFile(const std::string& Path) {
 }
 
 #if !defined(_WIN32)
-bool RunningAsRoot() { return ::geteuid() == 0; }
+bool RunningAsRoot() { return ::geteuid() == 0 && !UnderFakeroot(); }
+
+bool UnderFakeroot() { return std::getenv("FAKEROOTKEY") != nullptr; }
 
 void PrepareShared(const TempDir& Dir) {
   ASSERT_EQ(::chmod(Dir.Path().c_str(), 0777), 0);
