@@ -59,6 +59,7 @@ class FaultInjectionTest : public testing::Test {
   }
 
   void SetUp() override {
+    if (UnderFakeroot()) GTEST_SKIP() << "under fakeroot, whose library changes the program's system calls";
     TempDir Dir;
     const Result Probe = RunTarquelIn(Dir, {}, {.Wrapper = Strace({"-o", "/dev/null"})});
     // 255: the program ran under strace and found no event file.
@@ -525,9 +526,10 @@ TEST_F(FaultInjectionTest, ASignalThatDoesNothingNeverFailsTheRun) {
   };
   // Under nohup, or as a script's background job, the caller ignores SIGHUP,
   // SIGINT and SIGQUIT; SIGCHLD, SIGWINCH and SIGURG do nothing by default.
+  // make passes 32 and 33, the C library's own, ignored to what it runs.
   const std::vector<int> Caller = {SIGHUP, SIGINT, SIGQUIT};
-  const Case Cases[] = {{"HUP", Caller}, {"INT", Caller}, {"QUIT", Caller},   {"CHLD", {}},
-                        {"WINCH", {}},   {"URG", {}},     {"TERM", {SIGTERM}}};
+  const Case Cases[] = {{"HUP", Caller}, {"INT", Caller},     {"QUIT", Caller}, {"CHLD", {}},    {"WINCH", {}},
+                        {"URG", {}},     {"TERM", {SIGTERM}}, {"32", {32, 33}}, {"33", {32, 33}}};
   for (const Case& C : Cases) {
     for (const Place& At : {Place{"write", "write(", "Converting"}, Place{"linkat", ".tarquel-"}}) {
       const std::string Inject = Injection(Calls, At, "signal=" + C.Signal);

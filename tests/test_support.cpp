@@ -10,12 +10,14 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +36,32 @@ std::string Utf8Of(const std::filesystem::path& Path) {
 }
 
 }  // namespace
+
+#if !defined(_WIN32)
+
+namespace {
+
+/// The kernel's struct sigaction, as rt_sigaction takes it (the layout of
+/// every Linux architecture but MIPS).
+struct KernelAction {
+  void (*Handler)(int) = SIG_DFL;
+  unsigned long Flags = 0;
+  void (*Restorer)() = nullptr;
+  std::uint64_t Mask = 0;
+};
+
+/// Sets the action of Signal to Handler (SIG_DFL or SIG_IGN) through the
+/// system call, which, unlike the C library, also takes the two real-time
+/// signals the library keeps for its threads. Returns false on failure.
+bool SetAction(int Signal, void (*Handler)(int)) {
+  KernelAction Action;
+  Action.Handler = Handler;
+  return ::syscall(SYS_rt_sigaction, Signal, &Action, nullptr, sizeof Action.Mask) == 0;
+}
+
+}  // namespace
+
+#endif
 
 #if defined(_WIN32)
 
@@ -134,7 +162,9 @@ std::string ReadFile(const std::string& Path) {
 }
 
 #if !defined(_WIN32)
-bool RunningAsRoot() { return ::geteuid() == 0; }
+bool RunningAsRoot() { return ::geteuid() == 0 && !UnderFakeroot(); }
+
+bool UnderFakeroot() { return std::getenv("FAKEROOTKEY") != nullptr; }
 
 void PrepareShared(const TempDir& Dir) {
   ASSERT_EQ(::chmod(Dir.Path().c_str(), 0777), 0);
@@ -393,8 +423,14 @@ Result RunTarquelIn(const TempDir& Dir, const std::vector<std::string>& Argument
         _exit(121);
       }
     }
-    for (const int Signal : With.IgnoredSignals) {
-      if (::signal(Signal, SIG_IGN) == SIG_ERR) _exit(121);
+    // Every signal starts with its default action but those the case
+    // ignores, whatever the test runner was given: a child of make, for
+    // one, inherits 32 and 33 ignored.
+    for (int Signal = 1; Signal <= 64; ++Signal) {
+      if (Signal == SIGKILL || Signal == SIGSTOP || (Signal == SIGXFSZ && With.NoFileSize)) continue;
+      const bool Ignored =
+          std::find(With.IgnoredSignals.begin(), With.IgnoredSignals.end(), Signal) != With.IgnoredSignals.end();
+      if (!SetAction(Signal, Ignored ? SIG_IGN : SIG_DFL)) _exit(121);
     }
     if (With.StackLimit > 0) {
       const struct rlimit Stack = {static_cast<rlim_t>(With.StackLimit), static_cast<rlim_t>(With.StackLimit)};

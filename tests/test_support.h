@@ -127,9 +127,13 @@ struct Options {
 // CreateProcessW, with the arguments quoted as the C runtime reads them.
 
 /// True when the tests run as root and can make files of, and run the
-/// program as, other users.
+/// program as, other users: not under fakeroot, which only says so.
 #if !defined(_WIN32)
 bool RunningAsRoot();
+
+/// True under fakeroot, whose preloaded library answers some system calls
+/// itself and makes others of its own.
+bool UnderFakeroot();
 #endif
 
 #if !defined(_WIN32)

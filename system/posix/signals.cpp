@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <numeric>
 
 #include "system/replace_side.h"
@@ -18,6 +19,21 @@ constexpr std::uint64_t Bit(int Signal) { return std::uint64_t{1} << static_cast
 // The signals that cannot be held, and those that do nothing or stop the
 // process by default.
 constexpr std::array Harmless = {SIGKILL, SIGSTOP, SIGCHLD, SIGCONT, SIGURG, SIGWINCH, SIGTSTP, SIGTTIN, SIGTTOU};
+
+/// True when the process ignores Signal. The system call is asked, since the
+/// C library answers nothing for its own two signals, which a program
+/// inherits ignored from its caller as any other (make passes them so). Its
+/// struct sigaction has this layout on every Linux architecture but MIPS.
+bool Ignored(int Signal) {
+  // The kernel fills every member; only the handler is read.
+  struct {
+    void (*Handler)(int);
+    unsigned long Flags;  // cppcheck-suppress unusedStructMember
+    void (*Restorer)();   // cppcheck-suppress unusedStructMember
+    std::uint64_t Mask;
+  } Action{};
+  return ::syscall(SYS_rt_sigaction, Signal, nullptr, &Action, sizeof Action.Mask) == 0 && Action.Handler == SIG_IGN;
+}
 
 }  // namespace
 
@@ -39,11 +55,7 @@ bool TerminationsHeld::Arrived() const {
   if (::syscall(SYS_rt_sigpending, &Waiting, sizeof Waiting) != 0) return false;
   Waiting &= Held & ~Previous;
   for (int Signal = 1; Signal <= 64; ++Signal) {
-    if ((Waiting & Bit(Signal)) == 0) continue;
-    // The C library answers nothing for its own two signals; those the
-    // program never ignores.
-    struct sigaction Action {};
-    if (::sigaction(Signal, nullptr, &Action) != 0 || Action.sa_handler != SIG_IGN) return true;
+    if ((Waiting & Bit(Signal)) != 0 && !Ignored(Signal)) return true;
   }
   return false;
 }

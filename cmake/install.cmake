@@ -1,0 +1,45 @@
+# SPDX-License-Identifier: MIT
+# Install rules of the Linux build, included from the top CMakeLists.txt:
+# the programs to bin/, their manual pages, compressed, to share/man/man1/
+# and their bash completions to share/bash-completion/completions/. The
+# Debian package (debian/) installs through these rules.
+include(GNUInstallDirs)
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+find_program(GZIP gzip REQUIRED)
+
+set(TARQUEL_MAN_PAGES "")
+foreach(program IN LISTS TARQUEL_PROGRAMS)
+  install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    # A stripped install (cmake --install --strip) also drops the compiler's
+    # .comment and .note sections, as dh_strip does.
+    install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${program}>\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
+  endif()
+  # gzip -9n: no name and no time stamp in the compressed page.
+  set(page ${CMAKE_CURRENT_BINARY_DIR}/man/${program}.1.gz)
+  add_custom_command(OUTPUT ${page}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
+    COMMAND ${GZIP} -9n -c ${CMAKE_CURRENT_SOURCE_DIR}/man/${program}.1 > ${page}
+    DEPENDS man/${program}.1 VERBATIM)
+  list(APPEND TARQUEL_MAN_PAGES ${page})
+endforeach()
+add_custom_target(man_pages ALL DEPENDS ${TARQUEL_MAN_PAGES})
+install(FILES ${TARQUEL_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# One bash completion file serves all the programs; bash-completion loads it
+# under the name of the program being completed.
+foreach(program IN LISTS TARQUEL_PROGRAMS)
+  install(FILES packaging/bash-completion/tarquel DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions
+    RENAME ${program})
+endforeach()
+
+# The checker's web page, when a build of it is named (it is built apart,
+# with emscripten: see web/).
+if(TARQUEL_WEB_PAGE)
+  install(FILES ${TARQUEL_WEB_PAGE} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/tarquel)
+endif()
