@@ -130,12 +130,57 @@ int UsageTrouble(NativeHandle ErrorOutput, const char* Unknown) {
 
 }  // namespace
 
+namespace {
+
+/// How the schedule is shown.
+enum class ShowWay : unsigned char { Table, Events, Sorted };
+
+/// Shows the schedule File holds, the way Way says.
+int ShowFile(const char* File, ShowWay Way, NativeHandle Output, NativeHandle ErrorOutput) {
+  ScheduleBytes Bytes{};
+  if (const Trouble Found = ReadSchedule(File, Bytes); !Found.What.empty()) {
+    return Fail(ErrorOutput, [&](TextWriter& Out) { PutTrouble(Out, File, Found); });
+  }
+  const auto FailForFile = [&](const auto& PutFault) {
+    return Fail(ErrorOutput, [&](TextWriter& Out) {
+      PutQuoted(Out, File, Visibility::Controls);
+      Out.Put(": ");
+      PutFault(Out);
+    });
+  };
+  if (const ScheduleFault Fault = FindScheduleFault(Bytes); Fault.Kind != ScheduleFaultKind::None) {
+    return FailForFile([&](TextWriter& Out) { PutScheduleFault(Out, Fault); });
+  }
+  const EventFileFault Unwritable = Way == ShowWay::Events ? FindEventFileFault(Bytes) : EventFileFault{};
+  if (Unwritable.Kind != EventFileFaultKind::None) {
+    return FailForFile([&](TextWriter& Out) { PutEventFileFault(Out, Unwritable); });
+  }
+  BufferedOutput Table(Output);
+  OutputText Out(Table);
+  switch (Way) {
+    case ShowWay::Events:
+      PutEventFile(Out, File, Bytes);
+      break;
+    case ShowWay::Sorted:
+      PutSortedEvents(Out, Bytes);
+      break;
+    case ShowWay::Table:
+      PutSchedule(Out, Bytes);
+      break;
+  }
+  if (const int Error = Table.Flush(); Error != 0) {
+    return FailToWrite(ErrorOutput, Way == ShowWay::Table ? "the table" : "the events", Error);
+  }
+  return StatusOf(ToolStatus::Good);
+}
+
+}  // namespace
+
 int RunShow(std::span<const char* const> Arguments, NativeHandle Output, NativeHandle ErrorOutput) {
   // --events or --sorted before the file shows it as viewer/events.h says.
-  const std::string_view Way = Arguments.empty() ? "" : Arguments[0];
-  const bool Events = Way == "--events";
-  const bool Sorted = Way == "--sorted";
-  if (Events || Sorted) Arguments = Arguments.subspan(1);
+  const std::string_view First = Arguments.empty() ? "" : Arguments[0];
+  const ShowWay Way = First == "--events" ? ShowWay::Events : First == "--sorted" ? ShowWay::Sorted : ShowWay::Table;
+  if (Way != ShowWay::Table) Arguments = Arguments.subspan(1);
   // An option stands alone; the file stands alone or after "--".
   const char* File = nullptr;
   if (Arguments.size() == 1) {
@@ -157,36 +202,5 @@ int RunShow(std::span<const char* const> Arguments, NativeHandle Output, NativeH
     File = Arguments[1];
   }
   if (File == nullptr) return UsageTrouble(ErrorOutput, nullptr);
-  ScheduleBytes Bytes{};
-  if (const Trouble Found = ReadSchedule(File, Bytes); !Found.What.empty()) {
-    return Fail(ErrorOutput, [&](TextWriter& Out) { PutTrouble(Out, File, Found); });
-  }
-  if (const ScheduleFault Fault = FindScheduleFault(Bytes); Fault.Kind != ScheduleFaultKind::None) {
-    return Fail(ErrorOutput, [&](TextWriter& Out) {
-      PutQuoted(Out, File, Visibility::Controls);
-      Out.Put(": ");
-      PutScheduleFault(Out, Fault);
-    });
-  }
-  const EventFileFault Unwritable = Events ? FindEventFileFault(Bytes) : EventFileFault{};
-  if (Unwritable.Kind != EventFileFaultKind::None) {
-    return Fail(ErrorOutput, [&](TextWriter& Out) {
-      PutQuoted(Out, File, Visibility::Controls);
-      Out.Put(": ");
-      PutEventFileFault(Out, Unwritable);
-    });
-  }
-  BufferedOutput Table(Output);
-  OutputText Out(Table);
-  if (Events) {
-    PutEventFile(Out, File, Bytes);
-  } else if (Sorted) {
-    PutSortedEvents(Out, Bytes);
-  } else {
-    PutSchedule(Out, Bytes);
-  }
-  if (const int Error = Table.Flush(); Error != 0) {
-    return FailToWrite(ErrorOutput, Events || Sorted ? "the events" : "the table", Error);
-  }
-  return StatusOf(ToolStatus::Good);
+  return ShowFile(File, Way, Output, ErrorOutput);
 }
