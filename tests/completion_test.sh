@@ -25,14 +25,14 @@ failures=0
 # complete LINE: what the completion registered for LINE's command offers
 # for its last word (empty when LINE ends in a blank), sorted, one line.
 complete_line() {
-  local line=$1 spec function
+  local line=$1 registered function
   COMP_LINE=$line
   COMP_POINT=${#line}
   read -ra COMP_WORDS <<<"$line"
   [[ $line == *' ' ]] && COMP_WORDS+=('')
   COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-  spec=$(complete -p "${COMP_WORDS[0]}" 2>/dev/null) || { echo "no completion for ${COMP_WORDS[0]}"; return; }
-  function=$(sed -n 's/.* -F \([^ ]*\) .*/\1/p' <<<"$spec")
+  registered=$(complete -p "${COMP_WORDS[0]}" 2>/dev/null) || { echo "no completion for ${COMP_WORDS[0]}"; return; }
+  function=$(sed -n 's/.* -F \([^ ]*\) .*/\1/p' <<<"$registered")
   COMPREPLY=()
   "$function" "${COMP_WORDS[0]}" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
   printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort | paste -sd ' ' -
