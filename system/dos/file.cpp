@@ -85,21 +85,6 @@ int WriteBytes(NativeHandle Handle, const void* Bytes, std::size_t Size) {
   return R.AX == Size ? 0 : ShortWriteError;
 }
 
-int WriteLines(NativeHandle Handle, std::string_view Text) {
-  // Written in pieces of at most 512 bytes, each "\n" as "\r\n".
-  std::array<char, 512> Piece{};
-  std::size_t Used = 0;
-  for (const char Ch : Text) {
-    if (Ch == '\n') Piece[Used++] = '\r';
-    Piece[Used++] = Ch;
-    if (Used + 2 > Piece.size()) {
-      if (const int Error = WriteBytes(Handle, Piece.data(), Used); Error != 0) return Error;
-      Used = 0;
-    }
-  }
-  return WriteBytes(Handle, Piece.data(), Used);
-}
-
 int ReadBytes(NativeHandle Handle, std::span<char> Room, std::size_t& Got) {
   const auto Asked = static_cast<std::uint16_t>(Room.size() > 0xFFF0U ? 0xFFF0U : Room.size());
   DosRegisters R{.AX = 0x3F00, .BX = Dos16(Handle), .CX = Asked, .DX = Offset(Room.data())};

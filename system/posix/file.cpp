@@ -29,8 +29,6 @@ int WriteBytes(NativeHandle Handle, const void* Bytes, std::size_t Size) {
   }
 }
 
-int WriteLines(NativeHandle Handle, std::string_view Text) { return WriteBytes(Handle, Text.data(), Text.size()); }
-
 int ReadBytes(NativeHandle Handle, std::span<char> Room, std::size_t& Got) {
   for (;;) {
     const ssize_t Size = ::read(Fd(Handle), Room.data(), Room.size());

@@ -65,23 +65,6 @@ int WriteBytes(NativeHandle Handle, const void* Bytes, std::size_t Size) {
   return Written == Size ? 0 : ShortWriteError;
 }
 
-int WriteLines(NativeHandle Handle, std::string_view Text) {
-  // Written in pieces of at most 4 KiB, each "\n" as "\r\n".
-  std::array<char, 4096> Piece{};
-  std::size_t Used = 0;
-  for (const char Ch : Text) {
-    if (Ch == '\n') Piece[Used++] = '\r';
-    Piece[Used++] = Ch;
-    if (Used + 2 > Piece.size()) {
-      if (const int Error = WriteBytes(Handle, Piece.data(), Used); Error != 0) {
-        return Error;
-      }
-      Used = 0;
-    }
-  }
-  return Used == 0 ? 0 : WriteBytes(Handle, Piece.data(), Used);
-}
-
 int ReadBytes(NativeHandle Handle, std::span<char> Room, std::size_t& Got) {
   DWORD Size = 0;
   const auto Asked = static_cast<DWORD>(std::min<std::size_t>(Room.size(), MAXDWORD));
