@@ -8,8 +8,10 @@ set(TARQUEL_DOS ON)
 
 set(CMAKE_CXX_COMPILER clang++)
 set(CMAKE_CXX_COMPILER_TARGET i386-pc-linux-gnu)
-# The 32-bit multilib configuration headers of libstdc++ (g++-multilib) serve
-# its header-only parts; nothing of the library is linked.
+# clang takes the 32-bit headers of libstdc++ from the i686 cross compiler
+# (g++-i686-linux-gnu), for its header-only parts; nothing of the library is
+# linked. (Debian's g++-multilib would serve too, but it cannot be installed
+# beside the cross compilers the other architectures' builds need.)
 set(CMAKE_CXX_FLAGS_INIT
     "-m16 -march=i386 -DTARQUEL_DOS=1 -fno-exceptions -fno-rtti -fno-pic -fno-asynchronous-unwind-tables \
 -fno-unwind-tables -fno-stack-protector -fno-threadsafe-statics -ffunction-sections -fdata-sections")
