@@ -395,9 +395,9 @@ int RunEdit(std::span<const char* const> Arguments, NativeHandle Output, NativeH
   // Someone else's change since the copy was made is never written over:
   // the name must lead to the same file, unchanged, with the same bytes.
   FileStamp Now;
-  std::size_t CurrentSize = 0;
   bool Changed = StampOf(Path, Now) != 0 || !(Now == Opened);
   if (!Changed && Now.Exists) {
+    std::size_t CurrentSize = 0;
     Changed = ReadWhole(Path, Current, CurrentSize).Any() || std::string_view(Current.data(), CurrentSize) != Before;
   }
   if (Changed) {
