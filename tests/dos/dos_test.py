@@ -11,7 +11,8 @@
       in HOST run on the same files: the console bytes after LF -> CR LF,
       the errorlevel, standard error (through LAUNCH.COM) and the folder
       afterwards; the rows where DOS differs say how. Each run's stack is
-      measured too (LAUNCH.COM M) and must stay in the room com.ld keeps.
+      measured too (LAUNCH.COM M) and must stay in the room com.ld keeps,
+      and each program must leave at least 8 KiB of its segment free.
   dos_test.py faults BUILD RUNNER
       TARQUEL.COM with one int 21h call failed, or a Ctrl-C raised, by
       LAUNCH.COM: the report, the errorlevel, the schedule's bytes (old or
@@ -196,6 +197,8 @@ def link_facts(build, name):
 
 PAINT = 0xCC
 STACK_TOP = 0xFFFE
+# The room each program keeps free in its segment, for the code to come.
+MIN_FREE_ROOM = 8 * 1024
 
 
 def stack_reach(dump, bss_end):
@@ -317,9 +320,13 @@ def end_to_end(build, runner, host):
             failures.expect(row, "folder afterwards", folder_state(os.path.join(folder, tag)),
                             case.dos_folder if case.dos_folder is not None else linux_folder)
     for program, fact in facts.items():
+        # What is left of the segment once the image, .bss and the stack room
+        # the linker keeps are counted: the room for the programs' next code.
+        room = STACK_TOP - fact["__bss_end"] - fact["StackRoom"]
         print(f"{program}.COM: image {fact['__image_end'] - 0x100} bytes, .bss {fact['__bss_end'] - fact['__image_end']},"
               f" deepest stack {deepest[program]} of {fact['StackRoom']} kept,"
-              f" {fact['__bss_end'] + deepest[program] + 2} bytes of the segment used")
+              f" {fact['__bss_end'] + deepest[program] + 2} bytes of the segment used, {room} bytes free")
+        failures.expect(f"{program}.COM", "at least 8 KiB of the segment free", room >= MIN_FREE_ROOM, True)
     return failures.finish()
 
 
