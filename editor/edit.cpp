@@ -192,6 +192,10 @@ void PutEditorEnd(TextWriter& Out, std::string_view Name, const ProgramEnd& End)
   PutName(Out, Name);
   switch (End.How) {
     case ProgramEnd::Way::NotStarted:
+      if (IsUnsafeArgument(End.Code)) {
+        Out.Put(" is a batch file, and its command interpreter would take the copy's name for more than a name");
+        break;
+      }
       Out.Put(" could not be started");
       if (End.Code != 0) {
         Out.Put(": ");

@@ -9,10 +9,13 @@
 
 #include "system/file.h"
 
-/// Takes the lock that one editing run holds on the file Path, or, while no
-/// file stands there, on the folder that would hold it; Held keeps it until
-/// it is closed or the program ends. Returns 0, LockTakenError() when
-/// another run holds it, or the error number.
+/// Takes the lock that one editing run holds for the file Path; Held keeps
+/// it until it is closed or the program ends, and it keeps no one from
+/// reading or replacing the file. On POSIX it is a lock on the file, or,
+/// while no file stands there, on the folder that would hold it; on Windows
+/// a mutex of the session, named for the file's identity, or while there
+/// is none for its whole name. Returns 0, LockTakenError() when another run
+/// holds it, or the error number.
 [[nodiscard]] int LockForEditing(const char* Path, SystemFile& Held);
 [[nodiscard]] int LockTakenError();
 

@@ -35,6 +35,11 @@ struct ProgramEnd {
 /// Words must not be empty.
 [[nodiscard]] ProgramEnd RunAndWait(std::span<const char* const> Words);
 
+/// True when Error, the error of a start, says that an argument was refused
+/// because the program is a batch file whose command interpreter would read
+/// it as more than text (Windows).
+[[nodiscard]] bool IsUnsafeArgument(int Error);
+
 /// True when Error, the error of a start, says that there is no such
 /// program.
 [[nodiscard]] bool IsNoSuchProgram(int Error);
