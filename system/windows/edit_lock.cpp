@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <numeric>
 #include <span>
 #include <string_view>
 
@@ -20,8 +21,10 @@ bool IsMissing(int Error) { return Error == ERROR_FILE_NOT_FOUND || Error == ERR
 
 /// Takes the mutex "Local\tarquel-edit-KIND-HASH" for Bytes.
 int TakeMutex(std::wstring_view Kind, std::span<const unsigned char> Bytes, SystemFile& Held) {
-  std::uint64_t Hash = 14695981039346656037ULL;
-  for (const unsigned char Byte : Bytes) Hash = (Hash ^ Byte) * 1099511628211ULL;
+  // FNV-1a: a name for the bytes, not a secret.
+  const std::uint64_t Hash =
+      std::accumulate(Bytes.begin(), Bytes.end(), std::uint64_t{14695981039346656037ULL},
+                      [](std::uint64_t Sum, unsigned char Byte) { return (Sum ^ Byte) * 1099511628211ULL; });
   std::array<wchar_t, 64> Name{};
   std::size_t Used = 0;
   for (const std::wstring_view Piece : {std::wstring_view(L"Local\\tarquel-edit-"), Kind, std::wstring_view(L"-")}) {

@@ -17,11 +17,12 @@ ProgramEnd NotStarted(int Error) { return {ProgramEnd::Way::NotStarted, Error}; 
 
 // The command line being built, a word in UTF-16, and an environment
 // variable's name and value.
-std::array<wchar_t, 32768> CommandLine;
+constexpr std::size_t CommandLineRoom = 32768;
+std::array<wchar_t, CommandLineRoom> CommandLine;
 WideName Word;
 WideName VariableName;
-std::array<wchar_t, 32768> VariableValue;
-std::array<char, 3 * 32768> VariableUtf8;
+std::array<wchar_t, CommandLineRoom> VariableValue;
+std::array<char, 3 * CommandLineRoom> VariableUtf8;  // a UTF-16 unit gives at most three bytes
 
 /// Appends Text to the command line at Used; false when it does not fit.
 bool Append(std::size_t& Used, std::wstring_view Text) {
