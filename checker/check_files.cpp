@@ -4,9 +4,9 @@
 #include <array>
 
 #include "checker/check.h"
+#include "schedule/file_names.h"
 #include "system/output.h"
 #include "text/tool_options.h"
-#include "text/words.h"
 
 namespace {
 
@@ -110,14 +110,11 @@ int Answer(NativeHandle Output, std::string_view Text) {
 }
 
 /// The event file "tarquel ARGUMENT" reads when Argument is -e or -E and a
-/// prefix: the whole argument upper-cased, without its first two bytes,
-/// then ".cfg". An empty text for any other argument.
+/// prefix (see ReadPrefixArgument). An empty text for any other argument.
 ShortText PrefixFile(std::string_view Argument, bool OptionsEnded) {
-  if (OptionsEnded || Argument.size() < 2 || Argument[0] != '-' || (Argument[1] != 'e' && Argument[1] != 'E'))
-    return {};
-  ShortText Copy = Argument;
-  for (std::size_t I = 0; I < Copy.Length(); ++I) UpCaseChar(Copy[I]);
-  return ShortText(Copy.View().substr(2)) + ".cfg";
+  if (OptionsEnded) return {};
+  const PrefixArgument Read = ReadPrefixArgument(Argument);
+  return Read.Kind == PrefixArgumentKind::Prefix ? EventFileName(Read.Text) : ShortText();
 }
 
 }  // namespace
@@ -153,7 +150,8 @@ int RunCheck(std::span<const char* const> Arguments, NativeHandle Output, Native
   BufferedOutput Report(Output);
   OptionsEnded = false;
   // With no file named, the one tarquel reads with no argument.
-  const std::array<const char*, 1> Default = {"qarl.cfg"};
+  const ShortText DefaultFile = EventFileName(DefaultFilePrefix);
+  const std::array<const char*, 1> Default = {DefaultFile.CStr()};
   for (const char* Argument : Files == 0 ? std::span<const char* const>(Default) : Arguments) {
     const ShortText Prefixed = PrefixFile(Argument, OptionsEnded);
     if (Prefixed.Empty() && KindOfArgument(Argument, OptionsEnded) != ArgumentKind::Operand) continue;
