@@ -5,21 +5,21 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/command_line.h"
 #include "app/run.h"
 #include "checker/check.h"
 #include "editor/edit_core.h"
+#include "schedule/file_names.h"
 #include "system/edit_lock.h"
 #include "system/output.h"
 #include "system/private_copy.h"
 #include "system/replace.h"
 #include "system/spawn.h"
 #include "system/terminal.h"
-#include "text/tool_options.h"
+#include "tool/tool_options.h"
 
 namespace {
 
-constexpr std::string_view ProgramName = "tarquel-edit";
+constexpr ToolProgram Editor = {"tarquel-edit", Visibility::Controls, ToolStatus::Trouble};
 constexpr std::string_view VersionText = "tarquel-edit " TARQUEL_VERSION "\n";
 constexpr std::string_view UsageText =
     "Usage: tarquel-edit [-n] [-ePREFIX | FILE]\n"
@@ -55,27 +55,7 @@ class Printer final : public FindingSink {
   std::string_view FileName;
 };
 
-void PutReason(TextWriter& Out, int Error) {
-  std::array<char, 256> Room{};
-  Out.Put(ErrorReason(Error, Room));
-}
-
 void PutName(TextWriter& Out, std::string_view Name) { PutQuoted(Out, Name, Visibility::Controls); }
-
-/// Writes "tarquel-edit: ", what Write puts and a line end to ErrorOutput;
-/// returns Status.
-template <typename Writer>
-int Fail(NativeHandle ErrorOutput, ToolStatus Status, Writer Write) {
-  BufferedOutput Errors(ErrorOutput);
-  Complain(Errors, ProgramName, Write);
-  return StatusOf(Status);
-}
-
-int Answer(NativeHandle Output, std::string_view Text) {
-  BufferedOutput Out(Output);
-  Out.Put(Text);
-  return Out.Flush() == 0 ? StatusOf(ToolStatus::Good) : StatusOf(ToolStatus::Trouble);
-}
 
 /// What keeps a file from being read whole.
 struct ReadTrouble {
@@ -111,7 +91,7 @@ void PutReadTrouble(TextWriter& Out, std::string_view Name, const ReadTrouble& T
     Out.Put(" holds more than 1 MiB, more than tarquel-edit edits");
   } else {
     Out.Put(": cannot read it: ");
-    PutReason(Out, Trouble.Error);
+    PutSystemReason(Out, Trouble.Error);
   }
 }
 
@@ -199,7 +179,7 @@ void PutEditorEnd(TextWriter& Out, std::string_view Name, const ProgramEnd& End)
       Out.Put(" could not be started");
       if (End.Code != 0) {
         Out.Put(": ");
-        PutReason(Out, End.Code);
+        PutSystemReason(Out, End.Code);
       }
       break;
     case ProgramEnd::Way::Exited:
@@ -229,23 +209,26 @@ int FillCopy(SystemFile& Writing, std::string_view Bytes) {
 /// The event file's name and the arguments of the tarquel run that
 /// compiles it.
 struct EventFileNames {
-  CommandLine Files;  // the names tarquel forms, for the default and -ePREFIX
+  ShortText Formed;  // the name tarquel forms, for the default and -ePREFIX
   const char* Path = nullptr;
   std::array<const char*, 1> Argument{};
   std::size_t Arguments = 0;
 };
 
+/// Names the file to edit by tarquel's own rule, whether or not it exists:
+/// one that is not there yet is started empty.
 void NameEventFile(const EditRequest& Request, EventFileNames& Names) {
   if (Request.File != nullptr) {
     Names.Path = Request.File;
     return;
   }
-  if (Request.Prefix != nullptr) Names.Argument[Names.Arguments++] = Request.Prefix;
-  // The same rule as tarquel's: the names are formed whether or not the
-  // file can be opened, and a file that is not there yet is started empty.
-  (void)ReadCommandLine(std::span(Names.Argument.data(), Names.Arguments), Names.Files);
-  (void)Names.Files.EventInput.Close();
-  Names.Path = Names.Files.EventFile.CStr();
+  if (Request.Prefix != nullptr) {
+    Names.Argument[Names.Arguments++] = Request.Prefix;
+    Names.Formed = EventFileName(ReadPrefixArgument(Request.Prefix).Text.View());
+  } else {
+    Names.Formed = EventFileName(DefaultFilePrefix);
+  }
+  Names.Path = Names.Formed.CStr();
 }
 
 /// Whether tarquel -ePREFIX reads the saved FILE, for a FILE named on the
@@ -255,11 +238,11 @@ bool TarquelReads(const char* File, ShortText& Argument) {
   std::string_view Prefix;
   if (!CompilePrefixOf(File, Prefix) || Prefix.size() + 2 > ShortText::MaxLength) return false;
   Argument = ShortText("-e") + Prefix;
-  const std::array<const char*, 1> Arguments = {Argument.CStr()};
-  CommandLine Formed;
+  const ShortText Formed = EventFileName(ReadPrefixArgument(Argument.View()).Text.View());
   FileStamp Saved;
-  if (!ReadCommandLine(Arguments, Formed).Empty() || StampOf(File, Saved) != 0) return false;
-  return Saved.Exists && Saved.Identity == Formed.EventIdentity;
+  FileStamp Read;
+  if (StampOf(File, Saved) != 0 || StampOf(Formed.CStr(), Read) != 0) return false;
+  return Saved.Exists && Read.Exists && Saved.Identity == Read.Identity;
 }
 
 /// The edit loop: runs the editor on the copy until the copy is to be
@@ -268,7 +251,7 @@ bool EditUntilGood(const char* Name, const PrivateCopy& Copy, std::string_view B
                    NativeHandle Output, NativeHandle ErrorOutput, int& Status) {
   const ChosenEditor Chosen = ChooseEditor();
   if (Chosen.Fault != SplitFault::None) {
-    Status = Fail(ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
+    Status = Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
       Out.Put(Chosen.Variable);
       Out.Put(Chosen.Fault == SplitFault::OpenQuote ? " has a quote that is not closed" : " is too long");
       Out.Put("; nothing saved");
@@ -280,12 +263,13 @@ bool EditUntilGood(const char* Name, const PrivateCopy& Copy, std::string_view B
     const ProgramEnd End = RunEditor(Chosen, Copy.Path(), EditorName);
     const bool Succeeded = End.How == ProgramEnd::Way::Exited && End.Code == 0;
     if (!Succeeded) {
-      Status = Fail(ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) { PutEditorEnd(Out, EditorName, End); });
+      Status = Complain(Editor, ErrorOutput, ToolStatus::Trouble,
+                        [&](TextWriter& Out) { PutEditorEnd(Out, EditorName, End); });
       return false;
     }
     std::size_t Size = 0;
     if (const ReadTrouble Trouble = ReadWhole(Copy.Path(), Edited, Size); Trouble.Any()) {
-      Status = Fail(ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
+      Status = Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
         PutReadTrouble(Out, Copy.Path(), Trouble);
         Out.Put("; nothing saved");
       });
@@ -321,7 +305,7 @@ bool EditUntilGood(const char* Name, const PrivateCopy& Copy, std::string_view B
       } while (Answered == Reply::Unclear);
     }
     if (Answered == Reply::Exit) {
-      Status = Fail(ErrorOutput, ToolStatus::Found, [&](TextWriter& Complaint) {
+      Status = Complain(Editor, ErrorOutput, ToolStatus::Found, [&](TextWriter& Complaint) {
         PutName(Complaint, Name);
         Complaint.Put(" not saved: tarquel would reject the edit");
       });
@@ -336,21 +320,13 @@ int RunEdit(std::span<const char* const> Arguments, NativeHandle Output, NativeH
   const EditRequest Request = ReadEditArguments(Arguments);
   switch (Request.What) {
     case EditRequest::Ask::Help:
-      return Answer(Output, UsageText);
+      return Answer(Editor, Output, ErrorOutput, UsageText, "the help");
     case EditRequest::Ask::Version:
-      return Answer(Output, VersionText);
+      return Answer(Editor, Output, ErrorOutput, VersionText, "the version");
     case EditRequest::Ask::UnknownOption:
-    case EditRequest::Ask::TooManyFiles: {
-      BufferedOutput Errors(ErrorOutput);
-      OutputText Out(Errors);
-      if (Request.What == EditRequest::Ask::UnknownOption) {
-        PutUnknownOption(Out, ProgramName, Request.Unknown, Visibility::Controls);
-      } else {
-        PutUsageProblem(Out, ProgramName, "expected one event file");
-      }
-      (void)Errors.Flush();
-      return StatusOf(ToolStatus::Trouble);
-    }
+      return UnknownOption(Editor, ErrorOutput, Request.Unknown);
+    case EditRequest::Ask::TooManyFiles:
+      return UsageProblem(Editor, ErrorOutput, "expected one event file");
     case EditRequest::Ask::Edit:
       break;
   }
@@ -360,24 +336,26 @@ int RunEdit(std::span<const char* const> Arguments, NativeHandle Output, NativeH
 
   SystemFile Lock;
   if (const int Error = LockForEditing(Path, Lock); Error != 0) {
-    return Fail(ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
+    return Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
       PutName(Out, Path);
       if (Error == LockTakenError()) {
         Out.Put(" is being edited already, by another tarquel-edit");
       } else {
         Out.Put(": cannot lock it: ");
-        PutReason(Out, Error);
+        PutSystemReason(Out, Error);
       }
     });
   }
   FileStamp Opened;
   if (const int Error = StampOf(Path, Opened); Error != 0) {
-    return Fail(ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) { PutReadTrouble(Out, Path, {Error}); });
+    return Complain(Editor, ErrorOutput, ToolStatus::Trouble,
+                    [&](TextWriter& Out) { PutReadTrouble(Out, Path, {Error}); });
   }
   std::size_t OriginalSize = 0;
   if (Opened.Exists) {
     if (const ReadTrouble Trouble = ReadWhole(Path, Original, OriginalSize); Trouble.Any()) {
-      return Fail(ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) { PutReadTrouble(Out, Path, Trouble); });
+      return Complain(Editor, ErrorOutput, ToolStatus::Trouble,
+                      [&](TextWriter& Out) { PutReadTrouble(Out, Path, Trouble); });
     }
   }
   const std::string_view Before(Original.data(), OriginalSize);
@@ -387,9 +365,9 @@ int RunEdit(std::span<const char* const> Arguments, NativeHandle Output, NativeH
   int Made = Copy.Create(LastComponent(Path), Writing);
   if (Made == 0) Made = FillCopy(Writing, Before);
   if (Made != 0) {
-    return Fail(ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
+    return Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
       Out.Put("cannot make the private copy to edit: ");
-      PutReason(Out, Made);
+      PutSystemReason(Out, Made);
     });
   }
   std::string_view After;
@@ -406,7 +384,7 @@ int RunEdit(std::span<const char* const> Arguments, NativeHandle Output, NativeH
   }
   if (Changed) {
     Copy.Keep();
-    return Fail(ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
+    return Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
       PutName(Out, Path);
       Out.Put(" changed while it was edited; nothing saved. The edit is kept in ");
       PutName(Out, Copy.Path());
@@ -416,32 +394,32 @@ int RunEdit(std::span<const char* const> Arguments, NativeHandle Output, NativeH
   const ReplaceOutcome Saved = ReplaceFileSafely(Path, {Bytes, After.size()}, nullptr);
   if (!Saved.Replaced) {
     Copy.Keep();
-    return Fail(ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
+    return Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
       Out.Put("cannot save ");
       PutName(Out, Path);
       Out.Put(" (");
       Out.Put(SaveStepText(Saved.Step));
       Out.Put("): ");
-      PutReason(Out, Saved.Error);
+      PutSystemReason(Out, Saved.Error);
       Out.Put(". The edit is kept in ");
       PutName(Out, Copy.Path());
     });
   }
   Copy.Remove();
   if (Saved.Error != 0) {
-    return Fail(ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
+    return Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
       PutName(Out, Path);
       Out.Put(" saved, but ");
       Out.Put(SaveStepText(Saved.Step));
       Out.Put(" failed: ");
-      PutReason(Out, Saved.Error);
+      PutSystemReason(Out, Saved.Error);
     });
   }
   if (Request.NoCompile) return StatusOf(ToolStatus::Good);
   if (Request.File != nullptr) {
     ShortText Argument;
     if (!TarquelReads(Request.File, Argument)) {
-      return Fail(ErrorOutput, ToolStatus::Good, [&](TextWriter& Out) {
+      return Complain(Editor, ErrorOutput, ToolStatus::Good, [&](TextWriter& Out) {
         PutName(Out, Path);
         Out.Put(" saved, not compiled: tarquel -ePREFIX reads no file of that name");
       });

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "editor/edit_core.h"
 
-#include "text/tool_options.h"
+#include "tool/tool_options.h"
 
 EditRequest ReadEditArguments(std::span<const char* const> Arguments) {
   EditRequest Request;
