@@ -93,15 +93,20 @@ class EditTest : public ::testing::Test {
   /// The editor setting that runs the scripted editor, with Extra words.
   static std::string ScriptedEditor(const std::string& Extra = "") { return "/bin/sh '" + EditorScript + "'" + Extra; }
 
-  Result Edit(const std::vector<std::string>& Arguments = {}, const std::optional<std::string>& Editor = {},
-              const std::optional<std::string>& Visual = std::nullopt) {
+  /// Runs tarquel-edit in Work with Arguments, the editor Calls scripts as
+  /// EDITOR (or Editor) and VISUAL as given, and the private copy in the
+  /// test's temporary folder.
+  Result EditIn(const TempDir& Work, const EditScript& Calls, const std::vector<std::string>& Arguments = {},
+                const std::optional<std::string>& Editor = {},
+                const std::optional<std::string>& Visual = std::nullopt) {
     const Environment Settings({{"EDITOR", Editor ? Editor : ScriptedEditor()},
                                 {"VISUAL", Visual},
                                 {"TMPDIR", Temporary.Path()},
-                                {"TARQUEL_EDIT_SCRIPT", Script.Path()},
+                                {"TARQUEL_EDIT_SCRIPT", Calls.Path()},
                                 {"TARQUEL_EDIT", EditBinary}});
-    return RunTarquelIn(Dir, Arguments, {.Program = EditBinary});
+    return RunTarquelIn(Work, Arguments, {.Program = EditBinary});
   }
+  Result Edit(const std::vector<std::string>& Arguments = {}) { return EditIn(Dir, Script, Arguments); }
 
   /// What tarquel-check prints for an event file named Name holding Bytes.
   static std::string CheckerOutput(const std::string& Name, const std::string& Bytes) {
@@ -169,14 +174,7 @@ TEST_F(EditTest, WritesAndCompilesNothingWithoutAChange) {
     if (!C.Written.empty()) Calls.Writes(1, C.Written);
     struct stat Before {};
     const bool Existed = ::stat((Work / "qarl.cfg").c_str(), &Before) == 0;
-    Result R;
-    {
-      const Environment Settings({{"EDITOR", ScriptedEditor()},
-                                  {"VISUAL", std::nullopt},
-                                  {"TMPDIR", Temporary.Path()},
-                                  {"TARQUEL_EDIT_SCRIPT", Calls.Path()}});
-      R = RunTarquelIn(Work, {}, {.Program = EditBinary});
-    }
+    const Result R = EditIn(Work, Calls);
     EXPECT_EQ(R.Status, 0);
     EXPECT_EQ(R.Out, "No changes made to qarl.cfg.\n");
     EXPECT_EQ(R.Err, "");
@@ -234,14 +232,7 @@ TEST_F(EditTest, AFailedEditorSavesNothing) {
     Calls.Writes(1, std::string(NewEvents));
     if (!C.Commands.empty()) Calls.Runs(1, C.Commands);
     if (C.Status != 0) Calls.ExitsWith(1, C.Status);
-    Result R;
-    {
-      const Environment Settings({{"EDITOR", C.Editor},
-                                  {"VISUAL", std::nullopt},
-                                  {"TMPDIR", Temporary.Path()},
-                                  {"TARQUEL_EDIT_SCRIPT", Calls.Path()}});
-      R = RunTarquelIn(Work, {}, {.Program = EditBinary});
-    }
+    const Result R = EditIn(Work, Calls, {}, C.Editor);
     EXPECT_EQ(R.Status, 2);
     EXPECT_EQ(R.Out, "");
     EXPECT_EQ(R.Err, "tarquel-edit: " + C.Complaint + "\n");
@@ -275,14 +266,7 @@ TEST_F(EditTest, RefusesToSaveOverAFileChangedMeanwhileAndKeepsTheEdit) {
       EXPECT_EQ(std::system(("cd '" + Probe.Path() + "' && " + C.Commands).c_str()), 0);
       return std::filesystem::exists(Probe / "qarl.cfg") ? ReadFile(Probe / "qarl.cfg") : "(none)";
     }();
-    Result R;
-    {
-      const Environment Settings({{"EDITOR", ScriptedEditor()},
-                                  {"VISUAL", std::nullopt},
-                                  {"TMPDIR", Temporary.Path()},
-                                  {"TARQUEL_EDIT_SCRIPT", Calls.Path()}});
-      R = RunTarquelIn(Work, {}, {.Program = EditBinary});
-    }
+    const Result R = EditIn(Work, Calls);
     EXPECT_EQ(R.Status, 2);
     EXPECT_EQ(R.Out, "qarl.cfg: 2 events, 0 errors, 0 warnings\n");
     const std::string Kept = Calls.EditedFile(1);
@@ -337,14 +321,7 @@ TEST_F(EditTest, TakesVisualBeforeEditorAndSplitsTheSettingWithoutAShell) {
     TempDir Work;
     EditScript Calls;
     WriteFile(Work / "qarl.cfg", std::string(OldEvents));
-    Result R;
-    {
-      const Environment Settings({{"EDITOR", C.Editor},
-                                  {"VISUAL", C.Visual},
-                                  {"TMPDIR", Temporary.Path()},
-                                  {"TARQUEL_EDIT_SCRIPT", Calls.Path()}});
-      R = RunTarquelIn(Work, {}, {.Program = EditBinary});
-    }
+    const Result R = EditIn(Work, Calls, {}, C.Editor, C.Visual);
     EXPECT_EQ(R.Status, 0) << R.Err;
     ASSERT_EQ(Calls.Calls(), 1);
     EXPECT_EQ(Calls.Arguments(1), C.Arguments + Calls.EditedFile(1) + "\n");
@@ -379,14 +356,7 @@ TEST_F(EditTest, EditsTheFileThatTarquelReadsOrTheFileNamed) {
     std::filesystem::create_directory(Work / "SUB");
     if (!C.Existing.empty()) WriteFile(Work / C.Existing, std::string(OldEvents));
     Calls.Writes(1, std::string(NewEvents));
-    Result R;
-    {
-      const Environment Settings({{"EDITOR", ScriptedEditor()},
-                                  {"VISUAL", std::nullopt},
-                                  {"TMPDIR", Temporary.Path()},
-                                  {"TARQUEL_EDIT_SCRIPT", Calls.Path()}});
-      R = RunTarquelIn(Work, C.Arguments, {.Program = EditBinary});
-    }
+    const Result R = EditIn(Work, Calls, C.Arguments);
     EXPECT_EQ(R.Status, 0);
     EXPECT_EQ(std::filesystem::path(Calls.EditedFile(1)).filename(), std::filesystem::path(C.Edited).filename());
     EXPECT_EQ(Calls.Given(1), C.Existing.empty() ? "" : std::string(OldEvents));
@@ -418,15 +388,7 @@ TEST_F(EditTest, ASecondEditOfTheSameFileIsRefused) {
                "EDITOR=true \"$TARQUEL_EDIT\" -eother >\"$TARQUEL_EDIT_SCRIPT/other.out\" 2>&1; "
                "echo $? >\"$TARQUEL_EDIT_SCRIPT/other.status\"");
     Calls.Writes(1, std::string(NewEvents));
-    Result R;
-    {
-      const Environment Settings({{"EDITOR", ScriptedEditor()},
-                                  {"VISUAL", std::nullopt},
-                                  {"TMPDIR", Temporary.Path()},
-                                  {"TARQUEL_EDIT_SCRIPT", Calls.Path()},
-                                  {"TARQUEL_EDIT", EditBinary}});
-      R = RunTarquelIn(Work, {}, {.Program = EditBinary});
-    }
+    const Result R = EditIn(Work, Calls);
     EXPECT_EQ(R.Status, 0);
     EXPECT_EQ(Calls.Read("same.status"), "2\n");
     EXPECT_EQ(Calls.Read("same.out"), "tarquel-edit: 'qarl.cfg' is being edited already, by another tarquel-edit\n");
@@ -434,8 +396,7 @@ TEST_F(EditTest, ASecondEditOfTheSameFileIsRefused) {
     EXPECT_EQ(Calls.Read("other.out"), "No changes made to OTHER.cfg.\n");
     EXPECT_EQ(ReadFile(Work / "qarl.cfg"), NewEvents);
     // Once it has ended, the file can be edited again.
-    const Environment Settings({{"EDITOR", "true"}, {"VISUAL", std::nullopt}, {"TMPDIR", Temporary.Path()}});
-    EXPECT_EQ(RunTarquelIn(Work, {}, {.Program = EditBinary}).Out, "No changes made to qarl.cfg.\n");
+    EXPECT_EQ(EditIn(Work, Calls, {}, "true").Out, "No changes made to qarl.cfg.\n");
   }
 }
 
@@ -447,14 +408,7 @@ TEST_F(EditTest, KeyboardSignalsSentWhileTheEditorRunsDoNotEndTheEdit) {
     WriteFile(Work / "qarl.cfg", std::string(OldEvents));
     Calls.Runs(1, std::string("kill -") + Signal + " $PPID; sleep 0.1");
     Calls.Writes(1, std::string(NewEvents));
-    Result R;
-    {
-      const Environment Settings({{"EDITOR", ScriptedEditor()},
-                                  {"VISUAL", std::nullopt},
-                                  {"TMPDIR", Temporary.Path()},
-                                  {"TARQUEL_EDIT_SCRIPT", Calls.Path()}});
-      R = RunTarquelIn(Work, {"-n"}, {.Program = EditBinary});
-    }
+    const Result R = EditIn(Work, Calls, {"-n"});
     EXPECT_EQ(R.Status, 0);
     EXPECT_EQ(ReadFile(Work / "qarl.cfg"), NewEvents);
   }
@@ -471,14 +425,7 @@ TEST_F(EditTest, ATerminationOfTheEditRemovesTheCopy) {
         1,
         std::string("touch \"$file~\"; kill -") + Signal +
             " $PPID; n=0; while [ -d \"${file%/*}\" ] && [ $n -lt 1000 ]; do sleep 0.01; n=$((n + 1)); done; exit 0");
-    Result R;
-    {
-      const Environment Settings({{"EDITOR", ScriptedEditor()},
-                                  {"VISUAL", std::nullopt},
-                                  {"TMPDIR", Temporary.Path()},
-                                  {"TARQUEL_EDIT_SCRIPT", Calls.Path()}});
-      R = RunTarquelIn(Work, {}, {.Program = EditBinary});
-    }
+    const Result R = EditIn(Work, Calls);
     EXPECT_EQ(R.Status, KilledBy + (std::string(Signal) == "TERM" ? SIGTERM : SIGHUP));
     EXPECT_EQ(Temporary.Names(), std::vector<std::string>{});
     EXPECT_EQ(ReadFile(Work / "qarl.cfg"), OldEvents);

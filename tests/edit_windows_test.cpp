@@ -19,7 +19,7 @@ namespace {
 
 const std::string EditBinary = TARQUEL_EDIT_BINARY;
 const std::string EditorBatch = [] {
-  std::string Path = TARQUEL_EDITOR_BATCH;
+  std::string Path = TARQUEL_EDITOR_SCRIPT;
   std::replace(Path.begin(), Path.end(), '/', '\\');
   return Path;
 }();
