@@ -285,12 +285,13 @@ bool EditUntilGood(const char* Name, const PrivateCopy& Copy, std::string_view B
       Out.Put("No changes made to ");
       PutVisible(Out, Name, Visibility::Controls);
       Out.Put(".\n");
-      Status = Report.Flush() == 0 ? StatusOf(ToolStatus::Good) : StatusOf(ToolStatus::Trouble);
+      const int Error = Report.Flush();
+      Status = Error == 0 ? StatusOf(ToolStatus::Good) : CannotWrite(Editor, ErrorOutput, "the report", Error);
       return false;
     }
     PutSummary(Out, Name, Summary);
     if (const int Error = Report.Flush(); Error != 0) {
-      Status = StatusOf(ToolStatus::Trouble);
+      Status = CannotWrite(Editor, ErrorOutput, "the report", Error);
       return false;
     }
     if (Next == AfterEdit::Save) return true;

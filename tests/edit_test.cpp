@@ -532,6 +532,20 @@ TEST_F(EditTest, AtATerminalAsksWhatNowAndEditsTheSameCopyAgain) {
   }
 }
 
+TEST_F(EditTest, SavesNothingWhenTheCheckCannotBeShown) {
+  WriteFile(Dir / "qarl.cfg", std::string(OldEvents));
+  Script.Writes(1, std::string(NewEvents));
+  const Environment Settings({{"EDITOR", ScriptedEditor()},
+                              {"VISUAL", std::nullopt},
+                              {"TMPDIR", Temporary.Path()},
+                              {"TARQUEL_EDIT_SCRIPT", Script.Path()}});
+  const Result R = RunTarquelIn(Dir, {}, {.Program = EditBinary, .StdoutPath = "/dev/full"});
+  EXPECT_EQ(R.Status, 2);
+  EXPECT_EQ(R.Err, "tarquel-edit: cannot write the report: No space left on device\n");
+  EXPECT_EQ(ReadFile(Dir / "qarl.cfg"), OldEvents);
+  EXPECT_EQ(Dir.Names(), std::vector<std::string>{"qarl.cfg"});
+}
+
 TEST_F(EditTest, AnswersHelpVersionAndAFaultyCommandLine) {
   const Result Help = Edit({"--help"});
   EXPECT_EQ(Help.Status, 0);
