@@ -231,20 +231,41 @@ struct stat StatusOf(const std::string& Path) {
   return Status;
 }
 
+// A user and group id above the 16 bits of the first owner calls, which
+// i386 and armhf still have under the plain names.
+constexpr int WideUser = 100001;
+
 TEST(HostileDirectoryTest, RootKeepsTheOwnerAndModeOfAnotherUsersSchedule) {
+  REQUIRE_OTHER_USERS();
+  for (const int Owner : {OtherUser, WideUser}) {
+    SCOPED_TRACE(Owner);
+    TempDir Dir;
+    PrepareShared(Dir);
+    WriteFile(Dir / "qarl.scd", OldSchedule());
+    ASSERT_EQ(::chown((Dir / "qarl.scd").c_str(), static_cast<uid_t>(Owner), static_cast<gid_t>(Owner)), 0);
+    ASSERT_EQ(::chmod((Dir / "qarl.scd").c_str(), 0400), 0);
+    const Result R = RunTarquelIn(Dir, {});
+    EXPECT_EQ(R.Status, 0);
+    EXPECT_EQ(ReadFile(Dir / "qarl.scd"), Schedule({Slot(450, 12)}));
+    const struct stat After = StatusOf(Dir / "qarl.scd");
+    EXPECT_EQ(After.st_uid, static_cast<uid_t>(Owner));
+    EXPECT_EQ(After.st_gid, static_cast<gid_t>(Owner));
+    EXPECT_EQ(After.st_mode & 07777, 0400U);
+  }
+}
+
+TEST(HostileDirectoryTest, AUserWithAWideIdFollowsHisOwnLink) {
   REQUIRE_OTHER_USERS();
   TempDir Dir;
   PrepareShared(Dir);
-  WriteFile(Dir / "qarl.scd", OldSchedule());
-  ASSERT_EQ(::chown((Dir / "qarl.scd").c_str(), OtherUser, OtherGroup), 0);
-  ASSERT_EQ(::chmod((Dir / "qarl.scd").c_str(), 0400), 0);
-  const Result R = RunTarquelIn(Dir, {});
-  EXPECT_EQ(R.Status, 0);
-  EXPECT_EQ(ReadFile(Dir / "qarl.scd"), Schedule({Slot(450, 12)}));
-  const struct stat After = StatusOf(Dir / "qarl.scd");
-  EXPECT_EQ(After.st_uid, static_cast<uid_t>(OtherUser));
-  EXPECT_EQ(After.st_gid, static_cast<gid_t>(OtherGroup));
-  EXPECT_EQ(After.st_mode & 07777, 0400U);
+  WriteFile(Dir / "own", OldSchedule());
+  ASSERT_EQ(::chown((Dir / "own").c_str(), WideUser, WideUser), 0);
+  std::filesystem::create_symlink("own", Dir / "qarl.scd");
+  ASSERT_EQ(::lchown((Dir / "qarl.scd").c_str(), WideUser, WideUser), 0);
+  const Result R = RunTarquelIn(Dir, {}, {.RunAsUser = WideUser, .RunAsGroup = WideUser});
+  EXPECT_EQ(R.Status, 0) << R.Err;
+  EXPECT_EQ(ReadFile(Dir / "own"), Schedule({Slot(450, 12)}));
+  EXPECT_EQ(StatusOf(Dir / "own").st_uid, static_cast<uid_t>(WideUser));
 }
 
 TEST(HostileDirectoryTest, AnOwnerThatCannotBeKeptStopsTheRunAndKeepsTheOldSchedule) {
