@@ -178,6 +178,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   std::string Wanted = "Missing errorlevel speficification in one of your events.";
   if (Expected == LineFault::BadLevel) Wanted = Cut("Can't make sense of errorlevel '" + Visible(LevelToken) + "'");
   if (Expected == LineFault::BadTime) Wanted = Cut("Invalid time format '" + Visible(TimeToken) + "'");
-  Require(Message.View() == Wanted && MovesNoTerminal(Message));
+  // A message cut to 255 bytes reaches the console without the character
+  // the cut split (whose continuation bytes would stand alone).
+  Require(Message.View() == Wanted &&
+          MovesNoTerminal(Message.Length() == ShortText::MaxLength ? WithoutSplitCharacter(Message) : Message.View()));
   return 0;
 }
