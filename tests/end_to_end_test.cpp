@@ -231,10 +231,6 @@ struct stat StatusOf(const std::string& Path) {
   return Status;
 }
 
-// A user and group id above the 16 bits of the first owner calls, which
-// i386 and armhf still have under the plain names.
-constexpr int WideUser = 100001;
-
 TEST(HostileDirectoryTest, RootKeepsTheOwnerAndModeOfAnotherUsersSchedule) {
   REQUIRE_OTHER_USERS();
   for (const int Owner : {OtherUser, WideUser}) {
@@ -252,20 +248,6 @@ TEST(HostileDirectoryTest, RootKeepsTheOwnerAndModeOfAnotherUsersSchedule) {
     EXPECT_EQ(After.st_gid, static_cast<gid_t>(Owner));
     EXPECT_EQ(After.st_mode & 07777, 0400U);
   }
-}
-
-TEST(HostileDirectoryTest, AUserWithAWideIdFollowsHisOwnLink) {
-  REQUIRE_OTHER_USERS();
-  TempDir Dir;
-  PrepareShared(Dir);
-  WriteFile(Dir / "own", OldSchedule());
-  ASSERT_EQ(::chown((Dir / "own").c_str(), WideUser, WideUser), 0);
-  std::filesystem::create_symlink("own", Dir / "qarl.scd");
-  ASSERT_EQ(::lchown((Dir / "qarl.scd").c_str(), WideUser, WideUser), 0);
-  const Result R = RunTarquelIn(Dir, {}, {.RunAsUser = WideUser, .RunAsGroup = WideUser});
-  EXPECT_EQ(R.Status, 0) << R.Err;
-  EXPECT_EQ(ReadFile(Dir / "own"), Schedule({Slot(450, 12)}));
-  EXPECT_EQ(StatusOf(Dir / "own").st_uid, static_cast<uid_t>(WideUser));
 }
 
 TEST(HostileDirectoryTest, AnOwnerThatCannotBeKeptStopsTheRunAndKeepsTheOldSchedule) {

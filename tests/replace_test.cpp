@@ -211,15 +211,18 @@ TEST(PlantedLinkTest, TheRunStopsAtCheckingTheScheduleFile) {
 
 TEST(PlantedLinkTest, AUsersOwnLinkIsFollowedInAFolderOfHisOwn) {
   REQUIRE_OTHER_USERS();
-  TempDir Dir;
-  PrepareShared(Dir);
-  WriteFile(Dir / "own", OldSchedule());
-  ASSERT_EQ(::chown((Dir / "own").c_str(), ThirdUser, ThirdUser), 0);
-  std::filesystem::create_symlink("own", Dir / "qarl.scd");
-  ASSERT_EQ(::lchown((Dir / "qarl.scd").c_str(), ThirdUser, ThirdUser), 0);
-  const Result R = RunTarquelIn(Dir, {}, {.RunAsUser = ThirdUser, .RunAsGroup = ThirdUser});
-  EXPECT_EQ(R.Status, 0) << R.Err;
-  EXPECT_EQ(ReadFile(Dir / "own"), NewText);
+  for (const int User : {ThirdUser, WideUser}) {
+    SCOPED_TRACE(User);
+    TempDir Dir;
+    PrepareShared(Dir);
+    WriteFile(Dir / "own", OldSchedule());
+    ASSERT_EQ(::chown((Dir / "own").c_str(), static_cast<uid_t>(User), static_cast<gid_t>(User)), 0);
+    std::filesystem::create_symlink("own", Dir / "qarl.scd");
+    ASSERT_EQ(::lchown((Dir / "qarl.scd").c_str(), static_cast<uid_t>(User), static_cast<gid_t>(User)), 0);
+    const Result R = RunTarquelIn(Dir, {}, {.RunAsUser = User, .RunAsGroup = User});
+    EXPECT_EQ(R.Status, 0) << R.Err;
+    EXPECT_EQ(ReadFile(Dir / "own"), NewText);
+  }
 }
 
 TEST(PlantedLinkTest, ALinkWithASecondNameIsFollowedOnlyWhereNobodyElseCouldHaveNamedIt) {

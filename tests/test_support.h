@@ -186,6 +186,9 @@ std::string TemporaryNameFor(const TemporaryBits& Bits);
 inline constexpr int OtherUser = 64101;
 inline constexpr int OtherGroup = 64101;
 inline constexpr int ThirdUser = 64102;
+/// A user and group id above the 16 bits of the first owner calls, which
+/// i386 and armhf still have under the plain names.
+inline constexpr int WideUser = 100001;
 
 #if !defined(_WIN32)
 /// True when the built programs run under an emulator (qemu-user in a cross
