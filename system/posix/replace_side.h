@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "system/file.h"
+#include "system/posix/kernel.h"
 
 // The side's own namespace keeps its types apart from the other side's.
 namespace PosixSide {
@@ -75,8 +76,8 @@ class TerminationsHeld {
   [[nodiscard]] bool Arrived() const;
 
  private:
-  std::uint64_t Held = 0;  // the kernel's signal set: bit N - 1 for signal N
-  std::uint64_t Previous = 0;
+  kernel::SignalSet Held;
+  kernel::SignalSet Previous;
   int Error = 0;
 };
 
