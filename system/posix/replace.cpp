@@ -51,7 +51,7 @@ std::array<char, 65536> AttributeValue;
 constexpr std::string_view AccessListName = "system.posix_acl_access";
 constexpr std::string_view UserPrefix = "user.";
 
-/// Without a schedule to copy them from, the permissions are 0666 less the
+/// Without an old file to copy them from, the permissions are 0666 less the
 /// umask, as for any new file.
 mode_t ModeOf(const ReplaceTarget& At) { return At.Exists ? (At.Status.st_mode & 0777) : 0666; }
 
@@ -219,7 +219,7 @@ int CreateTemporary(ReplaceTarget& At, ReplaceTemporary& Temp) {
 // itself is left alone; then the access list, which sets the group bits
 // from its mask, and the user attributes. An access list the directory's
 // default gave the new file goes when the old file had none. What cannot be
-// kept stops the replacement: a schedule its reader can no longer open is
+// kept stops the replacement: a file its reader can no longer open is
 // lost.
 ReplaceOutcome CopyOldFileOnto(const ReplaceTarget& At, const ReplaceTemporary& Temp) {
   if (!At.Exists) return {};

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Settling the file that the schedule's name stands for.
+// Settling the file that the name of the file to replace stands for.
 #include <windows.h>
 
 #include <algorithm>

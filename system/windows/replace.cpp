@@ -134,7 +134,7 @@ int RenameOver(const ReplaceTarget& At, const ReplaceTemporary& Temp) {
 // How long, in milliseconds, a rename that another program's handle on the
 // target blocks is tried again, about every millisecond: another run of
 // this program, a virus scanner or a reader holds it for a moment, and a
-// reader that polls the schedule leaves it free between two of its opens.
+// reader that polls the file leaves it free between two of its opens.
 constexpr ULONGLONG RenameWindow = 2000;
 
 int SystemRandomBits(TemporaryBits& Bits) {
