@@ -506,11 +506,11 @@ TEST(WindowsReaderTest, ReadsAFileOfManyBlocksThroughReadFile) {
   WriteFile(Dir / "big.cfg", Text + "2:00 8");
   SystemFile Input;
   ASSERT_EQ(OpenForReading((Dir / "big.cfg").c_str(), Input), 0);
-  CompiledEvents Events;
-  EXPECT_EQ(Captured([&] { Events = ReadEventFile(Input, "big.cfg"); }), "Reading your event file....\r\n");
-  EXPECT_EQ(Events.Events, 10U);
+  CompiledEvents Compiled;
+  EXPECT_EQ(Captured([&] { Compiled = ReadEventFile(Input, "big.cfg"); }), "Reading your event file....\r\n");
+  EXPECT_EQ(Compiled.Events, 10U);
   EXPECT_FALSE(Input.IsOpen());
-  EXPECT_EQ(Events.Table[9].Minutes, 120U);
+  EXPECT_EQ(Compiled.Table[9].Minutes, 120U);
 }
 
 TEST(WindowsFileTest, ErrorReasonsAreTheSystemsOneLineTexts) {
