@@ -87,8 +87,8 @@ bool SameOwnerAndGroup(PSECURITY_DESCRIPTOR A, PSECURITY_DESCRIPTOR B) {
 /// Why a rename that failed with Error for the whole window fails: under
 /// Wine a rename onto a file that any handle holds open answers access
 /// denied, so a handle without delete sharing, which no rename overcomes,
-/// is told apart by an open for deleting (the one handle with more than
-/// reading access a run takes on the target, and only when it fails).
+/// is told apart by an open for deleting, taken only once the run has
+/// failed anyway.
 int WhyHeld(const ReplaceTarget& At, int Error) {
   if (Error != ERROR_ACCESS_DENIED) return Error;
   SystemFile Target(Native(::CreateFileW(At.Name.CStr(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
