@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "schedule/replace_report.h"
 #include "tests/test_support.h"
 
 #if !defined(_WIN32)

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Following the schedule's name to the file that is replaced, one component
+// Following the given name to the file that is replaced, one component
 // at a time, as the kernel follows it.
 #include <fcntl.h>
 #include <limits.h>
