@@ -59,10 +59,9 @@ _start:
   shrw $4, %bx
   movb $0x4a, %ah
   int $0x21
-  pushl $0
-  pushl $0
+  xorl %eax, %eax
+  xorl %edx, %edx
   calll main
-  pushl %eax
   calll _Z10EndProgrami
 
   .section .text.Hook21,"ax",@progbits
