@@ -102,10 +102,12 @@ ToolStatus CheckFile(const char* Path, BufferedOutput& Report, NativeHandle Erro
   return Summary.Errors != 0 ? ToolStatus::Found : ToolStatus::Good;
 }
 
-/// Writes the help or the version; 0, or 2 when it cannot be written.
-int Answer(NativeHandle Output, std::string_view Text) {
+/// Writes the help or the version, and More; 0, or 2 when it cannot be
+/// written.
+int Answer(NativeHandle Output, std::string_view Text, std::string_view More = {}) {
   BufferedOutput Out(Output);
   Out.Put(Text);
+  Out.Put(More);
   return Out.Flush() == 0 ? StatusOf(ToolStatus::Good) : StatusOf(ToolStatus::Trouble);
 }
 
@@ -122,7 +124,8 @@ ShortText PrefixFile(std::string_view Argument, bool OptionsEnded) {
 
 }  // namespace
 
-int RunCheck(std::span<const char* const> Arguments, NativeHandle Output, NativeHandle ErrorOutput) {
+int RunCheck(std::span<const char* const> Arguments, NativeHandle Output, NativeHandle ErrorOutput,
+             std::string_view MoreHelp) {
   bool OptionsEnded = false;
   std::size_t Files = 0;
   for (const char* Argument : Arguments) {
@@ -132,7 +135,7 @@ int RunCheck(std::span<const char* const> Arguments, NativeHandle Output, Native
     }
     switch (KindOfArgument(Argument, OptionsEnded)) {
       case ArgumentKind::Help:
-        return Answer(Output, UsageText);
+        return Answer(Output, UsageText, MoreHelp);
       case ArgumentKind::Version:
         return Answer(Output, VersionText);
       case ArgumentKind::Unknown: {

@@ -4,7 +4,7 @@
 ArgumentKind KindOfArgument(std::string_view Argument, bool& OptionsEnded) {
   if (OptionsEnded) return ArgumentKind::Operand;
   if (Argument == "-h" || Argument == "--help") return ArgumentKind::Help;
-#if defined(_WIN32)
+#if defined(_WIN32) || defined(TARQUEL_DOS)
   if (Argument == "/?") return ArgumentKind::Help;
 #endif
   if (Argument == "--version") return ArgumentKind::Version;

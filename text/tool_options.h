@@ -19,7 +19,7 @@ enum class ToolStatus : int { Good = 0, Found = 1, Trouble = 2 };
 /// What one argument is.
 enum class ArgumentKind : unsigned char {
   Operand,       // a file name
-  Help,          // -h, --help, and on Windows also /?
+  Help,          // -h, --help, and on Windows and DOS also /?
   Version,       // --version
   EndOfOptions,  // --: every later argument is an operand
   Unknown,       // any other argument that starts with "-"
