@@ -88,10 +88,10 @@ TEST(EndToEndTest, EveryReportedErrorLeavesTheScheduleAsItWas) {
   const std::string Events = "7:30 12\r\n";
   const std::string Long(256, '9');
   const Case Cases[] = {
-    {{"-x"}, Events, Banner + ErrorBlock("Unknow option '-X'")},
-    {{"-"}, Events, Banner + ErrorBlock("Unknow option '-'")},
-    {{"-efoo", "bar"}, Events, Banner + ErrorBlock("Command line parameters should be prefixed by '-'")},
-    {{"/e"}, Events, Banner + ErrorBlock("Command line parameters should be prefixed by '-'")},
+    {{"-x"}, Events, Banner + ErrorBlock(KeptText("UnknownOption") + "-X'")},
+    {{"-"}, Events, Banner + ErrorBlock(KeptText("UnknownOption") + "-'")},
+    {{"-efoo", "bar"}, Events, Banner + ErrorBlock(KeptText("NoDash"))},
+    {{"/e"}, Events, Banner + ErrorBlock(KeptText("NoDash"))},
     {{}, "", Banner + ErrorBlock("Trouble opening event file 'qarl.cfg'")},
     {{"-E"}, Events, Banner + ErrorBlock("Trouble opening event file '.cfg'")},
 #if !defined(_WIN32)

@@ -15,15 +15,14 @@
 namespace {
 
 // The usage text after the error line, with the console's own line ends.
-const std::string UsageBlock = Nl + "Usage: kivo [ -eEvent_fname_prefix ]" + Nl + Nl +
-                               "      -e ,Specifies which event file to use. filename suffix is always '.cfg'" + Nl +
-                               "          Default to -cQarl" + Nl + Nl;
+const std::string UsageBlock =
+    Nl + KeptText("Usage1") + Nl + Nl + KeptText("Usage2") + Nl + KeptText("Usage3") + Nl + Nl;
 
 TEST(FatalTest, WritesTheBannerAndTheErrorBlockExactly) {
-  EXPECT_EQ(Captured([] { ShowBanner(); }), Nl + "Tarquel v1.10 - External Event Compiler for Kivo" + Nl + Nl);
+  EXPECT_EQ(Captured([] { ShowBanner(); }), Nl + KeptText("Banner") + Nl + Nl);
   const Stopped Stop = StopOf([] { FatalError("Unknow option '-X'"); });
   EXPECT_EQ(Stop.Status, 255);
-  EXPECT_EQ(Stop.Console, "Error: Unknow option '-X'" + Nl + UsageBlock);
+  EXPECT_EQ(Stop.Console, KeptText("ErrorPrefix") + KeptText("UnknownOption") + "-X'" + Nl + UsageBlock);
   EXPECT_EQ(Stop.Errors, "");
   // The error line holds "Error: " and the whole 255-byte message.
   const std::string Message(255, 'm');

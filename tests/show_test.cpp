@@ -179,7 +179,7 @@ TEST(ShowTest, HandlesItsOptionsAsUsersExpect) {
   EXPECT_EQ(Help.Status, 0);
   EXPECT_TRUE(Help.Out.starts_with("Usage: tarquel-show [--events | --sorted] FILE\n"));
   EXPECT_EQ(Show({"-h"}).Out, Help.Out);
-  EXPECT_EQ(Show({"--version"}).Out, "tarquel-show 1.10.0\n");
+  EXPECT_EQ(Show({"--version"}).Out, "tarquel-show " TARQUEL_VERSION "\n");
   struct Case {
     std::vector<std::string> Arguments;
     std::string Error;

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #if !defined(_WIN32)
@@ -479,10 +480,31 @@ Result RunTarquelIn(const TempDir& Dir, const std::vector<std::string>& Argument
 
 #endif
 
-const std::string Banner = Nl + "Tarquel v1.10 - External Event Compiler for Kivo" + Nl + Nl;
-const std::string Reading = "Reading your event file...." + Nl;
-const std::string Converting = "Converting to Kivo readable form....." + Nl;
-const std::string Complete = Banner + Reading + Converting + "Done!" + Nl + Nl;
+const std::string& KeptText(const std::string& Name) {
+  static const std::map<std::string, std::string> Texts = [] {
+    std::map<std::string, std::string> Read;
+    std::ifstream Table(TARQUEL_KEPT_TEXTS, std::ios::binary);
+    std::string Line;
+    while (std::getline(Table, Line)) {
+      const std::size_t Open = Line.find(" \"");
+      if (Line.empty() || Line[0] == '#' || Open == std::string::npos || !Line.ends_with('"')) continue;
+      Read[Line.substr(0, Open)] = Line.substr(Open + 2, Line.size() - Open - 3);
+    }
+    return Read;
+  }();
+  const auto Found = Texts.find(Name);
+  if (Found == Texts.end()) {
+    ADD_FAILURE() << "no text " << Name << " in " << TARQUEL_KEPT_TEXTS;
+    static const std::string None;
+    return None;
+  }
+  return Found->second;
+}
+
+const std::string Banner = Nl + KeptText("Banner") + Nl + Nl;
+const std::string Reading = KeptText("Reading") + Nl;
+const std::string Converting = KeptText("Converting") + Nl;
+const std::string Complete = Banner + Reading + Converting + KeptText("Done") + Nl + Nl;
 
 std::string TenEvents(const std::string& End) {
   std::string Text;
@@ -491,9 +513,8 @@ std::string TenEvents(const std::string& End) {
 }
 
 std::string ErrorBlock(const std::string& Message) {
-  return "Error: " + Message + Nl + Nl + "Usage: kivo [ -eEvent_fname_prefix ]" + Nl + Nl +
-         "      -e ,Specifies which event file to use. filename suffix is always '.cfg'" + Nl +
-         "          Default to -cQarl" + Nl + Nl;
+  return KeptText("ErrorPrefix") + Message + Nl + Nl + KeptText("Usage1") + Nl + Nl + KeptText("Usage2") + Nl +
+         KeptText("Usage3") + Nl + Nl;
 }
 
 std::string Slot(std::uint16_t Minutes, std::uint8_t Level) {

@@ -233,6 +233,10 @@ inline const std::string Nl = "\n";
 /// in CR LF, the console's own line end.
 std::string FromConsole(const std::string& Text);
 
+/// The text called Name in tests/kept_texts.txt, the texts tarquel keeps
+/// byte for byte.
+const std::string& KeptText(const std::string& Name);
+
 /// The console text of a run: the banner, the progress lines, the whole
 /// transcript of a complete run, and the error block around a message.
 extern const std::string Banner;

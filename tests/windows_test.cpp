@@ -102,9 +102,9 @@ TEST(WindowsEndToEndTest, ConsoleLinesEndInCarriageReturnLineFeed) {
   Folder F;
   const Result R = RunTarquelIn(F.Dir, {});
   EXPECT_EQ(R.Status, 0);
-  EXPECT_EQ(R.Out,
-            "\r\nTarquel v1.10 - External Event Compiler for Kivo\r\n\r\nReading your event file....\r\n"
-            "Converting to Kivo readable form.....\r\nDone!\r\n\r\n");
+  // Complete is the transcript with the console's own line end, CR LF here.
+  EXPECT_EQ(Nl, "\r\n");
+  EXPECT_EQ(R.Out, Complete);
   EXPECT_EQ(R.Err, "");
   EXPECT_EQ(ReadFile(F.Dir / "qarl.scd"), Schedule({Slot(450, 12)}));
   EXPECT_EQ(F.Dir.Names(), (std::vector<std::string>{"qarl.cfg", "qarl.scd"}));

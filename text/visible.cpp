@@ -1,19 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "text/visible.h"
 
-#include <array>
-
 namespace {
-
-constexpr std::string_view HexDigits = "0123456789ABCDEF";
 
 // Where the bytes 80 to 9F are letters of the code page (DOS), not controls:
 // set by the build for the platform.
 constexpr bool CodePageLetters = TARQUEL_CODE_PAGE_LETTERS != 0;
 
-void PutHex(TextWriter& Out, unsigned char Byte) {
-  const std::array<char, 4> Escape = {'\\', 'x', HexDigits[Byte >> 4U], HexDigits[Byte & 0xFU]};
-  Out.Put({Escape.data(), Escape.size()});
+void PutEscaped(TextWriter& Out, unsigned char Byte) {
+  Out.Put("\\x");
+  PutHex(Out, Byte, 2);
 }
 
 /// The named escape of Byte, or an empty text when it has none under Rule.
@@ -78,9 +74,9 @@ void PutVisible(TextWriter& Out, std::string_view Text, Visibility Rule) {
     if (const std::string_view Name = NamedEscape(Byte, Rule); !Name.empty()) {
       Out.Put(Name);
     } else {
-      PutHex(Out, Byte);
+      PutEscaped(Out, Byte);
     }
-    if (Escaped == 2) PutHex(Out, static_cast<unsigned char>(Text[++I]));
+    if (Escaped == 2) PutEscaped(Out, static_cast<unsigned char>(Text[++I]));
     Plain = I + 1;
   }
   Out.Put(Text.substr(Plain));
