@@ -118,7 +118,7 @@ void TestWords() {
   CheckEqual(WordPosition(1, 1, Line), 3, "first word");
   CheckEqual(WordPosition(1, 2, Line), 10, "second word");
   CheckEqual(WordPosition(1, 5, Line), 0, "no fifth word");
-  Check(ExtractWords(Line, 2, 2).View() == "12 ;", "words two and three");
+  Check(ExtractWords(Line, 2, 2) == "12 ;", "words two and three");
   Check(VisibleWord("a\t\x01z\xc2\x85").View() == "a\\t\\x01z\\xC2\\x85", "control bytes escaped");
 }
 
