@@ -224,9 +224,11 @@ void NameEventFile(const EditRequest& Request, EventFileNames& Names) {
   }
   if (Request.Prefix != nullptr) {
     Names.Argument[Names.Arguments++] = Request.Prefix;
-    Names.Formed = EventFileName(ReadPrefixArgument(Request.Prefix).Text.View());
+    ShortText Prefix;
+    (void)ReadPrefixArgument(Request.Prefix, Prefix);
+    Names.Formed = EventFileName(Prefix);
   } else {
-    Names.Formed = EventFileName(DefaultFilePrefix);
+    Names.Formed = EventFileName(ShortText(DefaultFilePrefix));
   }
   Names.Path = Names.Formed.CStr();
 }
@@ -238,7 +240,9 @@ bool TarquelReads(const char* File, ShortText& Argument) {
   std::string_view Prefix;
   if (!CompilePrefixOf(File, Prefix) || Prefix.size() + 2 > ShortText::MaxLength) return false;
   Argument = ShortText("-e") + Prefix;
-  const ShortText Formed = EventFileName(ReadPrefixArgument(Argument.View()).Text.View());
+  ShortText Upper;
+  (void)ReadPrefixArgument(Argument.View(), Upper);
+  const ShortText Formed = EventFileName(Upper);
   FileStamp Saved;
   FileStamp Read;
   if (StampOf(File, Saved) != 0 || StampOf(Formed.CStr(), Read) != 0) return false;
