@@ -93,7 +93,7 @@ SplitFault SplitCommand(std::string_view Setting, bool Backslashes, CommandWords
       } else if (Setting[++I] != '\n') {
         Fits = Word.Put(Setting[I]);
       }
-    } else if (Ch == '\'') {
+    } else if (Ch == '\'' && Backslashes) {
       const std::size_t Close = Setting.find('\'', I + 1);
       if (Close == std::string_view::npos) return SplitFault::OpenQuote;
       Word.Begin();

@@ -63,8 +63,9 @@ enum class SplitFault : std::uint8_t { None, Blank, OpenQuote, TooLong };
 /// ", \ or a line end, and a backslash outside quotes keeps the byte after
 /// it (and removes a line end). Nothing is expanded and no byte is an
 /// operator: $, *, ~, ;, | and the rest stand for themselves. Where
-/// Backslashes is false (on systems whose paths are written with them) a
-/// backslash is an ordinary byte everywhere. Words is emptied first.
+/// Backslashes is false (on systems whose paths are written with them),
+/// only "..." groups, as in a command line there: a backslash and a single
+/// quote are ordinary bytes everywhere. Words is emptied first.
 [[nodiscard]] SplitFault SplitCommand(std::string_view Setting, bool Backslashes, CommandWords& Words);
 
 /// What follows a run of the editor on the copy.

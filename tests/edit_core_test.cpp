@@ -47,6 +47,7 @@ TEST(EditCoreTest, SplitsASettingAsAShellSplitsASimpleCommand) {
        false,
        SplitFault::None,
        {"C:\\Program Files\\Ed\\ed.exe", "/q", "C:\\x\\"}},
+      {"C:\\O'Brien\\ed.exe 'a b'", false, SplitFault::None, {"C:\\O'Brien\\ed.exe", "'a", "b'"}},
       {"", true, SplitFault::Blank, {}},
       {" \t\n", true, SplitFault::Blank, {}},
       {"ed 'open", true, SplitFault::OpenQuote, {}},
