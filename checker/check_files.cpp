@@ -83,8 +83,8 @@ ToolStatus CheckFile(const char* Path, BufferedOutput& Report, NativeHandle Erro
 /// prefix (see ReadPrefixArgument). An empty text for any other argument.
 ShortText PrefixFile(std::string_view Argument, bool OptionsEnded) {
   if (OptionsEnded) return {};
-  const PrefixArgument Read = ReadPrefixArgument(Argument);
-  return Read.Kind == PrefixArgumentKind::Prefix ? EventFileName(Read.Text) : ShortText();
+  ShortText Prefix;
+  return ReadPrefixArgument(Argument, Prefix) == PrefixArgument::Prefix ? EventFileName(Prefix) : ShortText();
 }
 
 }  // namespace

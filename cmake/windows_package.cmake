@@ -21,9 +21,9 @@ add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/README.txt
 foreach(page ${TARQUEL_PROGRAMS})
   add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.txt
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
-    COMMAND ${CMAKE_COMMAND} -DGROFF=${GROFF} -DSOURCE=${CMAKE_CURRENT_SOURCE_DIR}/man/${page}.1
+    COMMAND ${CMAKE_COMMAND} -DGROFF=${GROFF} -DSOURCE=${CMAKE_BINARY_DIR}/man/${page}.1
             -DOUTPUT=${CMAKE_CURRENT_BINARY_DIR}/man/${page}.txt -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/windows_text.cmake
-    DEPENDS man/${page}.1 cmake/windows_text.cmake VERBATIM)
+    DEPENDS ${CMAKE_BINARY_DIR}/man/${page}.1 cmake/windows_text.cmake cmake/manual_text.cmake VERBATIM)
   list(APPEND TARQUEL_WINDOWS_TEXTS ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.txt)
 endforeach()
 add_custom_target(man_pages ALL DEPENDS ${TARQUEL_WINDOWS_TEXTS})

@@ -26,6 +26,15 @@ void PutTryHelp(TextWriter& Out, std::string_view Program) {
 
 }  // namespace
 
+[[gnu::noinline]] int ComplainThrough(const ToolProgram& Program, NativeHandle ErrorOutput, ToolStatus Status,
+                                      void (*Put)(TextWriter& Out, const void* Context), const void* Context) {
+  BufferedOutput Errors(ErrorOutput);
+  WriterOnto<BufferedOutput> Out(Errors);
+  PutComplaint(Out, Program.Name, [&](TextWriter& Into) { Put(Into, Context); });
+  (void)Errors.Flush();
+  return StatusOf(Status);
+}
+
 void PutSystemReason(TextWriter& Out, int Error) {
   std::array<char, 256> Room{};
   Out.Put(ErrorReason(Error, Room));

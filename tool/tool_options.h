@@ -35,16 +35,18 @@ enum class ArgumentKind : unsigned char {
 /// before it; an EndOfOptions sets it.
 [[nodiscard]] ArgumentKind KindOfArgument(std::string_view Argument, bool& OptionsEnded);
 
+/// Complain's body: Put(Out, Context) puts the problem.
+int ComplainThrough(const ToolProgram& Program, NativeHandle ErrorOutput, ToolStatus Status,
+                    void (*Put)(TextWriter& Out, const void* Context), const void* Context);
+
 /// Writes the complaint of Program (see PutComplaint) to ErrorOutput and
 /// returns StatusOf(Status). A failure to write it is not reported:
 /// there is nowhere left.
 template <typename Writer>
-int Complain(const ToolProgram& Program, NativeHandle ErrorOutput, ToolStatus Status, Writer Write) {
-  BufferedOutput Errors(ErrorOutput);
-  WriterOnto<BufferedOutput> Out(Errors);
-  PutComplaint(Out, Program.Name, Write);
-  (void)Errors.Flush();
-  return StatusOf(Status);
+int Complain(const ToolProgram& Program, NativeHandle ErrorOutput, ToolStatus Status, const Writer& Write) {
+  // One body for every complaint: a DOS program has 64 KiB.
+  const auto Put = [](TextWriter& Out, const void* Context) { (*static_cast<const Writer*>(Context))(Out); };
+  return ComplainThrough(Program, ErrorOutput, Status, Put, &Write);
 }
 
 /// Puts the system's reason for Error.

@@ -3,12 +3,11 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
-#include <cstring>
 
 #include "system/dos/dos_call.h"
 #include "system/dos/names.h"
 #include "system/dos/pager.h"
+#include "system/error_text.h"
 
 namespace {
 
@@ -150,9 +149,5 @@ std::string_view ErrorReason(int ErrorNumber, std::span<char> Room) {
   const auto* Known = std::find_if(Reasons.begin(), Reasons.end(),
                                    [ErrorNumber](const DosReason& Reason) { return Reason.Code == ErrorNumber; });
   if (Known != Reasons.end()) return Known->Text;
-  constexpr std::string_view Unknown = "Unknown error ";
-  if (Room.size() < Unknown.size() + 12) return Unknown;
-  std::memcpy(Room.data(), Unknown.data(), Unknown.size());
-  const auto Result = std::to_chars(Room.data() + Unknown.size(), Room.data() + Room.size(), ErrorNumber);
-  return {Room.data(), static_cast<std::size_t>(Result.ptr - Room.data())};
+  return UnknownErrorReason(ErrorNumber, Room);
 }

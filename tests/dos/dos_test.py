@@ -45,6 +45,12 @@ EXAMPLES = os.path.join(SOURCE, "examples")
 
 with open(os.path.join(EXAMPLES, "qarl.cfg"), "rb") as example:
     QARL = example.read()
+# The texts tarquel keeps byte for byte (tests/kept_texts.txt).
+with open(os.path.join(SOURCE, "tests", "kept_texts.txt"), "rb") as table:
+    KEPT = dict(re.fullmatch(rb'(\w+) "(.*)"', line).groups()
+                for line in table.read().splitlines() if line and not line.startswith(b"#"))
+# The console of a complete run on DOS, with its CR LF.
+COMPLETE = b"\r\n".join([b"", KEPT[b"Banner"], b"", KEPT[b"Reading"], KEPT[b"Converting"], KEPT[b"Done"], b"", b""])
 # The schedule the README shows for examples/qarl.cfg.
 QARL_SCD = bytes.fromhex("c2010c00d50203003804ff009f05ff00" + "ffff00ff" * 6)
 OLD_SCD = bytes(range(100, 140))
@@ -267,8 +273,7 @@ CASES = [
          dos_files={"LONGPREF.CFG": QARL}, dos_folder={"LONGPREF.CFG": QARL, "LONGPREF.SCD": QARL_SCD}),
     # DOS names are case-insensitive: Linux finds no QARL.cfg here.
     Case("a lower-case event file", ["-eqarl"], {"qarl.cfg": QARL},
-         dos_stdout=b"\r\nTarquel v1.10 - External Event Compiler for Kivo\r\n\r\nReading your event file....\r\n"
-                    b"Converting to Kivo readable form.....\r\nDone!\r\n\r\n",
+         dos_stdout=COMPLETE,
          dos_status=0, dos_folder={"QARL.CFG": QARL, "QARL.SCD": QARL_SCD}),
     # The viewer.
     Case("a schedule shown", ["qarl.scd"], {"qarl.scd": QARL_SCD}, "tarquel-show"),
