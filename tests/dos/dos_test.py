@@ -103,6 +103,14 @@ def folder_state(folder):
     return state
 
 
+def stage(build, folder, programs):
+    """Copies the .COM Programs from Build into Folder, beside a folder RES
+    for the results."""
+    for program in programs:
+        shutil.copy(os.path.join(build, program + ".COM"), folder)
+    os.makedirs(os.path.join(folder, "RES"))
+
+
 def make_files(folder, files):
     for name, data in files.items():
         path = os.path.join(folder, name)
@@ -310,9 +318,7 @@ CASES = [
 def end_to_end(build, runner, host):
     failures = Failures()
     with tempfile.TemporaryDirectory() as folder:
-        for program in list(DOS_NAMES.values()) + ["LAUNCH"]:
-            shutil.copy(os.path.join(build, program + ".COM"), folder)
-        os.mkdir(os.path.join(folder, "RES"))
+        stage(build, folder, list(DOS_NAMES.values()) + ["LAUNCH"])
         lines = []
         expected = []
         for number, case in enumerate(CASES, 1):
@@ -447,9 +453,7 @@ FAULTS = [
 def faults(build, runner):
     failures = Failures()
     with tempfile.TemporaryDirectory() as folder:
-        for program in ("TARQUEL.COM", "LAUNCH.COM"):
-            shutil.copy(os.path.join(build, program), folder)
-        os.mkdir(os.path.join(folder, "RES"))
+        stage(build, folder, ["TARQUEL", "LAUNCH"])
         lines = []
         for number, row in enumerate(FAULTS, 1):
             tag = f"F{number:02d}"
@@ -553,9 +557,7 @@ def pager(build, runner, host):
     show the same."""
     failures = Failures()
     with tempfile.TemporaryDirectory() as folder:
-        for program in ("TQCHECK.COM", "LAUNCH.COM"):
-            shutil.copy(os.path.join(build, program), folder)
-        os.mkdir(os.path.join(folder, "RES"))
+        stage(build, folder, ["TQCHECK", "LAUNCH"])
         lines = []
         expected = []
         for number, case in enumerate(PAGINGS, 1):
@@ -649,9 +651,8 @@ def full_disk_inside(build, runner):
             return SKIPPED
         try:
             system = os.path.join(folder, "C")
-            os.makedirs(os.path.join(system, "RES"))
-            for program in ("TARQUEL.COM", "LAUNCH.COM"):
-                shutil.copy(os.path.join(build, program), system)
+            os.mkdir(system)
+            stage(build, system, ["TARQUEL", "LAUNCH"])
             lines = [f"MOUNT D {drive} > NUL", "D:"]
             for tag, old, _, status, _ in FULL_DISK:
                 files = {"QARL.CFG": QARL}
