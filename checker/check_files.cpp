@@ -89,7 +89,8 @@ ShortText PrefixFile(std::string_view Argument, bool OptionsEnded) {
 
 }  // namespace
 
-int RunCheck(std::span<const char* const> Arguments, NativeHandle Output, NativeHandle ErrorOutput) {
+int RunCheck(std::span<const char* const> Arguments, NativeHandle Output, NativeHandle ErrorOutput,
+             std::string_view MoreHelp) {
   bool OptionsEnded = false;
   std::size_t Files = 0;
   for (const char* Argument : Arguments) {
@@ -99,7 +100,7 @@ int RunCheck(std::span<const char* const> Arguments, NativeHandle Output, Native
     }
     switch (KindOfArgument(Argument, OptionsEnded)) {
       case ArgumentKind::Help:
-        return Answer(Checker, Output, ErrorOutput, UsageText, "the help");
+        return Answer(Checker, Output, ErrorOutput, UsageText, "the help", MoreHelp);
       case ArgumentKind::Version:
         return Answer(Checker, Output, ErrorOutput, VersionText, "the version");
       case ArgumentKind::Unknown:

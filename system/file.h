@@ -3,8 +3,7 @@
 #define TARQUEL_SYSTEM_FILE_H
 
 // The operating-system layer: the only code that calls the system. It knows
-// nothing of events or stops, and of schedules only the texts that name the
-// replacement's steps (replace_text.cpp); every operation returns 0 or the
+// nothing of events, schedules or stops; every operation returns 0 or the
 // system's error number (errno on POSIX, GetLastError() on Windows, the
 // error code on DOS), and the callers above turn those numbers into their
 // own reports. The interface holds no system type, so each platform has its

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #endif
 
+#include <cerrno>
 #include <string>
 
 #include "system/file.h"
@@ -62,9 +63,10 @@ TEST(FatalTest, WritesTheRuntimeErrorLineWithTheNumberAndTheSystemsReason) {
     // A number past three digits is written whole, never cut.
     {1234, "writing to console", "", "Runtime error 1234 at writing to console (Unknown error 1234)."},
     // The longest place still gives one whole line.
-    {36, "renaming temporary file to schedule file", std::string(255, 'n'),
-     "Runtime error 036 at renaming temporary file to schedule file '" + std::string(255, 'n') +
-         "' (File name too long)."},
+    // (Its number is the architecture's: 36 on most, 78 on MIPS.)
+    {ENAMETOOLONG, "renaming temporary file to schedule file", std::string(255, 'n'),
+     "Runtime error 0" + std::to_string(ENAMETOOLONG) + " at renaming temporary file to schedule file '" +
+         std::string(255, 'n') + "' (File name too long)."},
 #endif
     // Control bytes in a name are made visible: the report stays one line.
     {101, "reading event file", "a\nb\tc\x1B.cfg",

@@ -24,6 +24,10 @@
 #include <map>
 #include <sstream>
 
+#if !defined(_WIN32)
+#include "system/posix/kernel.h"
+#endif
+
 namespace {
 
 /// The file system's form of the UTF-8 name Path.
@@ -42,20 +46,11 @@ std::string Utf8Of(const std::filesystem::path& Path) {
 
 namespace {
 
-/// The kernel's struct sigaction, as rt_sigaction takes it (the layout of
-/// every Linux architecture but MIPS).
-struct KernelAction {
-  void (*Handler)(int) = SIG_DFL;
-  unsigned long Flags = 0;
-  void (*Restorer)() = nullptr;
-  std::uint64_t Mask = 0;
-};
-
 /// Sets the action of Signal to Handler (SIG_DFL or SIG_IGN) through the
 /// system call, which, unlike the C library, also takes the two real-time
 /// signals the library keeps for its threads. Returns false on failure.
 bool SetAction(int Signal, void (*Handler)(int)) {
-  KernelAction Action;
+  kernel::SignalAction Action;
   Action.Handler = Handler;
   return ::syscall(SYS_rt_sigaction, Signal, &Action, nullptr, sizeof Action.Mask) == 0;
 }
@@ -384,13 +379,36 @@ std::string Drain(int Fd) {
 
 }  // namespace
 
-Result RunTarquelIn(const TempDir& Dir, const std::vector<std::string>& Arguments, const Options& With) {
-  std::vector<std::string> Words = With.Wrapper;
-  Words.push_back(With.Program);
-  Words.insert(Words.end(), Arguments.begin(), Arguments.end());
+namespace {
+
+/// The emulator's words, then Program.
+std::vector<std::string> CommandOf(const std::string& Program) {
+  std::vector<std::string> Words;
+  std::istringstream Emulator(TARQUEL_EMULATOR);
+  for (std::string Word; Emulator >> Word;) Words.push_back(Word);
+  Words.push_back(Program);
+  return Words;
+}
+
+/// execvp with Words as the arguments.
+void Exec(std::vector<std::string> Words) {
   std::vector<char*> Argv;
   for (std::string& Word : Words) Argv.push_back(Word.data());
   Argv.push_back(nullptr);
+  ::execvp(Argv[0], Argv.data());
+}
+
+}  // namespace
+
+bool UnderEmulator() { return CommandOf("").size() > 1; }
+
+void ExecProgram(const std::string& Program) { Exec(CommandOf(Program)); }
+
+Result RunTarquelIn(const TempDir& Dir, const std::vector<std::string>& Arguments, const Options& With) {
+  std::vector<std::string> Words = With.Wrapper;
+  const std::vector<std::string> Command = CommandOf(With.Program);
+  Words.insert(Words.end(), Command.begin(), Command.end());
+  Words.insert(Words.end(), Arguments.begin(), Arguments.end());
 
   int Out[2];
   int Err[2];
@@ -443,7 +461,7 @@ Result RunTarquelIn(const TempDir& Dir, const std::vector<std::string>& Argument
         _exit(121);
       }
     }
-    ::execvp(Argv[0], Argv.data());
+    Exec(Words);
     _exit(122);
   }
   ::close(Out[1]);

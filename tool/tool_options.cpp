@@ -59,9 +59,10 @@ int CannotWrite(const ToolProgram& Program, NativeHandle ErrorOutput, std::strin
 }
 
 int Answer(const ToolProgram& Program, NativeHandle Output, NativeHandle ErrorOutput, std::string_view Text,
-           std::string_view What) {
+           std::string_view What, std::string_view More) {
   BufferedOutput Out(Output);
   Out.Put(Text);
+  Out.Put(More);
   if (const int Error = Out.Flush(); Error != 0) return CannotWrite(Program, ErrorOutput, What, Error);
   return StatusOf(ToolStatus::Good);
 }

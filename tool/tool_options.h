@@ -58,10 +58,10 @@ void PutCannot(TextWriter& Out, const ToolProgram& Program, std::string_view Ver
 /// Complains "cannot write WHAT: REASON" and returns Program's OutputTrouble.
 int CannotWrite(const ToolProgram& Program, NativeHandle ErrorOutput, std::string_view What, int Error);
 
-/// Writes Text (the help or the version, called What) to Output and returns
-/// 0; when it cannot be written, complains as CannotWrite does.
+/// Writes Text (the help or the version, called What), then More, to Output
+/// and returns 0; when it cannot be written, complains as CannotWrite does.
 int Answer(const ToolProgram& Program, NativeHandle Output, NativeHandle ErrorOutput, std::string_view Text,
-           std::string_view What);
+           std::string_view What, std::string_view More = {});
 
 /// Complains "unknown option 'ARGUMENT' (try 'PROGRAM --help')" and returns
 /// 2.
