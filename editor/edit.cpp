@@ -44,17 +44,6 @@ std::array<char, EditLimit + 1> Original;
 std::array<char, EditLimit + 1> Edited;
 std::array<char, EditLimit + 1> Current;
 
-/// Prints each finding as tarquel-check does, under the event file's name.
-class Printer final : public FindingSink {
- public:
-  Printer(TextWriter& Into, std::string_view Name) : Out(&Into), FileName(Name) {}
-  void Take(const Finding& Found) override { PutFinding(*Out, FileName, Found); }
-
- private:
-  TextWriter* Out;
-  std::string_view FileName;
-};
-
 void PutName(TextWriter& Out, std::string_view Name) { PutQuoted(Out, Name, Visibility::Controls); }
 
 /// What keeps a file from being read whole.
@@ -282,7 +271,7 @@ bool EditUntilGood(const char* Name, const PrivateCopy& Copy, std::string_view B
     After = std::string_view(Edited.data(), Size);
     BufferedOutput Report(Output);
     OutputText Out(Report);
-    Printer Print(Out, Name);
+    FindingPrinter Print(Out, Name);
     CheckSummary Summary;
     const AfterEdit Next = JudgeEdit(Succeeded, Before, After, Print, Summary);
     if (Next == AfterEdit::NoChange) {
