@@ -225,22 +225,18 @@ NearReading ReadNear(const ShortText& Line) {
     Near.Rule = NearRule::TwelveHour;
   } else if (TimeFaulty && ReadTimeWord(Time, Near)) {
     Near.At = Offset(Time);
+    return Near;
   } else if (TimeFaulty && Both != 0 && SmallNumber(Time) >= 0 && SmallNumber(Time) <= LastHour && Level.size() == 2 &&
              SmallNumber(Level) >= 0 && SmallNumber(Level) <= LastMinute && IsGoodLevel(WordsOf(Line, 3, 1))) {
-    Near.Rule = NearRule::Separator;
-    Near.Fixed = ShortText(Time) + ":" + Level;
+    Near = {NearRule::Separator, 0, 0, ShortText(Time) + ":" + Level};
   } else if (Check.Fault == LineFault::BadLevel && ReadLevelWord(Level, Near)) {
     Near.At = Offset(Level);
     return Near;
   } else {
     return {};
   }
-  if (Near.Rule == NearRule::TwelveHour || Near.Rule == NearRule::Separator) {
-    if (Near.Length == 0) {
-      Near.At = Offset(Time);
-      Near.Length = Both;
-    }
-  }
+  Near.At = Offset(Time);
+  Near.Length = Both;
   return Near;
 }
 
