@@ -227,7 +227,7 @@ NearReading ReadNear(const ShortText& Line) {
     Near.At = Offset(Time);
     return Near;
   } else if (TimeFaulty && Both != 0 && SmallNumber(Time) >= 0 && SmallNumber(Time) <= LastHour && Level.size() == 2 &&
-             SmallNumber(Level) >= 0 && SmallNumber(Level) <= LastMinute && IsGoodLevel(WordsOf(Line, 3, 1))) {
+             SmallNumber(Level) >= 0 && SmallNumber(Level) <= LastMinute && IsGoodLevel(ExtractWords(Line, 3, 1))) {
     Near = {NearRule::Separator, 0, 0, ShortText(Time) + ":" + Level};
   } else if (Check.Fault == LineFault::BadLevel && ReadLevelWord(Level, Near)) {
     Near.At = Offset(Level);

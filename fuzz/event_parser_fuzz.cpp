@@ -140,11 +140,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
                           static_cast<std::uint8_t>(Level.Value), FilledState};
     Require(Check.Event == Event && Event.Minutes <= LastMinuteOfDay);
     const std::size_t Slot = 1 + Size % MaxEvents;
-    EventTable Table;
-    ClearEventTable(Table);
-    ParseEventLine(Line, Table, Slot);
+    CompiledEvents Into;
+    ClearEventTable(Into.Table);
+    ParseEventLine(Line, Slot, Into);
+    Require(!Into.Faulty && Into.Events == Slot);
     for (std::size_t Other = 1; Other <= MaxEvents; ++Other) {
-      Require(Table[Other - 1] == (Other == Slot ? Event : EmptySlot));
+      Require(Into.Table[Other - 1] == (Other == Slot ? Event : EmptySlot));
     }
     return 0;
   }

@@ -19,8 +19,7 @@ const std::string UsageBlock = Nl + "Usage: kivo [ -eEvent_fname_prefix ]" + Nl 
                                "          Default to -cQarl" + Nl + Nl;
 
 TEST(FatalTest, WritesTheBannerAndTheErrorBlockExactly) {
-  EXPECT_EQ(Captured([](NativeHandle Fd) { ShowBanner(Fd); }),
-            Nl + "Tarquel v1.10 - External Event Compiler for Kivo" + Nl + Nl);
+  EXPECT_EQ(Captured([] { ShowBanner(); }), Nl + "Tarquel v1.10 - External Event Compiler for Kivo" + Nl + Nl);
   const Stopped Stop = StopOf([] { FatalError("Unknow option '-X'"); });
   EXPECT_EQ(Stop.Status, 255);
   EXPECT_EQ(Stop.Console, "Error: Unknow option '-X'" + Nl + UsageBlock);
@@ -95,10 +94,11 @@ TEST(FatalTest, WritesTheRuntimeErrorLineWithTheNumberAndTheSystemsReason) {
 TEST(FatalTest, AConsoleThatFailsStopsTheRun) {
   SystemFile Full(::open("/dev/full", O_WRONLY));
   ASSERT_TRUE(Full.IsOpen());
-  const RuntimeStop Stop = RuntimeStopOf([&] { WriteConsoleLine(Full.Get(), "x"); });
+  const RuntimeStop Stop = RuntimeStopOf([] { WriteConsoleLine("x"); }, Full.Get());
   EXPECT_EQ(Stop.ErrorNumber, ENOSPC);
   EXPECT_EQ(Stop.Line, "Runtime error 028 at writing to console (No space left on device).\n");
-  const RuntimeStop Closed = RuntimeStopOf([] { WriteConsoleLine(-1, "x"); });
+  // A descriptor far above any the test has open.
+  const RuntimeStop Closed = RuntimeStopOf([] { WriteConsoleLine("x"); }, 900);
   EXPECT_EQ(Closed.ErrorNumber, EBADF);
 }
 

@@ -223,6 +223,27 @@ TEST(ShowTest, AFailedWriteOfTheHelpOrVersionIsReported) {
   }
 }
 
+TEST(HelperProgramsTest, AHelpOrVersionThatCannotBeWrittenIsReportedWithTheReason) {
+  // Both helpers say why, each with the status its manual gives for output
+  // it cannot write.
+  struct Case {
+    std::string Program;
+    std::string Name;
+    int Status;
+  };
+  const Case Cases[] = {{TARQUEL_SHOW_BINARY, "tarquel-show", 1}, {TARQUEL_CHECK_BINARY, "tarquel-check", 2}};
+  TempDir Dir;
+  for (const Case& C : Cases) {
+    for (const std::string Option : {"--help", "--version"}) {
+      SCOPED_TRACE(C.Name + " " + Option);
+      const Result R = RunTarquelIn(Dir, {Option}, {.Program = C.Program, .StdoutPath = "/dev/full"});
+      EXPECT_EQ(R.Status, C.Status);
+      const std::string What = Option == "--version" ? "the version" : "the help";
+      EXPECT_EQ(R.Err, C.Name + ": cannot write " + What + ": No space left on device\n");
+    }
+  }
+}
+
 #endif  // !defined(_WIN32)
 
 TEST(ShowTest, SlashQuestionMarkAsksForHelpOnWindowsOnly) {

@@ -199,7 +199,7 @@ std::string OldSchedule() {
 }
 
 #if defined(_WIN32)
-Stopped StopOf(const std::function<void()>& F) {
+Stopped StopOf(const std::function<void()>& F, NativeHandle Console) {
   // The parent names the files after its process and hands the name down to
   // the child, which inherits its environment.
   std::array<char, 512> Name{};
@@ -210,10 +210,10 @@ Stopped StopOf(const std::function<void()>& F) {
     Own.copy(Name.data(), Name.size() - 1);
   }
   const std::string Base = Name.data();
-  const auto Child = [&F, &Base] {
-    const SystemFile Console = CreateCaptureFile(Base + ".console");
+  const auto Child = [&F, &Base, Console] {
+    const SystemFile Captured = CreateCaptureFile(Base + ".console");
     const SystemFile Errors = CreateCaptureFile(Base + ".errors");
-    DirectStops(Console.Get(), Errors.Get());
+    DirectConsole(Console == NoHandle ? Captured.Get() : Console, Errors.Get());
     F();
     ::ExitProcess(NoStop);
   };
@@ -230,13 +230,13 @@ Stopped StopOf(const std::function<void()>& F) {
   return Result;
 }
 #else
-Stopped StopOf(const std::function<void()>& F) {
+Stopped StopOf(const std::function<void()>& F, NativeHandle Console) {
   TempDir Dir;
   const pid_t Child = ::fork();
   if (Child == 0) {
-    const SystemFile Console = CreateCaptureFile(Dir / "console");
+    const SystemFile Captured = CreateCaptureFile(Dir / "console");
     const SystemFile Errors = CreateCaptureFile(Dir / "errors");
-    DirectStops(Console.Get(), Errors.Get());
+    DirectConsole(Console == NoHandle ? Captured.Get() : Console, Errors.Get());
     F();
     ::_exit(NoStop);
   }
@@ -266,8 +266,8 @@ std::string FatalMessageOf(const std::function<void()>& F) {
   return Stop.Console.substr(Start.size(), End - Start.size());
 }
 
-RuntimeStop RuntimeStopOf(const std::function<void()>& F) {
-  const Stopped Stop = StopOf(F);
+RuntimeStop RuntimeStopOf(const std::function<void()>& F, NativeHandle Console) {
+  const Stopped Stop = StopOf(F, Console);
   if (!Stop.Errors.starts_with("Runtime error ") || !Stop.Console.empty()) {
     ADD_FAILURE() << "no runtime error: status " << Stop.Status << ", errors '" << Stop.Errors << "'";
   }

@@ -58,14 +58,17 @@ SystemFile CreateCaptureFile(const std::string& Path);
 
 std::string ReadFile(const std::string& Path);
 
-/// Runs Write with a console that is a real file, closed before it is read,
-/// and returns what the file holds.
+/// Runs Write with the run's console (see DirectConsole) a real file, closed
+/// before it is read, and returns what the file holds; the console is the
+/// standard output again afterwards.
 template <typename F>
 std::string Captured(F Write) {
   TempDir Dir;
   {
     SystemFile Console = CreateCaptureFile(Dir / "console");
-    Write(Console.Get());
+    DirectConsole(Console.Get(), NoHandle);
+    Write();
+    DirectConsole(NoHandle, NoHandle);
   }
   return ReadFile(Dir / "console");
 }
@@ -87,7 +90,9 @@ struct Stopped {
   std::string Errors;
 };
 inline constexpr int NoStop = 250;
-Stopped StopOf(const std::function<void()>& F);
+/// Console, when given, is the console of the run in place of the file
+/// (Stopped.Console is empty then).
+Stopped StopOf(const std::function<void()>& F, NativeHandle Console = NoHandle);
 
 /// Runs F as StopOf does and returns the message of the FatalError it ends
 /// with; fails the test when it ends otherwise.
@@ -99,7 +104,7 @@ struct RuntimeStop {
   int ErrorNumber = -1;
   std::string Line;
 };
-RuntimeStop RuntimeStopOf(const std::function<void()>& F);
+RuntimeStop RuntimeStopOf(const std::function<void()>& F, NativeHandle Console = NoHandle);
 
 /// How a run of the built program ended and what it wrote.
 struct Result {

@@ -88,14 +88,15 @@ TEST(ExtractWordsTest, CutsWordsWithoutOuterBlanks) {
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(std::string(C.S));
-    EXPECT_EQ(ExtractWords(C.S, C.First, C.Count).View(), C.Expected);
+    const ShortText S = C.S;
+    EXPECT_EQ(ExtractWords(S, C.First, C.Count), C.Expected);
   }
 }
 
 TEST(ExtractWordsTest, FindsAWordAtTheVeryEndOfA255ByteText) {
-  const std::string Text = std::string(253, ' ') + "ab";
-  EXPECT_EQ(ExtractWords(Text, 1, 1).View(), "ab");
-  EXPECT_EQ(ExtractWords(Text, 1, 255).View(), "ab");  // Count + 1 wraps to 0
+  const ShortText Text = std::string(253, ' ') + "ab";
+  EXPECT_EQ(ExtractWords(Text, 1, 1), "ab");
+  EXPECT_EQ(ExtractWords(Text, 1, 255), "ab");  // Count + 1 wraps to 0
 }
 
 TEST(TextToNumberTest, KeepsTheLow16BitsOfValidNumbersAndGivesZeroOtherwise) {

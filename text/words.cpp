@@ -35,7 +35,7 @@ std::uint8_t WordPosition(std::uint8_t Start, std::uint8_t N, const ShortText& S
   return 0;
 }
 
-std::string_view WordsOf(const ShortText& S, std::uint8_t First, std::uint8_t Count) {
+std::string_view ExtractWords(const ShortText& S, std::uint8_t First, std::uint8_t Count) {
   if (S.Empty()) return {};
   const std::uint8_t F = WordPosition(1, First, S);
   if (F == 0) return {};
@@ -46,8 +46,6 @@ std::string_view WordsOf(const ShortText& S, std::uint8_t First, std::uint8_t Co
   while (S[L - 1] == Blank) --L;  // stops at F, which is no blank
   return S.View().substr(F - 1U, L - F + 1U);
 }
-
-ShortText ExtractWords(const ShortText& S, std::uint8_t First, std::uint8_t Count) { return WordsOf(S, First, Count); }
 
 NumberReading ReadNumber(std::string_view Text) {
   std::size_t P = 0;

@@ -21,11 +21,10 @@ void UpCaseChar(char& Ch);
 [[nodiscard]] std::uint8_t WordPosition(std::uint8_t Start, std::uint8_t N, const ShortText& S);
 
 /// Returns words First to First + Count - 1 of S, with the blanks between
-/// them, or an empty text when word First does not exist.
-[[nodiscard]] std::string_view WordsOf(const ShortText& S, std::uint8_t First, std::uint8_t Count);
-
-/// WordsOf as a text of its own.
-[[nodiscard]] ShortText ExtractWords(const ShortText& S, std::uint8_t First, std::uint8_t Count);
+/// them, or an empty text when word First does not exist. The result is a
+/// view of S's own bytes, so a text that dies at once is refused.
+[[nodiscard]] std::string_view ExtractWords(const ShortText& S, std::uint8_t First, std::uint8_t Count);
+std::string_view ExtractWords(ShortText&& S, std::uint8_t First, std::uint8_t Count) = delete;
 
 /// Why a text is no number.
 enum class NumberFault : std::uint8_t {

@@ -57,6 +57,9 @@ if(TARQUEL_TESTS)
   add_test(NAME Dos.EndToEnd COMMAND Python3::Interpreter ${driver} end-to-end ${CMAKE_BINARY_DIR} ${runner}
                                      ${CMAKE_BINARY_DIR}/host)
   add_test(NAME Dos.Faults COMMAND Python3::Interpreter ${driver} faults ${CMAKE_BINARY_DIR} ${runner})
+  # Skipped, with the reason, where no small drive can be mounted.
+  add_test(NAME Dos.FullDisk COMMAND Python3::Interpreter ${driver} full-disk ${CMAKE_BINARY_DIR} ${runner})
+  set_tests_properties(Dos.FullDisk PROPERTIES SKIP_RETURN_CODE 77)
 endif()
 
 # The FreeDOS package TARQUEL.ZIP: cmake --build --preset dos --target dos_package

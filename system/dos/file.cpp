@@ -14,8 +14,10 @@ namespace {
 std::uint16_t Dos16(NativeHandle Handle) { return static_cast<std::uint16_t>(Handle); }
 
 // An open file's identity is learned from its name when it is opened: DOS
-// cannot name the file behind a handle. Handles above the table have none.
-constexpr std::size_t KnownHandles = 64;
+// cannot name the file behind a handle. A program's handle table holds 20
+// handles unless it asks for more (int 21h 67h), which these programs do
+// not; handles above the table have no identity.
+constexpr std::size_t KnownHandles = 20;
 std::array<FileIdentity, KnownHandles> HandleIdentity;
 
 // A layer-own number beside DOS's codes, which have none for a directory.

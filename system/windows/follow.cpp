@@ -48,7 +48,7 @@ ReplaceOutcome FindTarget(const char* Path, ReplaceTarget& Found) {
   if (IsDeviceName(Name)) return Failed(ERROR_INVALID_PARAMETER, ReplaceStep::Refusing);
   if (Name.ends_with('/') || Name.ends_with('\\')) return Failed(DirectoryError(), ReplaceStep::Refusing);
   if (const int Error = LongPath(Path, TargetName); Error != 0) return Failed(Error, ReplaceStep::Checking);
-  if (TargetName.View().starts_with(LR"(\\.\)")) return Failed(ERROR_INVALID_PARAMETER, ReplaceStep::Refusing);
+  if (IsDeviceNamespace(TargetName)) return Failed(ERROR_INVALID_PARAMETER, ReplaceStep::Refusing);
   SystemFile Existing(Native(::CreateFileW(TargetName.CStr(), FILE_READ_ATTRIBUTES,
                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)));

@@ -87,15 +87,17 @@ bool SameOwnerAndGroup(PSECURITY_DESCRIPTOR A, PSECURITY_DESCRIPTOR B) {
   return Same(OwnerA, OwnerB) && Same(GroupA, GroupB);
 }
 
-/// Returns 0 when the target may be deleted now, or why not: the sharing
-/// violation when another program holds it open without sharing delete,
-/// which no rename overcomes.
-int MayDelete() {
+/// Why a rename that failed with Error for the whole window fails: under
+/// Wine a rename onto a file that any handle holds open answers access
+/// denied, so a handle without delete sharing, which no rename overcomes,
+/// is told apart by an open for deleting (the one handle with more than
+/// reading access a run takes on the target, and only when it fails).
+int WhyHeld(int Error) {
+  if (Error != ERROR_ACCESS_DENIED) return Error;
   SystemFile Target(
       Native(::CreateFileW(TargetName.CStr(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)));
-  if (!Target.IsOpen()) return LastError();
-  return Target.Close();
+  return !Target.IsOpen() && LastError() == ERROR_SHARING_VIOLATION ? ERROR_SHARING_VIOLATION : Error;
 }
 
 /// True when the system or the file system lacks the rename with POSIX
@@ -133,10 +135,11 @@ int RenameOver() {
              : LastError();
 }
 
-// How often a rename that another program's handle on the target blocks is
-// tried, waiting 1, 2, 4, ... ms between tries: another run of this program,
-// a reader or a virus scanner holds it only for a moment.
-constexpr int MaxRenameTries = 10;
+// How long, in milliseconds, a rename that another program's handle on the
+// target blocks is tried again, about every millisecond: another run of
+// this program, a virus scanner or a reader holds it for a moment, and a
+// reader that polls the schedule leaves it free between two of its opens.
+constexpr ULONGLONG RenameWindow = 2000;
 
 }  // namespace
 
@@ -213,21 +216,19 @@ int SyncTemporary(const ReplaceTarget& /*At*/, ReplaceTemporary& Temp) {
 }
 
 // One rename that replaces the target, so that its name never stands empty.
-// A target that another program holds open without sharing delete is
-// refused at once; a moment's handle on it is waited out.
-int SwapIn(const ReplaceTarget& At, const ReplaceTemporary& /*Temp*/) {
-  int Error = 0;
-  for (int Try = 0; Try < MaxRenameTries; ++Try) {
-    if (Try > 0) ::Sleep(1U << static_cast<unsigned>(Try - 1));
-    if (At.Exists) {
-      if (Error = MayDelete(); Error == ERROR_SHARING_VIOLATION) return Error;
-      if (Error == ERROR_ACCESS_DENIED) continue;
-      if (Error != 0 && Error != ERROR_FILE_NOT_FOUND) return Error;
-    }
-    Error = RenameOver();
+// A handle on the target that blocks it is waited out; Windows answers
+// access denied while one that shares delete is open (under Wine: while any
+// is open), and a sharing violation while one that does not is. A
+// read-only target, which also answers access denied, was refused before.
+int SwapIn(const ReplaceTarget& /*At*/, const ReplaceTemporary& /*Temp*/) {
+  const ULONGLONG Start = ::GetTickCount64();
+  for (int Try = 0;; ++Try) {
+    const int Error = RenameOver();
     if (Error != ERROR_ACCESS_DENIED && Error != ERROR_SHARING_VIOLATION) return Error;
+    if (::GetTickCount64() - Start >= RenameWindow) return WhyHeld(Error);
+    // The first tries only yield: another run's handle is the briefest.
+    ::Sleep(Try < 8 ? 0 : 1);
   }
-  return Error;
 }
 
 void DiscardTemporary(const ReplaceTarget& /*At*/, ReplaceTemporary& Temp) {

@@ -11,14 +11,20 @@
       in HOST run on the same files: the console bytes after LF -> CR LF,
       the errorlevel, standard error (through LAUNCH.COM) and the folder
       afterwards; the rows where DOS differs say how. Each run's stack is
-      measured too (LAUNCH.COM M) and must stay in the room com.ld keeps.
+      measured too (LAUNCH.COM M) and must stay in the room com.ld keeps,
+      and each program must leave at least 8 KiB of its segment free.
   dos_test.py faults BUILD RUNNER
       TARQUEL.COM with one int 21h call failed, or a Ctrl-C raised, by
       LAUNCH.COM: the report, the errorlevel, the schedule's bytes (old or
       new, or none where there was none) and no temporary file left.
+  dos_test.py full-disk BUILD RUNNER
+      TARQUEL.COM with its schedule on D:, a full 128 KiB tmpfs mounted in
+      a mount namespace of the test's own (skipped where none can be made):
+      the write DOSBox reports as done is found short by the file's size.
 
 BUILD holds the .COM programs, RUNNER is dosbox-run."""
 
+import errno
 import os
 import re
 import shutil
@@ -191,6 +197,8 @@ def link_facts(build, name):
 
 PAINT = 0xCC
 STACK_TOP = 0xFFFE
+# The room each program keeps free in its segment, for the code to come.
+MIN_FREE_ROOM = 8 * 1024
 
 
 def stack_reach(dump, bss_end):
@@ -312,9 +320,13 @@ def end_to_end(build, runner, host):
             failures.expect(row, "folder afterwards", folder_state(os.path.join(folder, tag)),
                             case.dos_folder if case.dos_folder is not None else linux_folder)
     for program, fact in facts.items():
+        # What is left of the segment once the image, .bss and the stack room
+        # the linker keeps are counted: the room for the programs' next code.
+        room = STACK_TOP - fact["__bss_end"] - fact["StackRoom"]
         print(f"{program}.COM: image {fact['__image_end'] - 0x100} bytes, .bss {fact['__bss_end'] - fact['__image_end']},"
               f" deepest stack {deepest[program]} of {fact['StackRoom']} kept,"
-              f" {fact['__bss_end'] + deepest[program] + 2} bytes of the segment used")
+              f" {fact['__bss_end'] + deepest[program] + 2} bytes of the segment used, {room} bytes free")
+        failures.expect(f"{program}.COM", "at least 8 KiB of the segment free", room >= MIN_FREE_ROOM, True)
     return failures.finish()
 
 
@@ -335,6 +347,7 @@ def report(number, operation, reason, name="'qarl.scd' "):
 
 
 SHORT = "S"
+CLAIMED = "L"
 BREAK = "C"
 CONSOLE_WRITES = 5  # the banner's three lines, "Reading ...", "Converting ..."
 SCHEDULE_WRITE = CONSOLE_WRITES + 1
@@ -355,6 +368,11 @@ FAULTS = [
           29, OLD_SCD),
     Fault("in-place write stores nothing", 0x40, SCHEDULE_WRITE, SHORT, OLD_SCD,
           report(101, "writing schedule file", "short write"), 101, OLD_SCD),
+    # A write that claims all 40 bytes and stores none (cutting the file at
+    # offset 0) is told by the file's size afterwards; the schedule is lost
+    # with such a driver, but the run says so.
+    Fault("in-place write claims all, stores none", 0x40, SCHEDULE_WRITE, CLAIMED, OLD_SCD,
+          report(101, "writing schedule file", "short write"), 101, b""),
     Fault("in-place commit", 0x68, 1, "21", OLD_SCD, report(21, "syncing schedule file", "Drive not ready"), 21,
           QARL_SCD),
     Fault("in-place close", 0x3E, 2, "6", OLD_SCD, report(6, "closing schedule file", "Invalid handle"), 6, QARL_SCD),
@@ -365,6 +383,10 @@ FAULTS = [
           None),
     Fault("temporary write stores nothing", 0x40, SCHEDULE_WRITE, SHORT, None,
           report(101, "writing schedule file", "short write"), 101, None),
+    Fault("temporary write claims all, stores none", 0x40, SCHEDULE_WRITE, CLAIMED, None,
+          report(101, "writing schedule file", "short write"), 101, None),
+    # Seeks: the event file's size (3), then the temporary file's end.
+    Fault("temporary file's size", 0x42, 4, "25", None, report(25, "writing schedule file", "Seek error"), 25, None),
     Fault("temporary commit", 0x68, 1, "29", None, report(29, "syncing schedule file", "Write fault"), 29, None),
     Fault("temporary close", 0x3E, 2, "6", None, report(6, "closing schedule file", "Invalid handle"), 6, None),
     Fault("rename", 0x56, 1, "5", None, report(5, "renaming temporary file to schedule file", "Access denied"), 5,
@@ -375,6 +397,8 @@ FAULTS = [
           report(995, "renaming temporary file to schedule file", "Interrupted by Ctrl-C or Ctrl-Break"), 995 & 0xFF,
           QARL_SCD),
     # A schedule of another size: the old file is deleted before the rename.
+    Fault("temporary write claims all, stores none beside a 3-byte file", 0x40, SCHEDULE_WRITE, CLAIMED, b"old",
+          report(101, "writing schedule file", "short write"), 101, b"old"),
     Fault("deleting the old schedule", 0x41, 1, "5", b"old",
           report(5, "renaming temporary file to schedule file", "Access denied"), 5, b"old"),
     Fault("rename after the old schedule is deleted", 0x56, 1, "5", b"old",
@@ -416,6 +440,91 @@ def faults(build, runner):
     return failures.finish()
 
 
+# The cases on a full drive: a folder of D: each, with the schedule it holds
+# before the run, and the report, errorlevel and schedule expected after.
+FULL_DISK = [
+    ("NONE", None, report(101, "writing schedule file", "short write"), 101, None),
+    ("THREE", b"old", report(101, "writing schedule file", "short write"), 101, b"old"),
+    # Written in place, the 40 bytes need no new room.
+    ("FORTY", OLD_SCD, b"", 0, QARL_SCD),
+]
+SKIPPED = 77
+FULL_DRIVE_BYTES = 128 * 1024
+
+
+def full_disk(build, runner):
+    """Runs full_disk_inside in a mount namespace of its own, where a small
+    tmpfs can be mounted and vanishes with the test; skips where the
+    machine allows no such mount."""
+    probe = subprocess.run(["unshare", "--mount", "--propagation", "private", "true"], capture_output=True,
+                           check=False) if shutil.which("unshare") else None
+    if probe is None or probe.returncode != 0:
+        print("SKIP: no mount namespace here (unshare --mount needs CAP_SYS_ADMIN), so no small full drive")
+        return SKIPPED
+    return subprocess.run(["unshare", "--mount", "--propagation", "private", sys.executable,
+                           os.path.abspath(__file__), "full-disk-inside", build, runner], check=False).returncode
+
+
+def fill(folder):
+    """Writes FILL in Folder until its drive is full."""
+    with open(os.path.join(folder, "FILL"), "wb", buffering=0) as out:
+        try:
+            while True:
+                out.write(bytes(4096))
+        except OSError as error:
+            if error.errno != errno.ENOSPC:
+                raise
+    left = os.statvfs(folder)
+    if left.f_bavail != 0:
+        raise SystemExit(f"{folder} still has {left.f_bavail} blocks free")
+
+
+def full_disk_inside(build, runner):
+    """TARQUEL.COM in each folder of FULL_DISK on D:, a full 128 KiB tmpfs
+    that DOSBox reports writes to as done: the run must end with the short
+    write, keep the old schedule and leave no temporary file."""
+    failures = Failures()
+    with tempfile.TemporaryDirectory() as folder:
+        drive = os.path.join(folder, "D")
+        os.mkdir(drive)
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={FULL_DRIVE_BYTES}", "tmpfs", drive],
+                                 capture_output=True, check=False)
+        if mounted.returncode != 0:
+            print(f"SKIP: a small tmpfs cannot be mounted here: {mounted.stderr.decode(errors='replace').strip()}")
+            return SKIPPED
+        try:
+            system = os.path.join(folder, "C")
+            os.makedirs(os.path.join(system, "RES"))
+            for program in ("TARQUEL.COM", "LAUNCH.COM"):
+                shutil.copy(os.path.join(build, program), system)
+            lines = [f"MOUNT D {drive} > NUL", "D:"]
+            for tag, old, _, status, _ in FULL_DISK:
+                files = {"QARL.CFG": QARL}
+                if old is not None:
+                    files["QARL.SCD"] = old
+                make_files(os.path.join(drive, tag), files)
+                lines += [f"CD \\{tag}",
+                          f"C:\\LAUNCH.COM C:\\RES\\{tag}.ERR - 0 - C:\\TARQUEL.COM > C:\\RES\\{tag}.OUT"]
+                lines += errorlevel_lines(status, f"C:\\RES\\{tag}.LVL")
+            lines.append("C:")
+            fill(drive)
+            run_dosbox(runner, system, lines)
+            for tag, old, stderr, status, after in FULL_DISK:
+                failures.rows += 1
+                results = os.path.join(system, "RES", tag)
+                row = f"{tag} ({'no' if old is None else f'a {len(old)}-byte'} schedule on a full drive)"
+                failures.expect(row, "standard error", read(results + ".ERR"), stderr)
+                failures.expect(row, "errorlevel", read(results + ".LVL"), b"%d\r\n" % status)
+                failures.expect(row, "says Done!", b"Done!" in (read(results + ".OUT") or b""), status == 0)
+                expected = {"QARL.CFG": QARL}
+                if after is not None:
+                    expected["QARL.SCD"] = after
+                failures.expect(row, "folder afterwards", folder_state(os.path.join(drive, tag)), expected)
+        finally:
+            subprocess.run(["umount", drive], check=False)
+    return failures.finish()
+
+
 def main():
     if len(sys.argv) < 4:
         print(__doc__, file=sys.stderr)
@@ -427,6 +536,10 @@ def main():
         return end_to_end(build, runner, sys.argv[4])
     if group == "faults":
         return faults(build, runner)
+    if group == "full-disk":
+        return full_disk(build, runner)
+    if group == "full-disk-inside":
+        return full_disk_inside(build, runner)
     print(__doc__, file=sys.stderr)
     return 2
 

@@ -8,8 +8,12 @@
 // function (AH, in hexadecimal) whose N-th call fails, or "-" for none;
 // FAULT is the DOS error code that call returns with the carry flag set,
 // "S" to return at once with AX = 0 and the carry flag clear (a write that
-// stored nothing, as on a full disk), or "C" to raise int 23h (as Ctrl-C
-// does) at that moment and then let the call go on. The errorlevel is the program's. After the program, LAUNCH
+// stored nothing, as on a full disk), "L" to pass the call on with CX = 0
+// and answer AX = the CX asked with the carry flag clear (a write that
+// claims every byte and stores none, cutting the file at its position as a
+// write of no bytes does: DOSBox on a full host drive, a faulty driver), or
+// "C" to raise int 23h (as Ctrl-C does) at that moment and then let the
+// call go on. The errorlevel is the program's. After the program, LAUNCH
 // adds to ERRFILE "[fault not reached]" when the chosen call never came,
 // and "[ended by Ctrl-C]" when DOS ended the program for a Ctrl-C.
 
@@ -29,7 +33,7 @@ extern "C" {
 // hook, whatever segment the caller's DS holds.
 volatile std::uint8_t HookFunction = 0;  // 0: no call is failed
 volatile std::uint16_t HookCount = 0;
-volatile std::uint16_t HookError = 0;  // 0: raise int 23h; FFFFh: store nothing
+volatile std::uint16_t HookError = 0;  // 0: raise int 23h; FFFFh: store nothing; FFFEh: claim all, store none
 volatile std::uint8_t HookReached = 0;
 volatile std::uint16_t OldVector[2] = {0, 0};  // offset, segment
 volatile std::uint16_t SavedStack = 0;
@@ -75,6 +79,8 @@ Hook21:
   je 1f
   cmpw $0xffff, %cs:HookError
   je 3f
+  cmpw $0xfffe, %cs:HookError
+  je 4f
   movw %cs:HookError, %ax
   pushw %bp
   movw %sp, %bp
@@ -83,6 +89,17 @@ Hook21:
   iret
 3:
   xorw %ax, %ax
+  pushw %bp
+  movw %sp, %bp
+  andw $0xfffe, 6(%bp)
+  popw %bp
+  iret
+4:
+  pushw %cx
+  xorw %cx, %cx
+  pushfw
+  lcallw *%cs:OldVector
+  popw %ax
   pushw %bp
   movw %sp, %bp
   andw $0xfffe, 6(%bp)
@@ -253,7 +270,8 @@ int main() {
     const std::string_view Fault = Arguments[3];
     HookError = Fault == "C"   ? 0
                 : Fault == "S" ? 0xFFFFU
-                               : ParseOr<std::uint16_t>(Fault, 10, "FAULT is no number, C or S");
+                : Fault == "L" ? 0xFFFEU
+                               : ParseOr<std::uint16_t>(Fault, 10, "FAULT is no number, C, S or L");
     if (HookFunction == 0 || HookCount == 0) Stop("FUNCTION and N must not be 0");
   }
 

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+#ifndef TARQUEL_CHECKER_FIX_FILES_H
+#define TARQUEL_CHECKER_FIX_FILES_H
+
+// tarquel-check --fix and --diff on files, and what they share with the
+// plain check: the program's name in complaints and the printer of findings.
+
+#include <span>
+#include <string_view>
+
+#include "checker/check.h"
+#include "system/output.h"
+#include "tool/tool_options.h"
+
+inline constexpr ToolProgram Checker = {"tarquel-check", Visibility::Ascii, ToolStatus::Trouble};
+
+using OutputText = WriterOnto<BufferedOutput>;
+
+/// Prints each finding of the file Name as it comes.
+class Printer final : public FindingSink {
+ public:
+  Printer(TextWriter& Into, std::string_view Name) : Out(&Into), FileName(Name) {}
+  void Take(const Finding& Found) override { PutFinding(*Out, FileName, Found); }
+
+ private:
+  TextWriter* Out;
+  std::string_view FileName;
+};
+
+/// Fixes the file Path (see FixEventFile) in Room, which holds the file and
+/// its fixed form, printing each change and then the findings of the fixed
+/// bytes to Report, and with Diff the changes as a unified diff. Without
+/// Diff a file that changes is replaced as the schedule is; one that would
+/// not change is not written. Returns the fixed file's status, or Trouble
+/// (the reason has gone to ErrorOutput).
+[[nodiscard]] ToolStatus FixFile(const char* Path, BufferedOutput& Report, NativeHandle ErrorOutput, bool Diff,
+                                 std::span<char> Room);
+
+#endif  // TARQUEL_CHECKER_FIX_FILES_H
