@@ -393,7 +393,8 @@ bool LineFixer::Replace(std::size_t At, std::size_t Length, std::string_view Wit
 
 bool LineFixer::FixOne() {
   const std::string_view Line = View();
-  if (Line.empty() || Line[0] == ';') return false;
+  // A line that holds a NUL is no text: what it means is not guessed.
+  if (Line.empty() || Line[0] == ';' || Line.find('\0') != std::string_view::npos) return false;
   if (Line.starts_with('#') || Line.starts_with("//")) return Replace(0, Line.starts_with('#') ? 1 : 2, ";");
   if (const std::size_t Lead = Line.find_first_not_of(" \t");
       Lead != std::string_view::npos && Lead > 0 && Line[Lead] == ';') {

@@ -55,7 +55,8 @@ void PutNearNote(TextWriter& Out, const ShortText& Line, const NearReading& Near
 /// ';', the blanks before a ';' removed, a tab in an event line to a space,
 /// a byte order mark removed, and UTF-16 whose characters are all 1 to 255
 /// to 8-bit text. Every other byte stays as it is, the line ends included;
-/// so does every line longer than LongestFixedLine, and all after a Ctrl-Z.
+/// so does every line longer than LongestFixedLine or holding a NUL, and all
+/// after a Ctrl-Z.
 /// Each change is told to Changes as a note at its line and column, as
 /// "fixed: 'BEFORE' -> 'AFTER'". Fixing the result again changes nothing.
 /// Returns the number of changes.

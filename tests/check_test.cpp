@@ -139,7 +139,8 @@ TEST(CheckTest, ShowsEachTrapWithItsPlaceAndCause) {
            FirstFault +
            "day.cfg:2:6: error: Can't make sense of errorlevel '0x10': 'x' is not a digit; the errorlevel is 0 to 255\n"
            "day.cfg:2:6: note: hexadecimal is written with '$': write '0x10' as '$10'\n"
-           "day.cfg:3:6: error: Can't make sense of errorlevel '-0x1f': 'x' is not a digit; the errorlevel is 0 to 255\n"
+           "day.cfg:3:6: error: Can't make sense of errorlevel '-0x1f': 'x' is not a digit; the errorlevel is 0 to "
+           "255\n"
            "day.cfg:3:6: note: hexadecimal is written with '$': write '-0x1f' as '-$1f'\n"
            "day.cfg: 0 events, 3 errors, 0 warnings\n"},
       {"the eleventh and twelfth events: one warning for the run", TenEvents() + "21:00 7\r\n; x\r\n  22:00 8\r\n",
@@ -178,7 +179,8 @@ TEST(CheckTest, ShowsEachTrapWithItsPlaceAndCause) {
        "day.cfg:1:256: warning: the line is 307 bytes long; only the first 255 count\n"
        "day.cfg: 1 event, 0 errors, 1 warning\n"},
       {"a long line cuts the level off", "7:30" + std::string(251, ' ') + "12\r\n",
-       "day.cfg:1:1: error: Missing errorlevel speficification in one of your events: there is no errorlevel after '7:30'; "
+       "day.cfg:1:1: error: Missing errorlevel speficification in one of your events: there is no errorlevel after "
+       "'7:30'; "
        "an event line is a time, a space and an errorlevel\n"
        "day.cfg:1:1: " +
            FirstFault +
@@ -313,14 +315,14 @@ TEST(CheckTest, PrintsEveryTrapOfTheBundledTrapsExample) {
                 "4:256: warning: the line is 285 bytes long; only the first 255 count\n" + F +
                 "5:9: error: Can't make sense of errorlevel 'lunch': 'l' is not a digit; the errorlevel is 0 to 255\n" +
                 F + "5:1: note: the time '12:00\\t3' is faulty too: more than 5 characters; a time is H:MM or HH:MM\n" +
-                F + "5:1: note: a space is missing after '12:00': write '12:00\\t3' as '12:00 3'\n" +
-                F + "5:6: warning: a tab is no separator, only a space is; '12:00\\t3' is one word\n" + F +
+                F + "5:1: note: a space is missing after '12:00': write '12:00\\t3' as '12:00 3'\n" + F +
+                "5:6: warning: a tab is no separator, only a space is; '12:00\\t3' is one word\n" + F +
                 "6:1: error: Invalid time format '17:60': the minute is 0 to 59\n" + F +
                 "7:1: error: Invalid time format '24:00': the hour is 0 to 23\n" + F +
-                "7:1: note: there is no hour 24; midnight is 0:00, the start of the day: write '24:00' as '0:00'\n" + F +
-                "8:7: error: Can't make sense of errorlevel '300': the errorlevel is 0 to 255\n" + F +
-                "9:7: error: Can't make sense of errorlevel '0x10': 'x' is not a digit; the errorlevel is 0 to 255\n" + F +
-                "9:7: note: hexadecimal is written with '$': write '0x10' as '$10'\n" + F +
+                "7:1: note: there is no hour 24; midnight is 0:00, the start of the day: write '24:00' as '0:00'\n" +
+                F + "8:7: error: Can't make sense of errorlevel '300': the errorlevel is 0 to 255\n" + F +
+                "9:7: error: Can't make sense of errorlevel '0x10': 'x' is not a digit; the errorlevel is 0 to 255\n" +
+                F + "9:7: note: hexadecimal is written with '$': write '0x10' as '$10'\n" + F +
                 "10:7: error: Can't make sense of errorlevel '4\\xC2\\xA0report': '\\xC2' is not a digit; the "
                 "errorlevel is 0 to 255\n" +
                 F + "10:7: note: a space is missing after '4': write '4\\xC2\\xA0report' as '4 \\xC2\\xA0report'\n" +
