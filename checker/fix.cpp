@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "checker/fix.h"
 
+#include <algorithm>
 #include <array>
 
 #include "schedule/line_check.h"
@@ -45,12 +46,11 @@ bool SameLetters(std::string_view A, std::string_view B) {
 
 /// The am or pm that Word ends with, of those spellings, or an empty text.
 std::string_view TwelveHourSuffix(std::string_view Word) {
-  for (const std::string_view Suffix : {"a.m.", "p.m.", "am", "pm", "a", "p"}) {
-    if (Word.size() >= Suffix.size() && SameLetters(Word.substr(Word.size() - Suffix.size()), Suffix)) {
-      return Word.substr(Word.size() - Suffix.size());
-    }
-  }
-  return {};
+  constexpr std::array<std::string_view, 6> Suffixes = {"a.m.", "p.m.", "am", "pm", "a", "p"};
+  const auto* Found = std::find_if(Suffixes.begin(), Suffixes.end(), [&](std::string_view Suffix) {
+    return Word.size() >= Suffix.size() && SameLetters(Word.substr(Word.size() - Suffix.size()), Suffix);
+  });
+  return Found == Suffixes.end() ? std::string_view() : Word.substr(Word.size() - Found->size());
 }
 
 /// Reads Clock, a time of a 12-hour clock without its am or pm (3, 12,
@@ -165,11 +165,10 @@ bool ReadLevelWord(std::string_view Word, NearReading& Near) {
       break;
     }
   }
-  if (Body.empty() && Digits.size() > 1 && LowerAscii(Digits.back()) == 'h' && IsDigit(Digits[0])) {
-    Body = Digits.substr(0, Digits.size() - 1);
-    for (const char Ch : Body) {
-      if (!IsHexDigit(Ch)) Body = {};
-    }
+  if (const std::string_view Hex = Digits.substr(0, Digits.size() - 1);
+      Body.empty() && !Hex.empty() && LowerAscii(Digits.back()) == 'h' && IsDigit(Digits[0]) &&
+      Hex.find_first_not_of("0123456789ABCDEFabcdef") == std::string_view::npos) {
+    Body = Hex;
   }
   bool Alphanumeric = !Body.empty();
   for (const char Ch : Body) Alphanumeric = Alphanumeric && IsLetterOrDigit(Ch);
