@@ -53,9 +53,29 @@ std::string_view TwelveHourSuffix(std::string_view Word) {
   return Found == Suffixes.end() ? std::string_view() : Word.substr(Word.size() - Found->size());
 }
 
+/// Adds the edit that puts Insert in place of Length bytes at Offset of the
+/// words; the edits come in the order of their places.
+void Edit(NearReading& Near, std::size_t Offset, std::size_t Length, std::string_view Insert) {
+  NearEdit& Next = Near.Edits[Near.EditCount++];
+  Next.Offset = static_cast<std::uint8_t>(Offset);
+  Next.Length = static_cast<std::uint8_t>(Length);
+  Next.Inserted = static_cast<std::uint8_t>(Insert.copy(Next.Insert.data(), Next.Insert.size()));
+}
+
+/// Whether the words Words, read as Near reads them, pass Good.
+bool ReadsAs(std::string_view Words, const NearReading& Near, bool (*Good)(std::string_view)) {
+  FixedText<24> Read;
+  std::size_t Size = Words.size();
+  for (std::size_t I = 0; I < Near.EditCount; ++I) Size = Size - Near.Edits[I].Length + Near.Edits[I].Inserted;
+  if (Size >= 24) return false;
+  PutFixed(Read, Words, Near);
+  return Good(Read.View());
+}
+
 /// Reads Clock, a time of a 12-hour clock without its am or pm (3, 12,
-/// 6:15), as the 24-hour time it is with Suffix; false when it is none.
-bool ReadTwelveHour(std::string_view Clock, std::string_view Suffix, ShortText& Fixed) {
+/// 6:15), as the 24-hour time it is with Suffix, which takes the Length
+/// bytes of the words; false when it is none.
+bool ReadTwelveHour(std::string_view Clock, std::string_view Suffix, std::size_t Length, NearReading& Near) {
   const std::size_t Colon = Clock.find(':');
   const std::int32_t Hour = SmallNumber(Clock.substr(0, Colon));
   const std::int32_t Minute = Colon == std::string_view::npos ? 0 : SmallNumber(Clock.substr(Colon + 1));
@@ -63,90 +83,92 @@ bool ReadTwelveHour(std::string_view Clock, std::string_view Suffix, ShortText& 
       (Colon != std::string_view::npos && Clock.size() - Colon != 3)) {
     return false;
   }
-  ShortTextWriter Out(Fixed);
-  PutTime(Out, Hour % 12 + (LowerAscii(Suffix[0]) == 'p' ? 12 : 0), Minute);
+  FixedText<6> Time;
+  PutTime(Time, Hour % 12 + (LowerAscii(Suffix[0]) == 'p' ? 12 : 0), Minute);
+  Near.Rule = NearRule::TwelveHour;
+  Near.Length = Length;
+  Edit(Near, 0, Length, Time.View());
   return true;
 }
 
 /// The near reading of Word when a good time or level of Good bytes stands
 /// before its other bytes, which start with no letter or digit.
 bool ReadTrailing(std::string_view Word, std::size_t Good, NearReading& Near) {
-  // The word, and a space, must fit the line's first 255 bytes.
-  if (Good == 0 || Good >= Word.size() || Word.size() >= ShortText::MaxLength || IsLetterOrDigit(Word[Good])) {
-    return false;
-  }
+  if (Good == 0 || Good >= Word.size() || IsLetterOrDigit(Word[Good])) return false;
   const char Ch = Word[Good];
   const std::string_view Rest = Word.substr(Good + 1);
   Near.Good = Good;
   Near.Mark = Ch;
   if (IsSeparator(Ch) && Rest.empty()) {
     Near.Rule = NearRule::StraySeparator;
-    Near.Fixed = Word.substr(0, Good);
-  } else {
-    Near.Rule = NearRule::SpaceMissing;
-    // A separator before a number stands for the space; any other byte
-    // begins a remark, which keeps it.
-    const bool Replaced = IsSeparator(Ch) && (IsDigit(Rest[0]) || Rest[0] == '$' || Rest[0] == '+');
-    Near.Fixed = ShortText(Word.substr(0, Good)) + " " + (Replaced ? Rest : Word.substr(Good));
+    Edit(Near, Good, 1, "");
+    return true;
   }
+  // A separator before a number stands for the space; any other byte
+  // begins a remark, which keeps it.
+  Near.Rule = NearRule::SpaceMissing;
+  Edit(Near, Good, IsSeparator(Ch) && (IsDigit(Rest[0]) || Rest[0] == '$' || Rest[0] == '+') ? 1 : 0, " ");
   return true;
 }
 
-/// Word with O and o read as 0, l and I as 1; Mark gets the first letter read.
-ShortText DigitsForLetters(std::string_view Word, char& Mark) {
-  ShortText Read;
-  Mark = 0;
-  for (const char Ch : Word) {
-    const char Digit = Ch == 'O' || Ch == 'o' ? '0' : (Ch == 'l' || Ch == 'I' ? '1' : Ch);
-    if (Digit != Ch && Mark == 0) Mark = Ch;
-    Read.Append(std::string_view(&Digit, 1));
+/// Reads O and o in Word as 0, l and I as 1, when one or two stand there.
+void ReadLetters(std::string_view Word, NearReading& Near) {
+  for (std::size_t I = 0; I < Word.size(); ++I) {
+    const char Ch = Word[I];
+    const char* Digit = Ch == 'O' || Ch == 'o' ? "0" : (Ch == 'l' || Ch == 'I' ? "1" : nullptr);
+    if (Digit == nullptr) continue;
+    if (Near.EditCount == Near.Edits.size()) {
+      Near.EditCount = 0;
+      return;
+    }
+    if (Near.EditCount == 0) Near.Mark = Ch;
+    Edit(Near, I, 1, Digit);
   }
-  return Read;
+}
+
+/// A stray separator before Word's good rest.
+bool ReadLeading(std::string_view Word, bool (*Good)(std::string_view), NearReading& Near) {
+  if (!IsSeparator(Word[0]) || !Good(Word.substr(1))) return false;
+  Near.Rule = NearRule::StraySeparator;
+  Near.Mark = Word[0];
+  Near.Good = 0;
+  Edit(Near, 0, 1, "");
+  return true;
 }
 
 /// The near readings of a faulty time word, Word, alone.
 bool ReadTimeWord(std::string_view Word, NearReading& Near) {
   Near.Length = Word.size();
   const std::string_view Suffix = TwelveHourSuffix(Word);
-  if (ReadTwelveHour(Word.substr(0, Word.size() - Suffix.size()), Suffix, Near.Fixed)) {
-    Near.Rule = NearRule::TwelveHour;
-    return true;
-  }
-  const TimeReading Time = ReadTime(Word);
-  if (Time.Fault == TimeFault::HourRange && Word.starts_with("24:")) {
+  if (ReadTwelveHour(Word.substr(0, Word.size() - Suffix.size()), Suffix, Word.size(), Near)) return true;
+  if (ReadTime(Word).Fault == TimeFault::HourRange && Word.starts_with("24:")) {
     Near.Rule = NearRule::Midnight;
-    Near.Fixed = ShortText("0") + Word.substr(2);
+    Edit(Near, 0, 2, "0");
     return true;
   }
   std::size_t Zeros = 0;
   while (Zeros < Word.size() && Word.substr(Zeros).find(':') > 2 && Word[Zeros] == '0') ++Zeros;
   if (Zeros > 0 && IsGoodTime(Word.substr(Zeros))) {
     Near.Rule = NearRule::LeadingZeros;
-    Near.Fixed = Word.substr(Zeros);
+    Edit(Near, 0, Zeros, "");
     return true;
   }
-  if (const ShortText Read = DigitsForLetters(Word, Near.Mark); Near.Mark != 0 && IsGoodTime(Read)) {
+  ReadLetters(Word, Near);
+  if (Near.EditCount != 0 && ReadsAs(Word, Near, IsGoodTime)) {
     Near.Rule = NearRule::LetterForDigit;
-    Near.Fixed = Read;
     return true;
   }
+  Near.EditCount = 0;
   for (const std::size_t At : {std::size_t{1}, std::size_t{2}}) {
     if (Word.size() != At + 3 || std::string_view(".,hH;").find(Word[At]) == std::string_view::npos) continue;
-    ShortText Read = Word.substr(0, At);
-    Read.Append(":");
-    Read.Append(Word.substr(At + 1));
-    if (IsGoodTime(Read)) {
+    Edit(Near, At, 1, ":");
+    if (ReadsAs(Word, Near, IsGoodTime)) {
       Near.Rule = NearRule::Separator;
-      Near.Fixed = Read;
       return true;
     }
+    Near.EditCount = 0;
   }
-  if (IsSeparator(Word[0]) && IsGoodTime(Word.substr(1))) {
-    Near.Rule = NearRule::StraySeparator;
-    Near.Mark = Word[0];
-    Near.Fixed = Word.substr(1);
-    return true;
-  }
+  if (ReadLeading(Word, IsGoodTime, Near)) return true;
   const std::size_t Good = Word.find_first_not_of("0123456789:");
   return Good != std::string_view::npos && IsGoodTime(Word.substr(0, Good)) && ReadTrailing(Word, Good, Near);
 }
@@ -158,9 +180,11 @@ bool ReadLevelWord(std::string_view Word, NearReading& Near) {
   const std::string_view Digits = Word.substr(Sign);
   if (Digits.empty()) return false;
   std::string_view Body;
+  std::size_t Mark = 0;  // the bytes of the notation before the digits
   for (const std::string_view Prefix : {"0x", "0X", "#", "&H", "&h", "16#"}) {
     if (Digits.size() > Prefix.size() && Digits.starts_with(Prefix)) {
-      Body = Digits.substr(Prefix.size());
+      Mark = Prefix.size();
+      Body = Digits.substr(Mark);
       if (Prefix == "16#" && Body.size() > 1 && Body.ends_with('#')) Body.remove_suffix(1);
       break;
     }
@@ -174,7 +198,8 @@ bool ReadLevelWord(std::string_view Word, NearReading& Near) {
   for (const char Ch : Body) Alphanumeric = Alphanumeric && IsLetterOrDigit(Ch);
   if (Alphanumeric) {
     Near.Rule = NearRule::Hexadecimal;
-    Near.Fixed = ShortText(Word.substr(0, Sign)) + "$" + Body;
+    Edit(Near, Sign, Mark, "$");
+    if (Mark + Body.size() < Digits.size()) Edit(Near, Word.size() - 1, 1, "");
     for (const char Ch : Body) {
       if (!IsHexDigit(Ch) && Near.Mark == 0) Near.Mark = Ch;
     }
@@ -184,19 +209,15 @@ bool ReadLevelWord(std::string_view Word, NearReading& Near) {
     Near.Rule = NearRule::Sign;
     return true;
   }
-  if (const ShortText Read = DigitsForLetters(Word, Near.Mark);
-      Near.Mark != 0 && Word.find_first_of("0123456789") != std::string_view::npos && IsGoodLevel(Read)) {
+  ReadLetters(Word, Near);
+  if (Near.EditCount != 0 && Word.find_first_of("0123456789") != std::string_view::npos &&
+      ReadsAs(Word, Near, IsGoodLevel)) {
     Near.Rule = NearRule::LetterForDigit;
-    Near.Fixed = Read;
     return true;
   }
+  Near.EditCount = 0;
   Near.Mark = 0;
-  if (IsSeparator(Word[0]) && IsGoodLevel(Word.substr(1))) {
-    Near.Rule = NearRule::StraySeparator;
-    Near.Mark = Word[0];
-    Near.Fixed = Word.substr(1);
-    return true;
-  }
+  if (ReadLeading(Word, IsGoodLevel, Near)) return true;
   std::size_t Good = Digits.starts_with('$') ? 1 : 0;
   while (Sign + Good < Word.size() && (Digits[0] == '$' ? IsHexDigit(Digits[Good]) : IsDigit(Digits[Good]))) ++Good;
   return Sign + Good < Word.size() && IsGoodLevel(Word.substr(0, Sign + Good)) && ReadTrailing(Word, Sign + Good, Near);
@@ -210,6 +231,17 @@ void PutTime(TextWriter& Out, std::int32_t Hour, std::int32_t Minute) {
   PutNumber(Out, static_cast<std::uint64_t>(Minute), 2, '0');
 }
 
+void PutFixed(TextWriter& Out, std::string_view Words, const NearReading& Near) {
+  std::size_t At = 0;
+  for (std::size_t I = 0; I < Near.EditCount; ++I) {
+    const NearEdit& Change = Near.Edits[I];
+    Out.Put(Words.substr(At, Change.Offset - At));
+    Out.Put({Change.Insert.data(), Change.Inserted});
+    At = Change.Offset + Change.Length;
+  }
+  Out.Put(Words.substr(At));
+}
+
 NearReading ReadNear(const ShortText& Line) {
   const LineCheck Check = CheckEventLine(Line);
   NearReading Near;
@@ -220,23 +252,25 @@ NearReading ReadNear(const ShortText& Line) {
   const bool TimeFaulty = !IsGoodTime(Time);
   // Two words: "6:15 pm", "5 45 3".
   const std::size_t Both = Level.empty() ? 0 : Offset(Level) + Level.size() - Offset(Time);
-  if (Both != 0 && TwelveHourSuffix(Level).size() == Level.size() && ReadTwelveHour(Time, Level, Near.Fixed)) {
-    Near.Rule = NearRule::TwelveHour;
-  } else if (TimeFaulty && ReadTimeWord(Time, Near)) {
-    Near.At = Offset(Time);
+  Near.At = Offset(Time);
+  if (Both != 0 && TwelveHourSuffix(Level).size() == Level.size() && ReadTwelveHour(Time, Level, Both, Near)) {
     return Near;
-  } else if (TimeFaulty && Both != 0 && SmallNumber(Time) >= 0 && SmallNumber(Time) <= LastHour && Level.size() == 2 &&
-             SmallNumber(Level) >= 0 && SmallNumber(Level) <= LastMinute && IsGoodLevel(ExtractWords(Line, 3, 1))) {
-    Near = {NearRule::Separator, 0, 0, ShortText(Time) + ":" + Level};
-  } else if (Check.Fault == LineFault::BadLevel && ReadLevelWord(Level, Near)) {
+  }
+  if (TimeFaulty && ReadTimeWord(Time, Near)) return Near;
+  Near = {};
+  if (TimeFaulty && Both != 0 && SmallNumber(Time) >= 0 && SmallNumber(Time) <= LastHour && Level.size() == 2 &&
+      SmallNumber(Level) >= 0 && SmallNumber(Level) <= LastMinute && IsGoodLevel(ExtractWords(Line, 3, 1))) {
+    Near.Rule = NearRule::Separator;
+    Near.At = Offset(Time);
+    Near.Length = Both;
+    Edit(Near, Time.size(), Both - Time.size() - Level.size(), ":");
+    return Near;
+  }
+  if (Check.Fault == LineFault::BadLevel && ReadLevelWord(Level, Near)) {
     Near.At = Offset(Level);
     return Near;
-  } else {
-    return {};
   }
-  Near.At = Offset(Time);
-  Near.Length = Both;
-  return Near;
+  return {};
 }
 
 void PutNearNote(TextWriter& Out, const ShortText& Line, const NearReading& Near) {
@@ -252,7 +286,7 @@ void PutNearNote(TextWriter& Out, const ShortText& Line, const NearReading& Near
       Out.Put("a stray '");
       Out.Put(Mark);
       Out.Put("' stands beside '");
-      Out.Put(Near.Fixed);
+      PutFixed(Out, Before, Near);
       Out.Put("'");
       break;
     case NearRule::LetterForDigit:
@@ -286,7 +320,7 @@ void PutNearNote(TextWriter& Out, const ShortText& Line, const NearReading& Near
   Out.Put(": write '");
   Out.Put(Before);
   Out.Put("' as '");
-  Out.Put(Near.Fixed);
+  PutFixed(Out, Before, Near);
   Out.Put("'");
   if (Near.Rule == NearRule::Hexadecimal && Near.Mark != 0) {
     Out.Put(", though '");
@@ -416,7 +450,9 @@ bool LineFixer::FixOne() {
   if (Near.Rule == NearRule::None || Near.Rule == NearRule::Sign || Near.At + Near.Length >= ShortText::MaxLength) {
     return false;
   }
-  return Replace(Near.At, Near.Length, Near.Fixed);
+  FixedText<ShortText::MaxLength + 8> Fixed;
+  PutFixed(Fixed, Line.substr(Near.At, Near.Length), Near);
+  return Replace(Near.At, Near.Length, Fixed.View());
 }
 
 std::size_t LineFixer::FixAll() {

@@ -7,6 +7,7 @@
 // one meaning. Both are values: nothing here touches a file or a console,
 // and nothing allocates.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -29,15 +30,27 @@ enum class NearRule : std::uint8_t {
   Sign,            // a minus sign the level cannot take: no fix
 };
 
+/// One change of a near reading: Length bytes at Offset of the words
+/// concerned give way to the Inserted bytes of Insert.
+struct NearEdit {
+  std::uint8_t Offset = 0;
+  std::uint8_t Length = 0;
+  std::array<char, 6> Insert{};
+  std::uint8_t Inserted = 0;
+};
+
 /// A near reading of the line's time or level word: the bytes At to
-/// At + Length of the line (the word or words concerned) read as Fixed.
+/// At + Length of the line (the word or words concerned) read with the
+/// edits made. Small, for the DOS program's stack.
 struct NearReading {
   NearRule Rule = NearRule::None;
-  std::size_t At = 0;      // from 0
-  std::size_t Length = 0;  // 0 when there is no near reading
-  ShortText Fixed{};       // empty for Sign, which has no fix
-  std::size_t Good = 0;    // SpaceMissing, StraySeparator: the length of the good time or level
-  char Mark = 0;           // LetterForDigit: the letter; Hexadecimal: the first byte no hex digit, or 0
+  std::size_t At = 0;               // from 0
+  std::size_t Length = 0;           // 0 when there is no near reading
+  std::size_t Good = 0;             // SpaceMissing: the length of the good time or level
+  char Mark = 0;                    // StraySeparator: the separator; LetterForDigit: the letter;
+                                    // Hexadecimal: the first byte no hex digit, or 0
+  std::array<NearEdit, 2> Edits{};  // in the order of their places; none for Sign
+  std::uint8_t EditCount = 0;
 };
 
 /// Puts a time of day as the event file writes it, H:MM.
@@ -46,6 +59,9 @@ void PutTime(TextWriter& Out, std::int32_t Hour, std::int32_t Minute);
 /// The first near reading of the faulty event line Line, or one whose Rule
 /// is None.
 [[nodiscard]] NearReading ReadNear(const ShortText& Line);
+
+/// Puts Words, the words a near reading is about, as Near reads them.
+void PutFixed(TextWriter& Out, std::string_view Words, const NearReading& Near);
 
 /// Puts the note that names the near reading Near of Line and its fix.
 void PutNearNote(TextWriter& Out, const ShortText& Line, const NearReading& Near);

@@ -81,6 +81,7 @@ TEST(FixTest, NamesEachNearReadingAtItsWordAndFixesIt) {
       {"7:00 7;wake", 6, "a space is missing after '7': write '7;wake' as '7 ;wake'", "7:00 7 ;wake"},
       {"8:00,12", 1, "a space is missing after '8:00': write '8:00,12' as '8:00 12'", "8:00 12"},
       {"  9:15;4 x", 3, "a space is missing after '9:15': write '9:15;4' as '9:15 4'", "  9:15 4 x"},
+      {"7:00 20(", 6, "a space is missing after '20': write '20(' as '20 ('", "7:00 20 ("},
       {"7:00 $1F(x)", 6, "a space is missing after '$1F': write '$1F(x)' as '$1F (x)'", "7:00 $1F (x)"},
       // A stray separator before or after it.
       {"7:00 12,", 6, "a stray ',' stands beside '12': write '12,' as '12'", "7:00 12"},
@@ -151,7 +152,8 @@ TEST(FixTest, NamesEachNearReadingAtItsWordAndFixesIt) {
 }
 
 TEST(FixTest, GivesNoNearReadingWhereNoneIsMeant) {
-  for (const std::string Line : {"7:00 $1G", "7:00 12abc", "99:99 1", "7:00 x", "25:00 1", "13pm 1", "7:00 0x"}) {
+  for (const std::string Line :
+       {"7:00 $1G", "7:00 12abc", "99:99 1", "7:00 x", "25:00 1", "13pm 1", "7:00 0x", "lO:OO 1"}) {
     SCOPED_TRACE(Line);
     for (const Found& F : CheckBytes(Line + "\r\n")) {
       EXPECT_FALSE(F.Text.find("write '") != std::string::npos) << F.Text;
