@@ -18,12 +18,11 @@ constexpr std::string_view OpenTroubleMessage = "Trouble opening event file '";
 ShortText ReadCommandLine(std::span<const char* const> Arguments, CommandLine& Files) {
   Files.FilePrefix = DefaultFilePrefix;
   for (const char* Argument : Arguments) {
-    const PrefixArgument Read = ReadPrefixArgument(Argument);
-    if (Read.Kind == PrefixArgumentKind::NoDash) return NoDashMessage;
-    if (Read.Kind == PrefixArgumentKind::UnknownOption) {
-      return ShortText(UnknownOptionMessage) + VisibleWord(Read.Text) + "'";
-    }
-    Files.FilePrefix = Read.Text;
+    // A faulty argument ends the run, so the prefix may hold it meanwhile.
+    const PrefixArgument Read = ReadPrefixArgument(Argument, Files.FilePrefix);
+    if (Read == PrefixArgument::NoDash) return NoDashMessage;
+    if (Read == PrefixArgument::UnknownOption)
+      return ShortText(UnknownOptionMessage) + VisibleWord(Files.FilePrefix) + "'";
   }
   Files.EventFile = EventFileName(Files.FilePrefix);
   Files.ScheduleFile = ScheduleFileName(Files.FilePrefix);

@@ -101,8 +101,6 @@ void PutMissingLevelReason(TextWriter& Out, std::string_view TimeToken) {
   Out.Put("; an event line is a time, a space and an errorlevel");
 }
 
-char LowerAscii(char Ch) { return Ch >= 'A' && Ch <= 'Z' ? static_cast<char>(Ch + 32) : Ch; }
-
 /// The line's first word when it is written as other tools start a comment
 /// ("#", "//", "--", "::", "rem"), or an empty text.
 std::string_view CommentAttempt(std::string_view Head) {

@@ -73,13 +73,14 @@ ToolStatus CheckFile(const char* Path, BufferedOutput& Report, NativeHandle Erro
 /// prefix (see ReadPrefixArgument). An empty text for any other argument.
 ShortText PrefixFile(std::string_view Argument, bool OptionsEnded) {
   if (OptionsEnded) return {};
-  const PrefixArgument Read = ReadPrefixArgument(Argument);
-  return Read.Kind == PrefixArgumentKind::Prefix ? EventFileName(Read.Text) : ShortText();
+  ShortText Prefix;
+  return ReadPrefixArgument(Argument, Prefix) == PrefixArgument::Prefix ? EventFileName(Prefix) : ShortText();
 }
 
 }  // namespace
 
-int RunCheck(std::span<const char* const> Arguments, NativeHandle Output, NativeHandle ErrorOutput) {
+int RunCheck(std::span<const char* const> Arguments, NativeHandle Output, NativeHandle ErrorOutput,
+             std::string_view MoreHelp) {
   bool OptionsEnded = false;
   std::size_t Files = 0;
   enum class Mode : unsigned char { Check, Fix, Diff } Doing = Mode::Check;
@@ -99,7 +100,7 @@ int RunCheck(std::span<const char* const> Arguments, NativeHandle Output, Native
     }
     switch (KindOfArgument(Argument, OptionsEnded)) {
       case ArgumentKind::Help:
-        return Answer(Checker, Output, ErrorOutput, UsageText, "the help");
+        return Answer(Checker, Output, ErrorOutput, UsageText, "the help", MoreHelp);
       case ArgumentKind::Version:
         return Answer(Checker, Output, ErrorOutput, VersionText, "the version");
       case ArgumentKind::Unknown:

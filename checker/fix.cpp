@@ -14,7 +14,6 @@ constexpr char CtrlZ = '\x1A';
 
 bool IsDigit(char Ch) { return Ch >= '0' && Ch <= '9'; }
 bool IsHexDigit(char Ch) { return IsDigit(Ch) || (Ch >= 'A' && Ch <= 'F') || (Ch >= 'a' && Ch <= 'f'); }
-char LowerAscii(char Ch) { return Ch >= 'A' && Ch <= 'Z' ? static_cast<char>(Ch + 32) : Ch; }
 bool IsLetterOrDigit(char Ch) { return IsDigit(Ch) || (LowerAscii(Ch) >= 'a' && LowerAscii(Ch) <= 'z'); }
 /// The bytes that may stand, by mistake, where a space parts two words.
 bool IsSeparator(char Ch) { return Ch == ',' || Ch == ';' || Ch == '.' || Ch == '\t'; }
@@ -226,9 +225,7 @@ bool ReadLevelWord(std::string_view Word, NearReading& Near) {
 }  // namespace
 
 void PutTime(TextWriter& Out, std::int32_t Hour, std::int32_t Minute) {
-  PutNumber(Out, static_cast<std::uint64_t>(Hour));
-  Out.Put(":");
-  PutNumber(Out, static_cast<std::uint64_t>(Minute), 2, '0');
+  PutClockTime(Out, static_cast<std::uint64_t>(Hour), static_cast<std::uint64_t>(Minute));
 }
 
 void PutFixed(TextWriter& Out, std::string_view Words, const NearReading& Near) {

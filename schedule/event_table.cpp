@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/fatal.h"
+#include "schedule/replace_report.h"
 #include "system/replace.h"
 
 namespace {

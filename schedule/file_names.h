@@ -12,32 +12,39 @@
 #include <string_view>
 
 #include "text/short_text.h"
+#include "text/words.h"
 
 inline constexpr std::string_view DefaultFilePrefix = "qarl";
 inline constexpr std::string_view EventSuffix = ".cfg";
 inline constexpr std::string_view ScheduleSuffix = ".scd";
 
 /// What one argument of tarquel's command line is.
-enum class PrefixArgumentKind : std::uint8_t {
-  Prefix,         // -e or -E: Text is the prefix it gives, maybe empty
+enum class PrefixArgument : std::uint8_t {
+  Prefix,         // -e or -E and the prefix, maybe empty
   NoDash,         // it does not start with "-"
-  UnknownOption,  // "-" alone or another letter: Text is the upper-cased argument
+  UnknownOption,  // "-" alone or another letter
 };
 
-struct PrefixArgument {
-  PrefixArgumentKind Kind;
-  ShortText Text;
-};
+// Inline, as each program takes the rule in one place.
 
 /// Reads Argument as tarquel does: its first 255 bytes, upper-cased (a to z
-/// only), before anything looks at it.
-[[nodiscard]] PrefixArgument ReadPrefixArgument(std::string_view Argument);
+/// only), before anything looks at it. Text becomes the prefix of a Prefix
+/// argument, and the upper-cased argument for any other.
+[[nodiscard]] inline PrefixArgument ReadPrefixArgument(std::string_view Argument, ShortText& Text) {
+  Text.Clear();
+  Text.Append(Argument);
+  for (std::size_t I = 0; I < Text.Length(); ++I) UpCaseChar(Text[I]);
+  if (Text.Empty() || Text[0] != '-') return PrefixArgument::NoDash;
+  if (Text.Length() < 2 || Text[1] != 'E') return PrefixArgument::UnknownOption;
+  Text = Text.View().substr(2);
+  return PrefixArgument::Prefix;
+}
 
 /// The event file, Prefix and ".cfg", and the schedule file, Prefix and
 /// ".scd". The names are never cut below the 255 bytes a text holds: a
 /// shorter cut could make both names one file. At 255 bytes the suffixes
 /// still differ in their second byte.
-[[nodiscard]] ShortText EventFileName(std::string_view Prefix);
-[[nodiscard]] ShortText ScheduleFileName(std::string_view Prefix);
+[[nodiscard]] inline ShortText EventFileName(const ShortText& Prefix) { return Prefix + EventSuffix; }
+[[nodiscard]] inline ShortText ScheduleFileName(const ShortText& Prefix) { return Prefix + ScheduleSuffix; }
 
 #endif  // TARQUEL_SCHEDULE_FILE_NAMES_H

@@ -12,9 +12,9 @@
 [[nodiscard]] std::span<const char* const> ProgramArguments(int argc, char** argv);
 
 /// Whether Argument is the platform's own way to ask a program for its help,
-/// besides -h and --help: "/?" on Windows; none elsewhere.
+/// besides -h and --help: "/?" on Windows and DOS; none elsewhere.
 [[nodiscard]] constexpr bool IsPlatformHelpSwitch(std::string_view Argument) {
-#if defined(_WIN32)
+#if defined(_WIN32) || defined(TARQUEL_DOS)
   return Argument == "/?";
 #else
   static_cast<void>(Argument);

@@ -10,9 +10,9 @@
 
 namespace {
 
-const std::string MissingLevel = "Missing errorlevel speficification in one of your events.";
-std::string BadLevel(const std::string& Token) { return "Can't make sense of errorlevel '" + Token + "'"; }
-std::string BadTime(const std::string& Token) { return "Invalid time format '" + Token + "'"; }
+const std::string MissingLevel = KeptText("MissingLevel");
+std::string BadLevel(const std::string& Token) { return KeptText("BadLevel") + Token + "'"; }
+std::string BadTime(const std::string& Token) { return KeptText("BadTime") + Token + "'"; }
 
 struct Accepted {
   std::uint16_t Minutes;

@@ -177,7 +177,7 @@ TEST(LineCutterTest, TellsAnObserverOfEveryLineWithItsNumberPlaceLengthEndAndKin
   const std::string Long = "7:30 1 " + std::string(300, 'r');
   std::vector<Seen> Eleven;
   std::string ElevenBytes;
-  for (std::uint64_t I = 0; I < 10; ++I) {
+  for (std::size_t I = 0; I < 10; ++I) {
     const std::string Line = "0:0" + std::to_string(I) + " 1";
     Eleven.push_back({I + 1, I * 8, 6, Line, CarriageReturn, Event, I + 1});
     ElevenBytes += Line + "\r\n";

@@ -120,8 +120,9 @@ TEST(ShowTest, ReadsAFileThatStatesASizeOfZero) {
   ASSERT_EQ(Status.st_size, 0);
   EXPECT_EQ(Show({"/proc/sys/kernel/ostype"}).Err,
             "tarquel-show: '/proc/sys/kernel/ostype' is 6 bytes long; a schedule file is exactly 40\n");
-  EXPECT_EQ(Show({"/proc/self/stat"}).Err,
-            "tarquel-show: '/proc/self/stat' is more than 40 bytes long; a schedule file is exactly 40\n");
+  // (Not /proc/self/stat: qemu-user makes that a file of its own, with a size.)
+  EXPECT_EQ(Show({"/proc/version"}).Err,
+            "tarquel-show: '/proc/version' is more than 40 bytes long; a schedule file is exactly 40\n");
 }
 
 TEST(ShowTest, ControlBytesInNamesAndArgumentsAreShownEscaped) {
@@ -178,7 +179,7 @@ TEST(ShowTest, HandlesItsOptionsAsUsersExpect) {
   EXPECT_EQ(Help.Status, 0);
   EXPECT_TRUE(Help.Out.starts_with("Usage: tarquel-show [--events | --sorted] FILE\n"));
   EXPECT_EQ(Show({"-h"}).Out, Help.Out);
-  EXPECT_EQ(Show({"--version"}).Out, "tarquel-show 1.10.0\n");
+  EXPECT_EQ(Show({"--version"}).Out, "tarquel-show " TARQUEL_VERSION "\n");
   struct Case {
     std::vector<std::string> Arguments;
     std::string Error;

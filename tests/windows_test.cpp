@@ -102,9 +102,9 @@ TEST(WindowsEndToEndTest, ConsoleLinesEndInCarriageReturnLineFeed) {
   Folder F;
   const Result R = RunTarquelIn(F.Dir, {});
   EXPECT_EQ(R.Status, 0);
-  EXPECT_EQ(R.Out,
-            "\r\nTarquel v1.10 - External Event Compiler for Kivo\r\n\r\nReading your event file....\r\n"
-            "Converting to Kivo readable form.....\r\nDone!\r\n\r\n");
+  // Complete is the transcript with the console's own line end, CR LF here.
+  EXPECT_EQ(Nl, "\r\n");
+  EXPECT_EQ(R.Out, Complete);
   EXPECT_EQ(R.Err, "");
   EXPECT_EQ(ReadFile(F.Dir / "qarl.scd"), Schedule({Slot(450, 12)}));
   EXPECT_EQ(F.Dir.Names(), (std::vector<std::string>{"qarl.cfg", "qarl.scd"}));
@@ -259,21 +259,25 @@ TEST(WindowsEndToEndTest, AReaderPollingTheScheduleAlwaysFindsItWhileItIsReplace
   EXPECT_EQ(F.Dir.Names(), (std::vector<std::string>{"qarl.cfg", "qarl.scd"}));
 }
 
-TEST(WindowsEndToEndTest, TwentySimultaneousRunsAllSucceedAndLeaveOnlyTheSchedule) {
-  Folder F;
-  constexpr int Runs = 20;
-  std::vector<Result> Results(Runs);
+/// Starts Runs runs of the compiler in Dir at once and gives their results.
+std::vector<Result> RunAtOnce(const TempDir& Dir, int Runs) {
+  std::vector<Result> Results(static_cast<std::size_t>(Runs));
   std::atomic<bool> Go = false;
   std::vector<std::thread> Threads;
-  for (int Run = 0; Run < Runs; ++Run) {
-    Threads.emplace_back([&, Run] {
+  for (Result& Into : Results) {
+    Threads.emplace_back([&] {
       while (!Go) std::this_thread::yield();
-      Results[static_cast<std::size_t>(Run)] = RunTarquelIn(F.Dir, {});
+      Into = RunTarquelIn(Dir, {});
     });
   }
   Go = true;
   for (std::thread& Thread : Threads) Thread.join();
-  for (const Result& R : Results) {
+  return Results;
+}
+
+TEST(WindowsEndToEndTest, TwentySimultaneousRunsAllSucceedAndLeaveOnlyTheSchedule) {
+  Folder F;
+  for (const Result& R : RunAtOnce(F.Dir, 20)) {
     EXPECT_EQ(R.Status, 0);
     EXPECT_EQ(R.Err, "");
   }
@@ -329,17 +333,7 @@ TEST(WindowsEndToEndTest, FiftyRunsBesideAPollingReaderAllSucceedAndItAlwaysFind
     });
     while (Opens == 0) std::this_thread::yield();
     constexpr int Runs = 50;
-    std::vector<Result> Results(Runs);
-    std::atomic<bool> Go = false;
-    std::vector<std::thread> Threads;
-    for (int Run = 0; Run < Runs; ++Run) {
-      Threads.emplace_back([&, Run] {
-        while (!Go) std::this_thread::yield();
-        Results[static_cast<std::size_t>(Run)] = RunTarquelIn(F.Dir, {});
-      });
-    }
-    Go = true;
-    for (std::thread& Thread : Threads) Thread.join();
+    const std::vector<Result> Results = RunAtOnce(F.Dir, Runs);
     Stop = true;
     Reader.join();
     int FailedRuns = 0;
@@ -512,11 +506,11 @@ TEST(WindowsReaderTest, ReadsAFileOfManyBlocksThroughReadFile) {
   WriteFile(Dir / "big.cfg", Text + "2:00 8");
   SystemFile Input;
   ASSERT_EQ(OpenForReading((Dir / "big.cfg").c_str(), Input), 0);
-  CompiledEvents Events;
-  EXPECT_EQ(Captured([&] { Events = ReadEventFile(Input, "big.cfg"); }), "Reading your event file....\r\n");
-  EXPECT_EQ(Events.Events, 10U);
+  CompiledEvents Compiled;
+  EXPECT_EQ(Captured([&] { Compiled = ReadEventFile(Input, "big.cfg"); }), "Reading your event file....\r\n");
+  EXPECT_EQ(Compiled.Events, 10U);
   EXPECT_FALSE(Input.IsOpen());
-  EXPECT_EQ(Events.Table[9].Minutes, 120U);
+  EXPECT_EQ(Compiled.Table[9].Minutes, 120U);
 }
 
 TEST(WindowsFileTest, ErrorReasonsAreTheSystemsOneLineTexts) {

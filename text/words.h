@@ -11,7 +11,12 @@
 // Word and number helpers. A blank is the space character (0x20) and nothing
 // else; a word is a run of non-blank bytes. Positions count from 1.
 
-/// Turns a to z into A to Z; every other byte stays as it is.
+/// The ASCII letters' other case: A to Z for a to z, and back; every other
+/// byte, those above 127 included, is its own.
+[[nodiscard]] constexpr char UpperAscii(char Ch) { return Ch >= 'a' && Ch <= 'z' ? static_cast<char>(Ch - 32) : Ch; }
+[[nodiscard]] constexpr char LowerAscii(char Ch) { return Ch >= 'A' && Ch <= 'Z' ? static_cast<char>(Ch + 32) : Ch; }
+
+/// Turns a to z into A to Z in place; every other byte stays as it is.
 void UpCaseChar(char& Ch);
 
 /// Returns the position of the first byte of the N-th word found when S is
@@ -56,6 +61,6 @@ struct NumberReading {
 
 /// Returns the low 16 bits of the number S stands for, read as signed, or 0
 /// when S is empty or not a number by the rules of ParseNumber.
-[[nodiscard]] std::int16_t TextToNumber(const ShortText& S);
+[[nodiscard]] std::int16_t TextToNumber(std::string_view S);
 
 #endif  // TARQUEL_TEXT_WORDS_H

@@ -26,6 +26,15 @@ void PutTryHelp(TextWriter& Out, std::string_view Program) {
 
 }  // namespace
 
+[[gnu::noinline]] int ComplainThrough(const ToolProgram& Program, NativeHandle ErrorOutput, ToolStatus Status,
+                                      void (*Put)(TextWriter& Out, const void* Context), const void* Context) {
+  BufferedOutput Errors(ErrorOutput);
+  WriterOnto<BufferedOutput> Out(Errors);
+  PutComplaint(Out, Program.Name, [&](TextWriter& Into) { Put(Into, Context); });
+  (void)Errors.Flush();
+  return StatusOf(Status);
+}
+
 void PutSystemReason(TextWriter& Out, int Error) {
   std::array<char, 256> Room{};
   Out.Put(ErrorReason(Error, Room));
@@ -50,9 +59,10 @@ int CannotWrite(const ToolProgram& Program, NativeHandle ErrorOutput, std::strin
 }
 
 int Answer(const ToolProgram& Program, NativeHandle Output, NativeHandle ErrorOutput, std::string_view Text,
-           std::string_view What) {
+           std::string_view What, std::string_view More) {
   BufferedOutput Out(Output);
   Out.Put(Text);
+  Out.Put(More);
   if (const int Error = Out.Flush(); Error != 0) return CannotWrite(Program, ErrorOutput, What, Error);
   return StatusOf(ToolStatus::Good);
 }

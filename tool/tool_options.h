@@ -35,16 +35,18 @@ enum class ArgumentKind : unsigned char {
 /// before it; an EndOfOptions sets it.
 [[nodiscard]] ArgumentKind KindOfArgument(std::string_view Argument, bool& OptionsEnded);
 
+/// Complain's body: Put(Out, Context) puts the problem.
+int ComplainThrough(const ToolProgram& Program, NativeHandle ErrorOutput, ToolStatus Status,
+                    void (*Put)(TextWriter& Out, const void* Context), const void* Context);
+
 /// Writes the complaint of Program (see PutComplaint) to ErrorOutput and
 /// returns StatusOf(Status). A failure to write it is not reported:
 /// there is nowhere left.
 template <typename Writer>
-int Complain(const ToolProgram& Program, NativeHandle ErrorOutput, ToolStatus Status, Writer Write) {
-  BufferedOutput Errors(ErrorOutput);
-  WriterOnto<BufferedOutput> Out(Errors);
-  PutComplaint(Out, Program.Name, Write);
-  (void)Errors.Flush();
-  return StatusOf(Status);
+int Complain(const ToolProgram& Program, NativeHandle ErrorOutput, ToolStatus Status, const Writer& Write) {
+  // One body for every complaint: a DOS program has 64 KiB.
+  const auto Put = [](TextWriter& Out, const void* Context) { (*static_cast<const Writer*>(Context))(Out); };
+  return ComplainThrough(Program, ErrorOutput, Status, Put, &Write);
 }
 
 /// Puts the system's reason for Error.
@@ -56,10 +58,10 @@ void PutCannot(TextWriter& Out, const ToolProgram& Program, std::string_view Ver
 /// Complains "cannot write WHAT: REASON" and returns Program's OutputTrouble.
 int CannotWrite(const ToolProgram& Program, NativeHandle ErrorOutput, std::string_view What, int Error);
 
-/// Writes Text (the help or the version, called What) to Output and returns
-/// 0; when it cannot be written, complains as CannotWrite does.
+/// Writes Text (the help or the version, called What), then More, to Output
+/// and returns 0; when it cannot be written, complains as CannotWrite does.
 int Answer(const ToolProgram& Program, NativeHandle Output, NativeHandle ErrorOutput, std::string_view Text,
-           std::string_view What);
+           std::string_view What, std::string_view More = {});
 
 /// Complains "unknown option 'ARGUMENT' (try 'PROGRAM --help')" and returns
 /// 2.

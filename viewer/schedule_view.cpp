@@ -1,22 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "viewer/schedule_view.h"
 
-#include <array>
-
 #include "text/visible.h"
 #include "tool/complaint.h"
 #include "viewer/events.h"
 
 namespace {
-
-constexpr std::string_view HexDigits = "0123456789ABCDEF";
-
-/// Puts Value as Digits upper-case hexadecimal digits.
-void PutHex(TextWriter& Out, unsigned Value, std::size_t Digits) {
-  std::array<char, 4> Text{};
-  for (std::size_t I = 0; I < Digits; ++I) Text[Digits - 1 - I] = HexDigits[(Value >> (4 * I)) & 0xFU];
-  Out.Put({Text.data(), Digits});
-}
 
 void PutLength(TextWriter& Out, std::uint64_t Length) {
   PutNumber(Out, Length);

@@ -12,8 +12,11 @@ set(CMAKE_CXX_COMPILER_TARGET i386-pc-linux-gnu)
 # (g++-i686-linux-gnu), for its header-only parts; nothing of the library is
 # linked. (Debian's g++-multilib would serve too, but it cannot be installed
 # beside the cross compilers the other architectures' builds need.)
+# -mregparm=3 passes the first three arguments in EAX, EDX and ECX, which
+# saves a sixth of the code (each stack access costs prefixes in real mode);
+# the assembly in start.cpp, runtime.cpp and the launcher follows it.
 set(CMAKE_CXX_FLAGS_INIT
-    "-m16 -march=i386 -DTARQUEL_DOS=1 -fno-exceptions -fno-rtti -fno-pic -fno-asynchronous-unwind-tables \
+    "-m16 -march=i386 -mregparm=3 -DTARQUEL_DOS=1 -fno-exceptions -fno-rtti -fno-pic -fno-asynchronous-unwind-tables \
 -fno-unwind-tables -fno-stack-protector -fno-threadsafe-statics -ffunction-sections -fdata-sections")
 # -Oz, for the room in the one segment (its 64-bit shifts call __ashldi3 and
 # __lshrdi3, which runtime.cpp has). The release flags are set whole, not

@@ -58,17 +58,14 @@ std::size_t strlen(const char* Text) {
 }
 
 // 64-bit shifts by a count known only at run time, which -Oz calls rather
-// than inlines: the value in EDX:EAX, shifted with the 386's double shifts,
-// which take the count modulo 32, so that 32 to 63 first move one half.
-// Written in assembly, as C++ shifts of 64 bits might compile to these very
-// calls.
+// than inlines: the value in EDX:EAX and the count in ECX, as -mregparm=3
+// passes them, shifted with the 386's double shifts, which take the count
+// modulo 32, so that 32 to 63 first move one half. Written in assembly, as
+// C++ shifts of 64 bits might compile to these very calls.
 asm(R"(
   .section .text.__ashldi3,"ax",@progbits
   .globl __ashldi3
 __ashldi3:
-  movl 4(%esp), %eax
-  movl 8(%esp), %edx
-  movb 12(%esp), %cl
   testb $32, %cl
   jz 1f
   movl %eax, %edx
@@ -81,9 +78,6 @@ __ashldi3:
   .section .text.__lshrdi3,"ax",@progbits
   .globl __lshrdi3
 __lshrdi3:
-  movl 4(%esp), %eax
-  movl 8(%esp), %edx
-  movb 12(%esp), %cl
   testb $32, %cl
   jz 1f
   movl %edx, %eax

@@ -17,6 +17,9 @@
       TARQUEL.COM with one int 21h call failed, or a Ctrl-C raised, by
       LAUNCH.COM: the report, the errorlevel, the schedule's bytes (old or
       new, or none where there was none) and no temporary file left.
+  dos_test.py pager BUILD RUNNER HOST
+      TQCHECK.COM's report a screen at a time, with the keys from standard
+      input, against the Linux build's report with the prompts added.
   dos_test.py full-disk BUILD RUNNER
       TARQUEL.COM with its schedule on D:, a full 128 KiB tmpfs mounted in
       a mount namespace of the test's own (skipped where none can be made):
@@ -38,9 +41,24 @@ EXAMPLES = os.path.join(SOURCE, "examples")
 
 with open(os.path.join(EXAMPLES, "qarl.cfg"), "rb") as example:
     QARL = example.read()
+# The texts tarquel keeps byte for byte (tests/kept_texts.txt).
+with open(os.path.join(SOURCE, "tests", "kept_texts.txt"), "rb") as table:
+    KEPT = dict(re.fullmatch(rb'(\w+) "(.*)"', line).groups()
+                for line in table.read().splitlines() if line and not line.startswith(b"#"))
+# The console of a complete run on DOS, with its CR LF.
+COMPLETE = b"\r\n".join([b"", KEPT[b"Banner"], b"", KEPT[b"Reading"], KEPT[b"Converting"], KEPT[b"Done"], b"", b""])
 # The schedule the README shows for examples/qarl.cfg.
 QARL_SCD = bytes.fromhex("c2010c00d50203003804ff009f05ff00" + "ffff00ff" * 6)
 OLD_SCD = bytes(range(100, 140))
+# The lines TQCHECK's help adds to tarquel-check's.
+CHECK_DOS_HELP = (b"  /?             show this help and exit\r\n"
+                  b"  /P             pause after each screen; this is the default where the\r\n"
+                  b"                 report goes to the screen, and it never pauses where it\r\n"
+                  b"                 is redirected (TQCHECK QARL.CFG > REPORT.TXT, or | MORE)\r\n")
+# An event file whose report is three screens long, most of its lines
+# wrapping on an 80-column screen.
+LONG = b"".join([b"7:%02d %d\r\n" % (minute, minute) for minute in range(6)] +
+                [b"25:00 1\r\n" if line % 2 else b"8:%02d 256\r\n" % line for line in range(30)])
 
 
 def run_dosbox(runner, folder, lines):
@@ -179,6 +197,10 @@ class Case:
     dos_stderr: bytes = None
     dos_status: int = None
     dos_folder: dict = None
+    # The arguments of the Linux run, where DOS spells them its own way.
+    linux_args: list = None
+    # What DOS prints after the Linux console bytes.
+    dos_stdout_after: bytes = b""
 
 
 def link_facts(build, name):
@@ -247,8 +269,7 @@ CASES = [
          dos_files={"LONGPREF.CFG": QARL}, dos_folder={"LONGPREF.CFG": QARL, "LONGPREF.SCD": QARL_SCD}),
     # DOS names are case-insensitive: Linux finds no QARL.cfg here.
     Case("a lower-case event file", ["-eqarl"], {"qarl.cfg": QARL},
-         dos_stdout=b"\r\nTarquel v1.10 - External Event Compiler for Kivo\r\n\r\nReading your event file....\r\n"
-                    b"Converting to Kivo readable form.....\r\nDone!\r\n\r\n",
+         dos_stdout=COMPLETE,
          dos_status=0, dos_folder={"QARL.CFG": QARL, "QARL.SCD": QARL_SCD}),
     # The viewer.
     Case("a schedule shown", ["qarl.scd"], {"qarl.scd": QARL_SCD}, "tarquel-show"),
@@ -267,7 +288,15 @@ CASES = [
          "tarquel-check"),
     Case("two files checked", ["qarl.cfg", "bad.cfg"], {"qarl.cfg": QARL, "bad.cfg": b"7:30 256\r\n25:00 1\r\n"},
          "tarquel-check"),
-    Case("the checker's help", ["--help"], {}, "tarquel-check"),
+    Case("the checker's help", ["--help"], {}, "tarquel-check", dos_stdout_after=CHECK_DOS_HELP),
+    Case("the checker's /?", ["/?"], {}, "tarquel-check", linux_args=["--help"], dos_stdout_after=CHECK_DOS_HELP),
+    # DOS's own options: /? is the viewer's help, and the compiler's fixed
+    # answer; /P pages the checker's report, but never one redirected.
+    Case("the viewer's /?", ["/?"], {}, "tarquel-show", linux_args=["--help"]),
+    Case("/? is no option of the compiler", ["/?"], {"qarl.cfg": QARL}),
+    Case("a redirected report is not paged", ["/P", "LONG.CFG"], {"LONG.CFG": LONG}, "tarquel-check",
+         linux_args=["LONG.CFG"]),
+    Case("nor is one redirected by default", ["LONG.CFG"], {"LONG.CFG": LONG}, "tarquel-check"),
     Case("a folder checked", ["sub"], {"sub": None}, "tarquel-check"),
     Case("a missing event file checked", ["nope.cfg"], {}, "tarquel-check",
          dos_stderr=b"tarquel-check: cannot open 'nope.cfg': File not found\r\n"),
@@ -286,7 +315,8 @@ def end_to_end(build, runner, host):
             # The Linux build on the same files.
             with tempfile.TemporaryDirectory() as linux:
                 make_files(linux, case.files)
-                result = subprocess.run([os.path.abspath(os.path.join(host, case.program))] + case.args, cwd=linux,
+                linux_args = case.linux_args if case.linux_args is not None else case.args
+                result = subprocess.run([os.path.abspath(os.path.join(host, case.program))] + linux_args, cwd=linux,
                                         capture_output=True, check=False)
                 linux_folder = folder_state(linux)
             tag = f"C{number:02d}"
@@ -313,7 +343,8 @@ def end_to_end(build, runner, host):
             deepest[program] = max(deepest[program], stack)
             failures.expect(row, "stack within the room kept for it", stack <= facts[program]["StackRoom"], True)
             failures.expect(row, "console", read(results + ".OUT"),
-                            case.dos_stdout if case.dos_stdout is not None else crlf(result.stdout))
+                            case.dos_stdout if case.dos_stdout is not None else
+                            crlf(result.stdout) + case.dos_stdout_after)
             failures.expect(row, "standard error", read(results + ".ERR"),
                             case.dos_stderr if case.dos_stderr is not None else crlf(result.stderr))
             failures.expect(row, "errorlevel", read(results + ".LVL"), b"%d\r\n" % status)
@@ -440,6 +471,126 @@ def faults(build, runner):
     return failures.finish()
 
 
+PROMPT = b"Press any key to continue . . .\r\n"
+SCREEN_ROWS = 25
+SCREEN_COLUMNS = 80
+
+
+def paged(text, keys):
+    """Text as TQCHECK writes it to an 80 x 25 screen: a pause, its prompt,
+    before the byte that would scroll the first of 24 rows away, a row
+    being a line or 80 columns of it; Keys pauses find a key, the next one
+    finds standard input at its end and pausing ends."""
+    out = bytearray()
+    row = column = 0
+    pausing = True
+    for byte in text:
+        if pausing and row == SCREEN_ROWS - 1:
+            out += PROMPT
+            pausing = keys > 0
+            keys -= 1
+            row = column = 0
+        out.append(byte)
+        if byte == ord("\r"):
+            column = 0
+        elif byte == ord("\n"):
+            row += 1
+        else:
+            column += 1
+            if column == SCREEN_COLUMNS:
+                row, column = row + 1, 0
+    return bytes(out)
+
+
+def screen_after(text):
+    """The 25 rows of a scrolling 80-column screen once Text has been
+    written to it, each without its trailing blanks."""
+    rows = [bytearray(b" " * SCREEN_COLUMNS)]
+    column = 0
+    for byte in text:
+        if byte == ord("\r"):
+            column = 0
+        elif byte == ord("\n"):
+            rows.append(bytearray(b" " * SCREEN_COLUMNS))
+        else:
+            rows[-1][column] = byte
+            column += 1
+            if column == SCREEN_COLUMNS:
+                rows.append(bytearray(b" " * SCREEN_COLUMNS))
+                column = 0
+    rows = [bytes(row).rstrip(b" ") for row in rows]
+    return ([b""] * SCREEN_ROWS + rows)[-SCREEN_ROWS:]
+
+
+@dataclass
+class Paging:
+    name: str
+    args: list
+    files: dict
+    keys: bytes  # standard input, a file
+    real_screen: bool = False  # on DOSBox's own screen, not a file LAUNCH.COM calls the console
+
+
+PAGINGS = [
+    Paging("a three-screen report at the screen, one key", ["LONG.CFG"], {"LONG.CFG": LONG}, b"x"),
+    Paging("/P, a key for every pause", ["/p", "LONG.CFG"], {"LONG.CFG": LONG}, b"xyz"),
+    # (Not NUL: DOSBox's NUL gives as many zero bytes as are asked.)
+    Paging("standard input at its end: one pause, then the rest", ["LONG.CFG"], {"LONG.CFG": LONG}, b""),
+    Paging("a report shorter than a screen", ["qarl.cfg"], {"qarl.cfg": QARL}, b""),
+    Paging("on DOSBox's own screen", ["LONG.CFG"], {"LONG.CFG": LONG}, b"x", real_screen=True),
+]
+
+
+def pager(build, runner, host):
+    """TQCHECK.COM's pages: with standard output a file that LAUNCH.COM
+    makes it take for the console (T), compared with the Linux report and
+    the prompts where the screen would fill, the keys read from standard
+    input; and once on DOSBox's real screen (V), whose last 25 rows must
+    show the same."""
+    failures = Failures()
+    with tempfile.TemporaryDirectory() as folder:
+        for program in ("TQCHECK.COM", "LAUNCH.COM"):
+            shutil.copy(os.path.join(build, program), folder)
+        os.mkdir(os.path.join(folder, "RES"))
+        lines = []
+        expected = []
+        for number, case in enumerate(PAGINGS, 1):
+            tag = f"P{number:02d}"
+            make_files(os.path.join(folder, tag), case.files)
+            with tempfile.TemporaryDirectory() as linux:
+                make_files(linux, case.files)
+                result = subprocess.run([os.path.abspath(os.path.join(host, "tarquel-check"))] +
+                                        [arg for arg in case.args if arg.upper() != "/P"], cwd=linux,
+                                        capture_output=True, check=False)
+            make_files(os.path.join(folder, tag), {"KEYS.TXT": case.keys})
+            if case.real_screen:
+                launch = f"\\LAUNCH.COM \\RES\\{tag}.ERR V 0 \\RES\\{tag}.SCR"
+                output = ""
+            else:
+                launch = f"\\LAUNCH.COM \\RES\\{tag}.ERR T 0 -"
+                output = f" > \\RES\\{tag}.OUT"
+            lines += [f"CD \\{tag}", f"{launch} \\TQCHECK.COM {' '.join(case.args)} < KEYS.TXT{output}"]
+            lines += errorlevel_lines(result.returncode, f"\\RES\\{tag}.LVL")
+            expected.append((tag, case, paged(crlf(result.stdout), len(case.keys)), result.returncode))
+        lines.append("CD \\")
+        run_dosbox(runner, folder, lines)
+        for tag, case, report, status in expected:
+            failures.rows += 1
+            row = f"{tag} {case.name}"
+            results = os.path.join(folder, "RES", tag)
+            failures.expect(row, "errorlevel", read(results + ".LVL"), b"%d\r\n" % status)
+            failures.expect(row, "standard error", read(results + ".ERR"), b"")
+            if case.real_screen:
+                screen = read(results + ".SCR") or bytes(SCREEN_ROWS * SCREEN_COLUMNS * 2)
+                characters = screen[0::2]
+                shown = [characters[at:at + SCREEN_COLUMNS].rstrip(b" ")
+                         for at in range(0, len(characters), SCREEN_COLUMNS)]
+                failures.expect(row, "the screen afterwards", shown, screen_after(report))
+            else:
+                failures.expect(row, "console", read(results + ".OUT"), report)
+    return failures.finish()
+
+
 # The cases on a full drive: a folder of D: each, with the schedule it holds
 # before the run, and the report, errorlevel and schedule expected after.
 FULL_DISK = [
@@ -536,6 +687,8 @@ def main():
         return end_to_end(build, runner, sys.argv[4])
     if group == "faults":
         return faults(build, runner)
+    if group == "pager" and len(sys.argv) == 5:
+        return pager(build, runner, sys.argv[4])
     if group == "full-disk":
         return full_disk(build, runner)
     if group == "full-disk-inside":
