@@ -139,7 +139,7 @@ class EventFileCheck {
   LineCutter Cutter;
   Lines Take{this};
   Draft Current{};
-  FixedText<2048> Text;
+  FixedText<1024> Text;  // a finding quotes at most three words of 255 bytes
   Utf16Sniff Sniff;
   std::array<char, Utf16Sniff::Window> Held{};  // the first bytes, until Sniff has decided
   std::size_t HeldCount = 0;
