@@ -30,23 +30,29 @@ constexpr std::string_view UsageText =
 
 std::array<char, ReadBlockSize> Block;
 
+}  // namespace
+
+ToolStatus CannotOpen(const char* Path, NativeHandle ErrorOutput, int Error) {
+  (void)Complain(Checker, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
+    if (Error == DirectoryError()) {
+      PutQuoted(Out, Path, Checker.Quoting);
+      Out.Put(" is a directory, not an event file");
+    } else {
+      PutCannot(Out, Checker, "open", Path, Error);
+    }
+  });
+  return ToolStatus::Trouble;
+}
+
+namespace {
+
 /// Checks the file Path, printing its findings and its summary to Report.
 /// Returns the file's status: Good, Found (tarquel would reject it) or
 /// Trouble (it cannot be read; the reason has gone to ErrorOutput).
 ToolStatus CheckFile(const char* Path, BufferedOutput& Report, NativeHandle ErrorOutput) {
   SystemFile File;
   FileStatus Status;
-  if (const int Error = OpenForReading(Path, File, &Status); Error != 0) {
-    (void)Complain(Checker, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
-      if (Error == DirectoryError()) {
-        PutQuoted(Out, Path, Checker.Quoting);
-        Out.Put(" is a directory, not an event file");
-      } else {
-        PutCannot(Out, Checker, "open", Path, Error);
-      }
-    });
-    return ToolStatus::Trouble;
-  }
+  if (const int Error = OpenForReading(Path, File, &Status); Error != 0) return CannotOpen(Path, ErrorOutput, Error);
   OutputText Out(Report);
   Printer Print(Out, Path);
   EventFileCheck Check(Print);

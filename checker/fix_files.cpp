@@ -132,7 +132,7 @@ ToolStatus FixFile(const char* Path, BufferedOutput& Report, NativeHandle ErrorO
                    [&](TextWriter& Complaint) { PutCannot(Complaint, Checker, Verb, Path, Error); });
     return ToolStatus::Trouble;
   };
-  if (const int Error = OpenForReading(Path, File); Error != 0) return Cannot("open", Error);
+  if (const int Error = OpenForReading(Path, File); Error != 0) return CannotOpen(Path, ErrorOutput, Error);
   std::size_t Used = 0;
   for (std::size_t Got = 1; Got != 0 && Used <= FixRoom;) {
     if (const int Error = ReadBytes(File.Get(), Room.subspan(Used, FixRoom + 1 - Used), Got); Error != 0) {
@@ -160,9 +160,15 @@ ToolStatus FixFile(const char* Path, BufferedOutput& Report, NativeHandle ErrorO
     PutDiff(Out, Path, Old, New);
   } else if (New != Old) {
     const std::span<const std::uint8_t> Bytes(reinterpret_cast<const std::uint8_t*>(New.data()), New.size());
-    if (const ReplaceOutcome Outcome = ReplaceFileSafely(Path, Bytes, nullptr); Outcome.Error != 0) {
-      return Cannot(Outcome.Replaced ? "sync the folder of" : "replace", Outcome.Error);
+    const ReplaceOutcome Outcome = ReplaceFileSafely(Path, Bytes, nullptr);
+    if (Outcome.Error != 0 && Outcome.Step == ReplaceStep::Refusing) {
+      (void)Complain(Checker, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Complaint) {
+        PutQuoted(Complaint, Path, Checker.Quoting);
+        Complaint.Put(" is not a regular file, and is not replaced");
+      });
+      return ToolStatus::Trouble;
     }
+    if (Outcome.Error != 0) return Cannot(Outcome.Replaced ? "sync the folder of" : "replace", Outcome.Error);
   }
   EventFileCheck Check(Print);
   Check.Feed(New);

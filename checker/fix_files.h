@@ -27,6 +27,10 @@ class Printer final : public FindingSink {
   std::string_view FileName;
 };
 
+/// Tells ErrorOutput that the event file Path cannot be opened, for the
+/// system's Error; returns Trouble.
+ToolStatus CannotOpen(const char* Path, NativeHandle ErrorOutput, int Error);
+
 /// Fixes the file Path (see FixEventFile) in Room, which holds the file and
 /// its fixed form, printing each change and then the findings of the fixed
 /// bytes to Report, and with Diff the changes as a unified diff. Without

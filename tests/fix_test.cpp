@@ -441,6 +441,18 @@ TEST(FixTest, TheProgramFixesAndDiffsFilesInPlace) {
   EXPECT_EQ(Both.Status, 2);
   EXPECT_EQ(FromConsole(Both.Err), "tarquel-check: --fix and --diff do not go together (try 'tarquel-check --help')\n");
   EXPECT_EQ(RunTarquelIn(Dir, {"--fix", "nope.cfg"}, {.Program = TARQUEL_CHECK_BINARY}).Status, 2);
+  std::filesystem::create_directory(Dir / "sub");
+  const Result Folder = RunTarquelIn(Dir, {"--fix", "sub"}, {.Program = TARQUEL_CHECK_BINARY});
+  EXPECT_EQ(Folder.Status, 2);
+  EXPECT_EQ(FromConsole(Folder.Err), "tarquel-check: 'sub' is a directory, not an event file\n");
+#if !defined(_WIN32)
+  // A symbolic link: the file it leads to is fixed, and the link stays.
+  WriteFile(Dir / "sub/REAL.cfg", "12.15 1\n");
+  std::filesystem::create_symlink("sub/REAL.cfg", Dir / "link.cfg");
+  EXPECT_EQ(RunTarquelIn(Dir, {"--fix", "link.cfg"}, {.Program = TARQUEL_CHECK_BINARY}).Status, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(Dir / "link.cfg"));
+  EXPECT_EQ(ReadFile(Dir / "sub/REAL.cfg"), "12:15 1\n");
+#endif
 }
 
 }  // namespace
