@@ -24,7 +24,7 @@ constexpr std::string_view UsageText =
     "\n"
     "      --fix      rewrite each FILE with every fix that has one meaning, tell\n"
     "                 each, then check the fixed file\n"
-    "      --diff     as --fix, but print the fixes as a unified diff and write nothing\n"
+    "      --diff     print those fixes as a unified diff, and write nothing\n"
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n";
 
