@@ -54,7 +54,7 @@ ToolStatus CheckFile(const char* Path, BufferedOutput& Report, NativeHandle Erro
   FileStatus Status;
   if (const int Error = OpenForReading(Path, File, &Status); Error != 0) return CannotOpen(Path, ErrorOutput, Error);
   OutputText Out(Report);
-  Printer Print(Out, Path);
+  FindingPrinter Print(Out, Path);
   EventFileCheck Check(Print);
   // A regular file is read to its end, so that the bytes after a Ctrl-Z can
   // be counted; a pipe or a terminal may never end, and is read no further.

@@ -144,7 +144,7 @@ ToolStatus FixFile(const char* Path, BufferedOutput& Report, NativeHandle ErrorO
   const std::string_view Old(Room.data(), Used);
   RoomWriter Fixed(Room.subspan(FixRoom + 1));
   OutputText Out(Report);
-  Printer Print(Out, Path);
+  FindingPrinter Print(Out, Path);
   if (Used <= FixRoom) (void)FixEventFile(Old, Fixed, Print);
   if (Used > FixRoom || Fixed.Full) {
     (void)Complain(Checker, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Complaint) {

@@ -3,7 +3,7 @@
 #define TARQUEL_CHECKER_FIX_FILES_H
 
 // tarquel-check --fix and --diff on files, and what they share with the
-// plain check: the program's name in complaints and the printer of findings.
+// plain check: the program's name in complaints and the report's writer.
 
 #include <span>
 #include <string_view>
@@ -15,17 +15,6 @@
 inline constexpr ToolProgram Checker = {"tarquel-check", Visibility::Ascii, ToolStatus::Trouble};
 
 using OutputText = WriterOnto<BufferedOutput>;
-
-/// Prints each finding of the file Name as it comes.
-class Printer final : public FindingSink {
- public:
-  Printer(TextWriter& Into, std::string_view Name) : Out(&Into), FileName(Name) {}
-  void Take(const Finding& Found) override { PutFinding(*Out, FileName, Found); }
-
- private:
-  TextWriter* Out;
-  std::string_view FileName;
-};
 
 /// Tells ErrorOutput that the event file Path cannot be opened, for the
 /// system's Error; returns Trouble.
