@@ -85,9 +85,10 @@ expect 'tarquel-show --events ' 'NIGHTLY.scd SUB lower qarl.scd'
 load tarquel-check
 expect 'tarquel-check ' '-x.cfg Mixed.cfg NIGHTLY.cfg NOON.cfg SUB lower qarl.cfg'
 expect 'tarquel-check N' 'NIGHTLY.cfg NOON.cfg'
-expect 'tarquel-check --' '-- --help --version'
-expect 'tarquel-check -' '-- --help --version -e'
+expect 'tarquel-check --' '-- --diff --fix --help --version'
+expect 'tarquel-check -' '-- --diff --fix --help --version -e'
 expect 'tarquel-check -en' '-enightly -enoon'
+expect 'tarquel-check --fix N' 'NIGHTLY.cfg NOON.cfg'
 expect 'tarquel-check a.cfg -eSUB/' '-eSUB/NIGHT'
 expect 'tarquel-check a.cfg -- -' '-x.cfg'
 # tarquel-edit: one event file, named or by -ePREFIX, and its options.
