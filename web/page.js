@@ -46,9 +46,14 @@
     schedule: null,    // the 40 bytes tarquel would write, or null
     openedAt: 0,       // when the file being opened was chosen
   };
-  // The lines the editor holds: [first, first + count), bytes [start, end),
-  // as text, with map[i] the byte (from start) where character i comes from.
-  const view = { first: 0, count: 0, rows: 1, start: 0, end: 0, text: '', map: new Uint32Array(1), dirty: false };
+  // The lines the editor holds: [first, first + count), the document's
+  // bytes [start, end). text is what the editor shows, bytes what it stands
+  // for, with map[i] the byte where character i's bytes start; each key
+  // changes them, and the document takes them when the re-check starts.
+  const view = {
+    first: 0, count: 0, rows: 1, start: 0, end: 0, text: '', bytes: new Uint8Array(0), map: new Uint32Array(1),
+    dirty: false,
+  };
 
   const prefixOf = (name) => (name.endsWith('.cfg') ? name.slice(0, -4) : name);
   const twoDigits = (n) => String(n).padStart(2, '0');
@@ -136,22 +141,47 @@
     return { text: out.parts.join(''), map: out.map, cut: out.cut };
   }
 
-  /// The typed text as bytes: UTF-8, each line end as chosen.
+  /// The typed text as bytes: UTF-8 (a lone surrogate as U+FFFD), each
+  /// line end as chosen; offsets[i] is where character i's bytes start.
   function encodeTyped(text) {
-    const pieces = text.split('\n');
     const end = Ends[lineEnd.value];
-    const parts = pieces.map((piece) => utf8.encode(piece));
-    const out = new Uint8Array(parts.reduce((sum, p) => sum + p.length, 0) + end.length * (pieces.length - 1));
+    const bytes = new Uint8Array(text.length * 3);
+    const offsets = new Uint32Array(text.length);
     let at = 0;
-    parts.forEach((part, i) => {
-      if (i > 0) {
-        out.set(end, at);
+    for (let i = 0; i < text.length; ++i) {
+      offsets[i] = at;
+      let code = text.charCodeAt(i);
+      if (code === 10) {
+        bytes.set(end, at);
         at += end.length;
+        continue;
       }
-      out.set(part, at);
-      at += part.length;
-    });
-    return out;
+      if (code >= 0xd800 && code <= 0xdfff) {
+        const low = text.charCodeAt(i + 1);
+        if (code < 0xdc00 && low >= 0xdc00 && low <= 0xdfff) {
+          code = 0x10000 + ((code - 0xd800) << 10) + (low - 0xdc00);
+          offsets[++i] = at;
+        } else {
+          code = 0xfffd;
+        }
+      }
+      if (code < 0x80) {
+        bytes[at++] = code;
+      } else if (code < 0x800) {
+        bytes[at++] = 0xc0 | (code >> 6);
+        bytes[at++] = 0x80 | (code & 0x3f);
+      } else if (code < 0x10000) {
+        bytes[at++] = 0xe0 | (code >> 12);
+        bytes[at++] = 0x80 | ((code >> 6) & 0x3f);
+        bytes[at++] = 0x80 | (code & 0x3f);
+      } else {
+        bytes[at++] = 0xf0 | (code >> 18);
+        bytes[at++] = 0x80 | ((code >> 12) & 0x3f);
+        bytes[at++] = 0x80 | ((code >> 6) & 0x3f);
+        bytes[at++] = 0x80 | (code & 0x3f);
+      }
+    }
+    return { bytes: bytes.subarray(0, at), offsets };
   }
 
   // ---- The editor's window over the document ----
@@ -195,7 +225,10 @@
     const last = lines[lines.length - 1];
     const end = last ? last.start + last.length + last.endLength : start;
     const shown = decodeLines(lines, start, end);
-    Object.assign(view, { first, count: lines.length, start, end, text: shown.text, map: shown.map, dirty: false });
+    Object.assign(view, {
+      first, count: lines.length, start, end, text: shown.text, bytes: state.api.documentView(start, end).slice(),
+      map: shown.map, dirty: false,
+    });
     view.rows = view.count + (first + view.count === state.lines && state.lastEnded ? 1 : 0);
     if (editor.value !== shown.text) editor.value = shown.text;
     editor.readOnly = Boolean(shown.cut);
@@ -216,15 +249,13 @@
     }
   }
 
-  /// Splices what the user changed in the window into the document: the
-  /// characters before and after the change keep their bytes. Returns
-  /// whether the document changed.
-  function commit() {
-    if (!view.dirty || editor.readOnly) return false;
-    view.dirty = false;
+  /// Takes a change of the editor's text into the window's bytes: the
+  /// characters before and after the change keep their bytes, and what
+  /// replaced the ones between is encoded as typed.
+  function edited() {
     const old = view.text;
     const now = editor.value;
-    if (old === now) return false;
+    if (old === now) return;
     let head = 0;
     const most = Math.min(old.length, now.length);
     while (head < most && old.charCodeAt(head) === now.charCodeAt(head)) ++head;
@@ -234,10 +265,29 @@
     const high = (text, i) => i >= 0 && (text.charCodeAt(i) & 0xfc00) === 0xd800;
     if (head > 0 && high(old, head - 1)) --head;
     if (tail > 0 && high(old, old.length - tail - 1)) --tail;
-    const from = view.start + view.map[head];
-    const to = view.start + view.map[old.length - tail];
+    const cutFrom = view.map[head];
+    const cutTo = view.map[old.length - tail];
+    const typed = encodeTyped(now.slice(head, now.length - tail));
+    const bytes = new Uint8Array(view.bytes.length - (cutTo - cutFrom) + typed.bytes.length);
+    bytes.set(view.bytes.subarray(0, cutFrom));
+    bytes.set(typed.bytes, cutFrom);
+    bytes.set(view.bytes.subarray(cutTo), cutFrom + typed.bytes.length);
+    const map = new Uint32Array(now.length + 1);
+    map.set(view.map.subarray(0, head));
+    for (let i = 0; i < typed.offsets.length; ++i) map[head + i] = cutFrom + typed.offsets[i];
+    const shift = cutFrom + typed.bytes.length - cutTo;
+    const tailMap = view.map.subarray(old.length - tail);
+    for (let i = 0; i < tailMap.length; ++i) map[now.length - tail + i] = tailMap[i] + shift;
+    Object.assign(view, { text: now, bytes, map, dirty: true });
+  }
+
+  /// Splices the window's bytes into the document, when the user changed
+  /// them. Returns whether the document changed.
+  function commit() {
+    if (!view.dirty) return false;
+    view.dirty = false;
     cancelWork();
-    state.api.splice(from, to, encodeTyped(now.slice(head, now.length - tail)));
+    state.api.splice(view.start, view.end, view.bytes);
     countLines();
     loadWindow(view.first);
     return true;
@@ -526,7 +576,7 @@
       if (event.target.files.length > 0) openSchedule(event.target.files[0]);
     });
     editor.addEventListener('input', () => {
-      view.dirty = true;
+      edited();
       scheduleCheck(EditPause);
     });
     scroller.addEventListener('scroll', scrolled);
