@@ -23,15 +23,16 @@
   const ReportShown = 1 << 20;   // report bytes the page keeps and shows
   const FindingsShown = 100;     // findings drawn at once; more on request
   const LineHeight = 18;         // the editor's line height in CSS pixels, as page.css sets it
-  const WindowLines = 600;       // lines the editor holds at most
-  const WindowBytes = 1 << 20;   // and bytes
+  const ReportLineHeight = 16;   // and the report's
+  const WindowLines = 240;       // lines the editor holds at most
+  const WindowBytes = 128 << 10; // and bytes
   const LongLine = 100000;       // bytes of a line shown at most
-  const Margin = 100;            // lines kept beyond the screen before the window moves
+  const Margin = 60;             // lines kept beyond the screen before the window moves
   const MostPixels = 15000000;   // the tallest scroll height; more lines share pixels
   const EditPause = 150;         // ms after the last key before the re-check
   const NamePause = 250;
   const SliceMs = 8;             // the longest the check runs between other work
-  const Block = 64 * 1024;       // bytes checked at a time
+  const Block = 16 * 1024;       // bytes checked at a time
   const ReadChunk = 16 << 20;    // bytes of an opened file read at a time
   const Ends = { crlf: [13, 10], lf: [10], cr: [13] };
 
@@ -377,8 +378,29 @@
     }));
   }
 
+  /// Puts the report into #report in pieces of ReportPiece lines, each
+  /// laid out only while it is on screen: the element holds the whole text.
+  function showReport(report) {
+    const ReportPiece = 200;
+    const box = $('report');
+    box.replaceChildren();
+    for (let at = 0; at < report.length;) {
+      let end = at;
+      for (let line = 0; line < ReportPiece && end !== -1 && end < report.length; ++line) {
+        end = report.indexOf('\n', end);
+        end = end === -1 ? report.length : end + 1;
+      }
+      const piece = element('div', 'piece', report.slice(at, end));
+      const lines = report.slice(at, end).split('\n').length - 1;
+      piece.style.containIntrinsicSize = `auto ${lines * ReportLineHeight}px`;
+      box.append(piece);
+      at = end;
+    }
+  }
+
   function draw(name, checked, compiled) {
-    $('report').textContent = checked.report;
+    showTimeline(checked.slots, compiled.status === 0 ? null : checked.firstFaultLine);
+    showReport(checked.report);
     const more = $('report-more');
     more.replaceChildren();
     const restBytes = checked.wholeBytes - checked.reportBytes.length;
@@ -393,7 +415,6 @@
       more.append(button);
     }
     showSummary(name, checked, compiled);
-    showTimeline(checked.slots, compiled.status === 0 ? null : checked.firstFaultLine);
     const box = $('findings');
     box.replaceChildren();
     if (checked.wholeLines === 1) box.append(element('p', 'quiet', 'No findings.'));

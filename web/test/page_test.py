@@ -436,7 +436,7 @@ def benchmark(driver, native, work, failures):
         sampling[0] = False
         sampler.join()
         after = renderer_memory(driver)
-        open_ms = driver.execute_script("return document.body.dataset.openMs")
+        open_ms, draw_ms = driver.execute_script("return [document.body.dataset.openMs, document.body.dataset.drawMs]")
         editor_key = key_latency(driver, "editor")
         name_key = key_latency(driver, "file-name")
         checks = driver.execute_script("return document.body.dataset.checks")
@@ -448,7 +448,7 @@ def benchmark(driver, native, work, failures):
         recheck = driver.execute_script(
             "return Number(document.body.dataset.checkMs) + Number(document.body.dataset.drawMs)")
         print(f"{what} ({file.stat().st_size} bytes): opened and drawn in {open_ms} ms ({wall * 1000:.0f} ms from"
-              f" the file input); renderer RSS {(after - empty) / 2**20:.0f} MiB above the empty page after,"
+              f" the file input, {draw_ms} ms of it drawing); renderer RSS {(after - empty) / 2**20:.0f} MiB above the empty page after,"
               f" {(peak[0] - empty) / 2**20:.0f} MiB at its peak; slowest key {editor_key:.0f} ms in the editor,"
               f" {name_key:.0f} ms in the file name; an edit re-checked and drawn in {recheck:.1f} ms")
 
