@@ -6,7 +6,6 @@
 
 #include "system/file.h"
 #include "text/short_text.h"
-#include "text/words.h"
 
 /// What the command line settles: the prefix, both file names, and the
 /// event file opened for reading, with its identity so that the schedule
@@ -19,11 +18,9 @@ struct CommandLine {
   FileIdentity EventIdentity;
 };
 
-inline constexpr std::string_view DefaultFilePrefix = "qarl";
-
 /// Handles the arguments after the program name in order, forms both file
-/// names from the last -e prefix (or the default) into Files and opens the
-/// event file. Returns the message of the first fault (a faulty argument or
+/// names from the last -e prefix or the default (see schedule/file_names.h)
+/// into Files and opens the event file. Returns the message of the first fault (a faulty argument or
 /// an event file that cannot be opened), or an empty text.
 [[nodiscard]] ShortText ReadCommandLine(std::span<const char* const> Arguments, CommandLine& Files);
 

@@ -25,14 +25,14 @@ constexpr std::size_t LineCapacity = 1536;
 constexpr std::size_t LongestReason = 256;
 using Line = FixedText<LineCapacity>;
 
-struct StopOutputs {
+struct RunOutputs {
   NativeHandle Console = NoHandle;  // NoHandle: the standard output
   NativeHandle Errors = NoHandle;   // NoHandle: the standard error
 };
-StopOutputs Stops;
+RunOutputs Outputs;
 
-NativeHandle StopConsole() { return Stops.Console == NoHandle ? StandardOutput() : Stops.Console; }
-NativeHandle StopErrors() { return Stops.Errors == NoHandle ? StandardError() : Stops.Errors; }
+NativeHandle RunConsole() { return Outputs.Console == NoHandle ? StandardOutput() : Outputs.Console; }
+NativeHandle RunErrors() { return Outputs.Errors == NoHandle ? StandardError() : Outputs.Errors; }
 
 /// Puts Number in decimal, at least three digits wide.
 void PutErrorNumber(TextWriter& Out, int Number) {
@@ -43,25 +43,24 @@ void PutErrorNumber(TextWriter& Out, int Number) {
 
 }  // namespace
 
-void DirectStops(NativeHandle Console, NativeHandle ErrorOutput) { Stops = {Console, ErrorOutput}; }
+void DirectConsole(NativeHandle Console, NativeHandle ErrorOutput) { Outputs = {Console, ErrorOutput}; }
 
-void WriteConsoleLine(NativeHandle Console, std::string_view Text) {
+void WriteConsoleLine(std::string_view Text) {
   Line Whole;
   Whole.Put(Text);
   Whole.Put(ConsoleLineEnd);
-  if (const int Failure = WriteBytes(Console, Whole.View().data(), Whole.View().size()); Failure != 0) {
+  if (const int Failure = WriteBytes(RunConsole(), Whole.View().data(), Whole.View().size()); Failure != 0) {
     RuntimeError(Failure, ConsoleOperation);
   }
 }
 
-void ShowBanner(NativeHandle Console) {
-  WriteConsoleLine(Console, "");
-  WriteConsoleLine(Console, BannerText);
-  WriteConsoleLine(Console, "");
+void ShowBanner() {
+  WriteConsoleLine("");
+  WriteConsoleLine(BannerText);
+  WriteConsoleLine("");
 }
 
 void FatalError(const ShortText& Message) {
-  const NativeHandle Console = StopConsole();
   Line ErrorLine;
   ErrorLine.Put(ErrorPrefix);
   // A message cut to 255 bytes keeps only whole characters where the
@@ -70,13 +69,13 @@ void FatalError(const ShortText& Message) {
                                                                               : Message.View());
   // Printing the error block can itself fail on a broken console; that
   // ends the run with a runtime error.
-  WriteConsoleLine(Console, ErrorLine.View());
-  WriteConsoleLine(Console, "");
-  WriteConsoleLine(Console, UsageLine1);
-  WriteConsoleLine(Console, "");
-  WriteConsoleLine(Console, UsageLine2);
-  WriteConsoleLine(Console, UsageLine3);
-  WriteConsoleLine(Console, "");
+  WriteConsoleLine(ErrorLine.View());
+  WriteConsoleLine("");
+  WriteConsoleLine(UsageLine1);
+  WriteConsoleLine("");
+  WriteConsoleLine(UsageLine2);
+  WriteConsoleLine(UsageLine3);
+  WriteConsoleLine("");
   EndProgram(FatalExitStatus);
 }
 
@@ -96,6 +95,6 @@ void RuntimeError(int ErrorNumber, std::string_view Operation, const ShortText& 
   Report.Put(").");
   Report.Put(ConsoleLineEnd);
   // A failure to write the report is not reported: there is nowhere left.
-  (void)WriteBytes(StopErrors(), Report.View().data(), Report.View().size());
+  (void)WriteBytes(RunErrors(), Report.View().data(), Report.View().size());
   EndProgram(ErrorNumber);
 }

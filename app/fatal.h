@@ -7,15 +7,17 @@
 #include "system/file.h"
 #include "text/short_text.h"
 
-// The two ways a run stops early. Each prints its report and ends the
-// process there and then; nothing after the failing check runs.
+// The console a run writes its transcript on, and the two ways a run stops
+// early. Each stop prints its report and ends the process there and then;
+// nothing after the failing check runs.
 
 inline constexpr int FatalExitStatus = 255;
 
-/// Where the stops print: the console for the error block and the error
-/// output for the runtime-error line. The entry sets both before the run;
-/// until then they are the standard output and standard error.
-void DirectStops(NativeHandle Console, NativeHandle ErrorOutput);
+/// Where a run prints: the console for every line of its transcript, the
+/// error block included, and the error output for the runtime-error line.
+/// The entry sets both before the run; until then, and after NoHandle, they
+/// are the standard output and standard error.
+void DirectConsole(NativeHandle Console, NativeHandle ErrorOutput);
 
 /// Prints the error block, "Error: " and Message and the usage text, on the
 /// console and ends the run with 255.
@@ -29,9 +31,9 @@ void DirectStops(NativeHandle Console, NativeHandle ErrorOutput);
 
 /// Writes Text and a line end to the console as one write; a failed or
 /// short write ends the run with a runtime error.
-void WriteConsoleLine(NativeHandle Console, std::string_view Text);
+void WriteConsoleLine(std::string_view Text);
 
 /// Writes an empty line, the banner line and another empty line.
-void ShowBanner(NativeHandle Console);
+void ShowBanner();
 
 #endif  // TARQUEL_APP_FATAL_H

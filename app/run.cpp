@@ -13,14 +13,13 @@ constexpr std::string_view DoneLine = "Done!";
 }  // namespace
 
 int RunTarquel(std::span<const char* const> Arguments, NativeHandle Console, NativeHandle ErrorOutput) {
-  DirectStops(Console, ErrorOutput);
-  ShowBanner(Console);
+  DirectConsole(Console, ErrorOutput);
+  ShowBanner();
   CommandLine Files = ParseCommandLine(Arguments);
-  EventTable Table;
-  ClearEventTable(Table);
-  (void)ReadEventFile(Console, Files.EventInput, Files.EventFile, Table);
-  WriteScheduleFile(Console, Files.ScheduleFile, Table, &Files.EventIdentity);
-  WriteConsoleLine(Console, DoneLine);
-  WriteConsoleLine(Console, "");
+  // The compiler starts from ten empty slots (ClearEventTable).
+  const CompiledEvents Events = ReadEventFile(Files.EventInput, Files.EventFile);
+  WriteScheduleFile(Files.ScheduleFile, Events.Table, &Files.EventIdentity);
+  WriteConsoleLine(DoneLine);
+  WriteConsoleLine("");
   return 0;
 }

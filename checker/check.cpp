@@ -117,12 +117,8 @@ void PutMissingLevelReason(TextWriter& Out, std::string_view TimeToken) {
 
 /// Puts a time of day as the event file writes it, H:MM.
 void PutTime(TextWriter& Out, std::int32_t Hour, std::int32_t Minute) {
-  PutNumber(Out, static_cast<std::uint64_t>(Hour));
-  Out.Put(":");
-  PutNumber(Out, static_cast<std::uint64_t>(Minute), 2, '0');
+  PutClockTime(Out, static_cast<std::uint64_t>(Hour), static_cast<std::uint64_t>(Minute));
 }
-
-char LowerAscii(char Ch) { return Ch >= 'A' && Ch <= 'Z' ? static_cast<char>(Ch + 32) : Ch; }
 
 /// The value of Text when it is one or two decimal digits, else -1.
 std::int32_t SmallNumber(std::string_view Text) {

@@ -4,13 +4,13 @@
 #include <array>
 
 #include "checker/check.h"
+#include "schedule/file_names.h"
 #include "system/output.h"
-#include "text/tool_options.h"
-#include "text/words.h"
+#include "tool/tool_options.h"
 
 namespace {
 
-constexpr std::string_view ProgramName = "tarquel-check";
+constexpr ToolProgram Checker = {"tarquel-check", Visibility::Ascii, ToolStatus::Trouble};
 constexpr std::string_view VersionText = "tarquel-check " TARQUEL_VERSION "\n";
 constexpr std::string_view UsageText =
     "Usage: tarquel-check [-ePREFIX]... [FILE]...\n"
@@ -38,28 +38,6 @@ class Printer final : public FindingSink {
   std::string_view FileName;
 };
 
-/// Writes "tarquel-check: ", the problem Write puts, and a line end.
-template <typename Writer>
-void Complain(NativeHandle ErrorOutput, Writer Write) {
-  BufferedOutput Errors(ErrorOutput);
-  Complain(Errors, ProgramName, Write);
-}
-
-void PutSystemReason(TextWriter& Out, int Error) {
-  std::array<char, 256> Room{};
-  Out.Put(ErrorReason(Error, Room));
-}
-
-/// "cannot VERB 'PATH': REASON".
-void PutCannot(TextWriter& Out, std::string_view Verb, std::string_view Path, int Error) {
-  Out.Put("cannot ");
-  Out.Put(Verb);
-  Out.Put(" ");
-  PutQuoted(Out, Path, Visibility::Ascii);
-  Out.Put(": ");
-  PutSystemReason(Out, Error);
-}
-
 std::array<char, ReadBlockSize> Block;
 
 /// Checks the file Path, printing its findings and its summary to Report.
@@ -69,12 +47,12 @@ ToolStatus CheckFile(const char* Path, BufferedOutput& Report, NativeHandle Erro
   SystemFile File;
   FileStatus Status;
   if (const int Error = OpenForReading(Path, File, &Status); Error != 0) {
-    Complain(ErrorOutput, [&](TextWriter& Out) {
+    (void)Complain(Checker, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
       if (Error == DirectoryError()) {
-        PutQuoted(Out, Path, Visibility::Ascii);
+        PutQuoted(Out, Path, Checker.Quoting);
         Out.Put(" is a directory, not an event file");
       } else {
-        PutCannot(Out, "open", Path, Error);
+        PutCannot(Out, Checker, "open", Path, Error);
       }
     });
     return ToolStatus::Trouble;
@@ -89,40 +67,30 @@ ToolStatus CheckFile(const char* Path, BufferedOutput& Report, NativeHandle Erro
     Check.Feed(Bytes);
     return ToTheEnd || !Check.Ended();
   });
-  if (ReadError != 0) {
-    Complain(ErrorOutput, [&](TextWriter& Complaint) { PutCannot(Complaint, "read", Path, ReadError); });
+  const auto Cannot = [&](std::string_view Verb, int Error) {
+    (void)Complain(Checker, ErrorOutput, ToolStatus::Trouble,
+                   [&](TextWriter& Complaint) { PutCannot(Complaint, Checker, Verb, Path, Error); });
     return ToolStatus::Trouble;
-  }
-  if (const int Error = File.Close(); Error != 0) {
-    Complain(ErrorOutput, [&](TextWriter& Complaint) { PutCannot(Complaint, "close", Path, Error); });
-    return ToolStatus::Trouble;
-  }
+  };
+  if (ReadError != 0) return Cannot("read", ReadError);
+  if (const int Error = File.Close(); Error != 0) return Cannot("close", Error);
   const CheckSummary Summary = Check.Finish();
   PutSummary(Out, Path, Summary);
   return Summary.Errors != 0 ? ToolStatus::Found : ToolStatus::Good;
 }
 
-/// Writes the help or the version; 0, or 2 when it cannot be written.
-int Answer(NativeHandle Output, std::string_view Text) {
-  BufferedOutput Out(Output);
-  Out.Put(Text);
-  return Out.Flush() == 0 ? StatusOf(ToolStatus::Good) : StatusOf(ToolStatus::Trouble);
-}
-
 /// The event file "tarquel ARGUMENT" reads when Argument is -e or -E and a
-/// prefix: the whole argument upper-cased, without its first two bytes,
-/// then ".cfg". An empty text for any other argument.
+/// prefix (see ReadPrefixArgument). An empty text for any other argument.
 ShortText PrefixFile(std::string_view Argument, bool OptionsEnded) {
-  if (OptionsEnded || Argument.size() < 2 || Argument[0] != '-' || (Argument[1] != 'e' && Argument[1] != 'E'))
-    return {};
-  ShortText Copy = Argument;
-  for (std::size_t I = 0; I < Copy.Length(); ++I) UpCaseChar(Copy[I]);
-  return ShortText(Copy.View().substr(2)) + ".cfg";
+  if (OptionsEnded) return {};
+  ShortText Prefix;
+  return ReadPrefixArgument(Argument, Prefix) == PrefixArgument::Prefix ? EventFileName(Prefix) : ShortText();
 }
 
 }  // namespace
 
-int RunCheck(std::span<const char* const> Arguments, NativeHandle Output, NativeHandle ErrorOutput) {
+int RunCheck(std::span<const char* const> Arguments, NativeHandle Output, NativeHandle ErrorOutput,
+             std::string_view MoreHelp) {
   bool OptionsEnded = false;
   std::size_t Files = 0;
   for (const char* Argument : Arguments) {
@@ -132,16 +100,11 @@ int RunCheck(std::span<const char* const> Arguments, NativeHandle Output, Native
     }
     switch (KindOfArgument(Argument, OptionsEnded)) {
       case ArgumentKind::Help:
-        return Answer(Output, UsageText);
+        return Answer(Checker, Output, ErrorOutput, UsageText, "the help", MoreHelp);
       case ArgumentKind::Version:
-        return Answer(Output, VersionText);
-      case ArgumentKind::Unknown: {
-        BufferedOutput Errors(ErrorOutput);
-        OutputText Out(Errors);
-        PutUnknownOption(Out, ProgramName, Argument, Visibility::Ascii);
-        (void)Errors.Flush();
-        return StatusOf(ToolStatus::Trouble);
-      }
+        return Answer(Checker, Output, ErrorOutput, VersionText, "the version");
+      case ArgumentKind::Unknown:
+        return UnknownOption(Checker, ErrorOutput, Argument);
       case ArgumentKind::Operand:
         ++Files;
         break;
@@ -153,18 +116,13 @@ int RunCheck(std::span<const char* const> Arguments, NativeHandle Output, Native
   BufferedOutput Report(Output);
   OptionsEnded = false;
   // With no file named, the one tarquel reads with no argument.
-  const std::array<const char*, 1> Default = {"qarl.cfg"};
+  const ShortText DefaultFile = EventFileName(DefaultFilePrefix);
+  const std::array<const char*, 1> Default = {DefaultFile.CStr()};
   for (const char* Argument : Files == 0 ? std::span<const char* const>(Default) : Arguments) {
     const ShortText Prefixed = PrefixFile(Argument, OptionsEnded);
     if (Prefixed.Empty() && KindOfArgument(Argument, OptionsEnded) != ArgumentKind::Operand) continue;
     const ToolStatus Status = CheckFile(Prefixed.Empty() ? Argument : Prefixed.CStr(), Report, ErrorOutput);
-    if (const int Error = Report.Flush(); Error != 0) {
-      Complain(ErrorOutput, [&](TextWriter& Out) {
-        Out.Put("cannot write the report: ");
-        PutSystemReason(Out, Error);
-      });
-      return StatusOf(ToolStatus::Trouble);
-    }
+    if (const int Error = Report.Flush(); Error != 0) return CannotWrite(Checker, ErrorOutput, "the report", Error);
     // A file that cannot be read weighs more than one tarquel would reject.
     if (Status == ToolStatus::Trouble || (Status == ToolStatus::Found && Worst == ToolStatus::Good)) Worst = Status;
   }

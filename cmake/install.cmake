@@ -24,8 +24,8 @@ foreach(program IN LISTS TARQUEL_PROGRAMS)
   set(page ${CMAKE_CURRENT_BINARY_DIR}/man/${program}.1.gz)
   add_custom_command(OUTPUT ${page}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
-    COMMAND ${GZIP} -9n -c ${CMAKE_CURRENT_SOURCE_DIR}/man/${program}.1 > ${page}
-    DEPENDS man/${program}.1 VERBATIM)
+    COMMAND ${GZIP} -9n -c ${CMAKE_BINARY_DIR}/man/${program}.1 > ${page}
+    DEPENDS ${CMAKE_BINARY_DIR}/man/${program}.1 VERBATIM)
   list(APPEND TARQUEL_MAN_PAGES ${page})
 endforeach()
 add_custom_target(man_pages ALL DEPENDS ${TARQUEL_MAN_PAGES})

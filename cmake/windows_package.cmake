@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Install rules and the ZIP of the Windows build: cpack -G ZIP in the build
 # folder gives tarquel-VERSION-win64.zip, one folder holding the .exe files,
-# README.txt for Windows users beside the full README.md, LICENSE, the
+# README.txt for Windows users beside the project's README.md, LICENSE, the
 # manual pages rendered to text, since Windows has no man, and the
 # checker's page when TARQUEL_WEB_PAGE names it.
 install(TARGETS ${TARQUEL_PROGRAMS} RUNTIME DESTINATION .)
@@ -21,9 +21,9 @@ add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/README.txt
 foreach(page ${TARQUEL_PROGRAMS})
   add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.txt
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
-    COMMAND ${CMAKE_COMMAND} -DGROFF=${GROFF} -DSOURCE=${CMAKE_CURRENT_SOURCE_DIR}/man/${page}.1
+    COMMAND ${CMAKE_COMMAND} -DGROFF=${GROFF} -DSOURCE=${CMAKE_BINARY_DIR}/man/${page}.1
             -DOUTPUT=${CMAKE_CURRENT_BINARY_DIR}/man/${page}.txt -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/windows_text.cmake
-    DEPENDS man/${page}.1 cmake/windows_text.cmake VERBATIM)
+    DEPENDS ${CMAKE_BINARY_DIR}/man/${page}.1 cmake/windows_text.cmake cmake/manual_text.cmake VERBATIM)
   list(APPEND TARQUEL_WINDOWS_TEXTS ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.txt)
 endforeach()
 add_custom_target(man_pages ALL DEPENDS ${TARQUEL_WINDOWS_TEXTS})

@@ -1,16 +1,13 @@
 # SPDX-License-Identifier: MIT
 # cmake -DSOURCE=FILE -DOUTPUT=FILE [-DGROFF=PATH] -P windows_text.cmake
 # writes OUTPUT as a text file for Windows: a manual page (with GROFF set)
-# rendered through the table preprocessor, without hyphenation, in ASCII and
-# without overstriking; any other file copied. Either way every line ends in
-# CR LF, and a byte outside printable ASCII (tabs aside) fails the build, so
-# that Notepad and `type` in any code page show the file as it is.
+# rendered as manual_text.cmake renders every page, any other file copied.
+# Either way every line ends in CR LF, and a byte outside printable ASCII
+# (tabs aside) fails the build, so that Notepad and `type` in any code page
+# show the file as it is.
+include(${CMAKE_CURRENT_LIST_DIR}/manual_text.cmake)
 if(GROFF)
-  execute_process(COMMAND ${GROFF} -t -man -Tascii -P-cbou -rHY=0 ${SOURCE}
-    OUTPUT_VARIABLE text ERROR_VARIABLE warnings RESULT_VARIABLE status)
-  if(NOT status EQUAL 0 OR NOT warnings STREQUAL "")
-    message(FATAL_ERROR "groff failed on ${SOURCE} (${status}): ${warnings}")
-  endif()
+  tarquel_manual_text(${GROFF} ${SOURCE} text)
 else()
   file(READ ${SOURCE} text)
 endif()

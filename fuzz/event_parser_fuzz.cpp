@@ -61,8 +61,27 @@ bool SameTime(const TimeReading& A, const TimeReading& B) {
   return !FormRight || (A.Hour == B.Hour && A.Minute == B.Minute);
 }
 
-/// Word with C0 controls, DEL and the two-byte C1 controls written out: tab,
-/// line feed and carriage return by name, every other one as \xHH.
+/// The length of the well-formed UTF-8 character at Text[At], or 0: decoded
+/// to its code point, which must need exactly that many bytes and be no
+/// surrogate and at most 10FFFF.
+std::size_t CharacterLength(std::string_view Text, std::size_t At) {
+  const auto Lead = static_cast<unsigned char>(Text[At]);
+  const std::size_t Length = Lead >= 0xF0 ? 4 : Lead >= 0xE0 ? 3 : Lead >= 0xC0 ? 2 : 0;
+  if (Length == 0 || Lead > 0xF7 || At + Length > Text.size()) return 0;
+  std::uint32_t Point = Lead & (0x7FU >> Length);
+  for (std::size_t K = 1; K < Length; ++K) {
+    const auto Next = static_cast<unsigned char>(Text[At + K]);
+    if ((Next & 0xC0U) != 0x80) return 0;
+    Point = (Point << 6U) | (Next & 0x3FU);
+  }
+  const std::uint32_t Least[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (Point < Least[Length] || Point > 0x10FFFF || (Point >= 0xD800 && Point <= 0xDFFF)) return 0;
+  return Length;
+}
+
+/// Word with C0 controls, DEL, the two-byte C1 controls and the lone bytes
+/// 80 to 9F written out: tab, line feed and carriage return by name, every
+/// other one as \xHH.
 std::string Visible(std::string_view Word) {
   std::string Result;
   const auto Hex = [&Result](unsigned char Byte) {
@@ -72,32 +91,37 @@ std::string Visible(std::string_view Word) {
   };
   for (std::size_t I = 0; I < Word.size(); ++I) {
     const auto Byte = static_cast<unsigned char>(Word[I]);
-    const auto Next = static_cast<unsigned char>(I + 1 < Word.size() ? Word[I + 1] : 0);
+    const std::size_t Length = Byte >= 0x80 ? CharacterLength(Word, I) : 1;
     if (Byte == '\t') {
       Result += "\\t";
     } else if (Byte == '\n') {
       Result += "\\n";
     } else if (Byte == '\r') {
       Result += "\\r";
-    } else if (Byte < 0x20 || Byte == 0x7F) {
+    } else if (Byte < 0x20 || Byte == 0x7F || (Length == 0 && Byte <= 0x9F)) {
       Hex(Byte);
-    } else if (Byte == 0xC2 && Next >= 0x80 && Next <= 0x9F) {
+    } else if (Length == 2 && Byte == 0xC2 && static_cast<unsigned char>(Word[I + 1]) <= 0x9F) {
       Hex(Byte);
-      Hex(Next);
-      ++I;
+      Hex(static_cast<unsigned char>(Word[++I]));
     } else {
-      Result += Word[I];
+      const std::size_t Kept = Length == 0 ? 1 : Length;
+      Result += Word.substr(I, Kept);
+      I += Kept - 1;
     }
   }
   return Result;
 }
 
-/// No C0 control, no DEL and no C1 control in UTF-8.
+/// No C0 control, no DEL, no C1 control in UTF-8 and no byte from 80 to 9F
+/// outside a UTF-8 character.
 bool MovesNoTerminal(std::string_view Text) {
   for (std::size_t I = 0; I < Text.size(); ++I) {
     const auto Byte = static_cast<unsigned char>(Text[I]);
-    const auto Next = static_cast<unsigned char>(I + 1 < Text.size() ? Text[I + 1] : 0);
-    if (Byte < 0x20 || Byte == 0x7F || (Byte == 0xC2 && Next >= 0x80 && Next <= 0x9F)) return false;
+    if (Byte < 0x20 || Byte == 0x7F || (Byte >= 0x80 && Byte <= 0x9F)) return false;
+    if (Byte < 0x80) continue;
+    const std::size_t Length = CharacterLength(Text, I);
+    if (Length == 2 && Byte == 0xC2 && static_cast<unsigned char>(Text[I + 1]) <= 0x9F) return false;
+    if (Length > 1) I += Length - 1;
   }
   return true;
 }
@@ -140,11 +164,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
                           static_cast<std::uint8_t>(Level.Value), FilledState};
     Require(Check.Event == Event && Event.Minutes <= LastMinuteOfDay);
     const std::size_t Slot = 1 + Size % MaxEvents;
-    EventTable Table;
-    ClearEventTable(Table);
-    ParseEventLine(Line, Table, Slot);
+    CompiledEvents Into;
+    ClearEventTable(Into.Table);
+    ParseEventLine(Line, Slot, Into);
+    Require(!Into.Faulty && Into.Events == Slot);
     for (std::size_t Other = 1; Other <= MaxEvents; ++Other) {
-      Require(Table[Other - 1] == (Other == Slot ? Event : EmptySlot));
+      Require(Into.Table[Other - 1] == (Other == Slot ? Event : EmptySlot));
     }
     return 0;
   }
@@ -153,6 +178,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   std::string Wanted = "Missing errorlevel speficification in one of your events.";
   if (Expected == LineFault::BadLevel) Wanted = Cut("Can't make sense of errorlevel '" + Visible(LevelToken) + "'");
   if (Expected == LineFault::BadTime) Wanted = Cut("Invalid time format '" + Visible(TimeToken) + "'");
-  Require(Message.View() == Wanted && MovesNoTerminal(Message));
+  // A message cut to 255 bytes reaches the console without the character
+  // the cut split (whose continuation bytes would stand alone).
+  Require(Message.View() == Wanted &&
+          MovesNoTerminal(Message.Length() == ShortText::MaxLength ? WithoutSplitCharacter(Message) : Message.View()));
   return 0;
 }

@@ -3,8 +3,7 @@
 
 #include "app/fatal.h"
 
-void ParseEventLine(const ShortText& Line, EventTable& Table, std::size_t EventCount) {
-  const LineCheck Check = CheckEventLine(Line);
-  if (Check.Fault != LineFault::None) FatalError(FaultMessage(Check));
-  Table[EventCount - 1] = Check.Event;
+void ParseEventLine(const ShortText& Line, std::size_t EventCount, CompiledEvents& Into) {
+  TakeEventLine(Line, EventCount, Into);
+  if (Into.Faulty) FatalError(Into.Message);
 }

@@ -4,16 +4,16 @@
 
 #include <cstddef>
 
-#include "schedule/line_check.h"
-#include "schedule/schedule_codec.h"
+#include "schedule/event_compile.h"
 #include "text/short_text.h"
 
-/// Checks one event line, "time level [remarks]", and stores its event at
-/// slot EventCount of Table (counting from 1). A faulty line ends the run
+/// tarquel's step for an event line (see EventLineStep): checks Line, "time
+/// level [remarks]", and stores its event at slot EventCount of Into's table
+/// (counting from 1), as TakeEventLine does. A faulty line ends the run
 /// through FatalError with the missing-errorlevel, errorlevel or
 /// invalid-time message (see CheckEventLine); the level is checked before
 /// the time.
 /// REQUIRES: 1 <= EventCount <= MaxEvents. No other slot is changed.
-void ParseEventLine(const ShortText& Line, EventTable& Table, std::size_t EventCount);
+void ParseEventLine(const ShortText& Line, std::size_t EventCount, CompiledEvents& Into);
 
 #endif  // TARQUEL_SCHEDULE_EVENT_PARSER_H

@@ -12,15 +12,12 @@ constexpr std::string_view ReadingLine = "Reading your event file....";
 constexpr std::string_view ReadingOperation = "reading event file";
 constexpr std::string_view ClosingOperation = "closing event file";
 
-/// Hands each event line to ParseEventLine, which stores it or ends the run.
-struct EventParsing {
-  static constexpr bool SeesEveryLine = false;
-  EventTable* Table;
-  bool TakeLine(const CutLine& Line) {
-    ParseEventLine(Line.Head, *Table, Line.Slot);
-    return true;
-  }
-};
+/// ParseEventLine as this file's own step: the compile loop made for it is
+/// then private to this file, and the compiler inlines it here, where it
+/// runs once, as small as it was written (a DOS program has 64 KiB).
+void ParseStep(const ShortText& Line, std::size_t EventCount, CompiledEvents& Into) {
+  ParseEventLine(Line, EventCount, Into);
+}
 
 // The block lives in static storage: the compile path needs only a few KiB
 // of stack, so a small stack limit (ulimit -s) cannot end the run.
@@ -28,19 +25,17 @@ std::array<char, ReadBlockSize> Block;
 
 }  // namespace
 
-std::size_t ReadEventFile(NativeHandle Console, SystemFile& EventInput, const ShortText& EventFile, EventTable& Table) {
-  WriteConsoleLine(Console, ReadingLine);
-  LineCutter Cutter;
-  EventParsing Take{&Table};
+CompiledEvents ReadEventFile(SystemFile& EventInput, const ShortText& EventFile) {
+  WriteConsoleLine(ReadingLine);
+  EventCompiler<ParseStep> Compiler;
   const int Failure = ReadBlocks(EventInput.Get(), Block, [&](std::string_view Bytes) {
-    if (Bytes.empty()) {
-      FinishLines(Cutter, Take);
-    } else {
-      CutLines(Cutter, Bytes, Take);
-    }
-    return !Cutter.AtEnd;
+    if (!Bytes.empty()) Compiler.Feed(Bytes);
+    return !Bytes.empty() && !Compiler.Ended();
   });
   if (Failure != 0) RuntimeError(Failure, ReadingOperation, EventFile);
+  // The last line, when no line end ends it, is checked before the file is
+  // closed, as every other line is.
+  const CompiledEvents& Events = Compiler.Finish();
   if (const int Error = EventInput.Close(); Error != 0) RuntimeError(Error, ClosingOperation, EventFile);
-  return Cutter.EventCount;
+  return Events;
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/fatal.h"
+#include "schedule/replace_report.h"
 #include "system/replace.h"
 
 namespace {
@@ -12,9 +13,8 @@ constexpr std::string_view ConvertingLine = "Converting to Kivo readable form...
 
 }  // namespace
 
-void WriteScheduleFile(NativeHandle Console, const ShortText& ScheduleFile, const EventTable& Table,
-                       const FileIdentity* EventFile) {
-  WriteConsoleLine(Console, ConvertingLine);
+void WriteScheduleFile(const ShortText& ScheduleFile, const EventTable& Table, const FileIdentity* EventFile) {
+  WriteConsoleLine(ConvertingLine);
   ReplaceScheduleFile(ScheduleFile, EncodeEventTable(Table), EventFile);
 }
 

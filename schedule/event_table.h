@@ -6,10 +6,9 @@
 #include "system/file.h"
 #include "text/short_text.h"
 
-/// Writes the progress line, then replaces ScheduleFile with the 40 bytes of
-/// Table (see ReplaceScheduleFile).
-void WriteScheduleFile(NativeHandle Console, const ShortText& ScheduleFile, const EventTable& Table,
-                       const FileIdentity* EventFile = nullptr);
+/// Writes the progress line on the console, then replaces ScheduleFile with
+/// the 40 bytes of Table (see ReplaceScheduleFile).
+void WriteScheduleFile(const ShortText& ScheduleFile, const EventTable& Table, const FileIdentity* EventFile = nullptr);
 
 /// Replaces the file named ScheduleFile, or the file that symbolic links
 /// there lead to, with Bytes so that it holds either its old bytes or all

@@ -23,9 +23,11 @@ TimeReading ReadTime(std::string_view Token) {
   const std::size_t Colon = Token.find(':');
   const std::string_view MinuteText = Token.substr(Colon + 1);
   if (MinuteText.find(':') != std::string_view::npos) return {TimeFault::ManyColons};
+  // Both parts are digits alone by now, at most three, so TextToNumber's
+  // cut to 16 bits never counts.
   TimeReading Time;
-  (void)ParseNumber(Token.substr(0, Colon), Time.Hour);
-  (void)ParseNumber(MinuteText, Time.Minute);
+  Time.Hour = TextToNumber(Token.substr(0, Colon));
+  Time.Minute = TextToNumber(MinuteText);
   const bool HourPast = Time.Hour > LastHour;
   const bool MinutePast = Time.Minute > LastMinute;
   if (HourPast && MinutePast) Time.Fault = TimeFault::BothRange;
@@ -35,8 +37,8 @@ TimeReading ReadTime(std::string_view Token) {
 
 LineCheck CheckEventLine(const ShortText& Line) {
   LineCheck Check;
-  Check.TimeToken = WordsOf(Line, 1, 1);
-  Check.LevelToken = WordsOf(Line, 2, 1);
+  Check.TimeToken = ExtractWords(Line, 1, 1);
+  Check.LevelToken = ExtractWords(Line, 2, 1);
   if (Check.LevelToken.empty()) {
     Check.Fault = LineFault::MissingLevel;
     return Check;

@@ -94,9 +94,10 @@ class SystemFile {
 [[nodiscard]] int ReadBytes(NativeHandle Handle, std::span<char> Room, std::size_t& Got);
 
 /// The size of the blocks in which the programs read their input. A DOS
-/// program's one 64 KiB segment holds its block beside its code.
+/// program's one 64 KiB segment holds its block beside its code, where 2 KiB
+/// (four sectors) a DOS call serves as well as more.
 #if defined(TARQUEL_DOS)
-inline constexpr std::size_t ReadBlockSize = std::size_t{8} * 1024;
+inline constexpr std::size_t ReadBlockSize = std::size_t{2} * 1024;
 #else
 inline constexpr std::size_t ReadBlockSize = std::size_t{128} * 1024;
 #endif

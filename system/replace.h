@@ -4,11 +4,11 @@
 
 #include <cstdint>
 #include <span>
-#include <string_view>
 
 #include "system/file.h"
 
-/// The step of a replacement that failed, so that the caller can say where.
+/// The step of a replacement that failed, so that the caller can say where,
+/// in its own words for the file it replaces.
 enum class ReplaceStep {
   Checking,           // following the name to the file that is replaced
   Refusing,           // the name stands for no regular file, or for Keep
@@ -23,9 +23,6 @@ enum class ReplaceStep {
   Renaming,          // putting the temporary file in the target's place
   SyncingDirectory,  // after the rename: the new bytes stand
 };
-
-/// The operation a runtime-error report names for a failure at Step.
-[[nodiscard]] std::string_view OperationText(ReplaceStep Step);
 
 struct ReplaceOutcome {
   int Error = 0;  // 0 on success, else the error number of the failed step

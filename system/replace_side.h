@@ -2,14 +2,17 @@
 #ifndef TARQUEL_SYSTEM_REPLACE_SIDE_H
 #define TARQUEL_SYSTEM_REPLACE_SIDE_H
 
-// What each side of the system layer supplies to the one replacement flow in
-// system/replace.cpp: the side's header defines ReplaceTarget (where the
-// followed name ends), ReplaceTemporary (the temporary file) and
-// TerminationsHeld (holds back what would end the process while it lives,
-// with Failure() and Arrived()), and its sources the calls below. Internal to
-// the layer. Every call returns 0 or the side's error number, or an outcome
+// The six primitives each side of the system layer supplies to the one
+// replacement flow in system/replace.cpp, and the temporary names the flow
+// offers the sides. The side's header defines ReplaceTarget (where the
+// followed name ends, with what the side keeps of it), ReplaceTemporary (the
+// temporary file, with its handle in File) and TerminationsHeld (holds back
+// what would end the process while it lives, with Failure() and Arrived()),
+// and the error numbers KeptFileError and InterruptedError. Internal to the
+// layer. Every primitive returns 0 or the side's error number, or an outcome
 // that names the step.
 
+#include <array>
 #include <string_view>
 
 #include "system/replace.h"
@@ -21,57 +24,69 @@
 #include "system/posix/replace_side.h"
 #endif
 
-/// What OpenAnonymousTemporary and LinkTemporary return where the system
-/// has no file without a name: the flow then makes a named one instead.
-inline constexpr int NoAnonymousFiles = -1;
+/// What a primitive answers when the side finds, once the bytes are
+/// written, that it cannot finish the temporary file the way it began it:
+/// the side has noted that in the target, and the flow writes the bytes
+/// once more; the second pass never answers it.
+inline constexpr int AnotherWay = -1;
 
 /// Follows Path to the file that is replaced (or to the place of a new one)
-/// and settles At; refuses what may not be replaced.
-[[nodiscard]] ReplaceOutcome FollowName(const char* Path, ReplaceTarget& At);
+/// and settles At; refuses what may not be replaced, the file Keep
+/// identifies among it (with KeptFileError), and a directory where the
+/// replacement could not be finished or undone.
+[[nodiscard]] ReplaceOutcome FollowTarget(const char* Path, const FileIdentity* Keep, ReplaceTarget& At);
 
-/// Refuses, before anything is created, a directory where the replacement
-/// could not be finished or undone, and readies the sync that follows the
-/// swap.
-[[nodiscard]] ReplaceOutcome PrepareDirectory(ReplaceTarget& At);
+/// True when At is the file Keep identifies, which FollowTarget refuses.
+[[nodiscard]] inline bool IsKept(const ReplaceTarget& At, const FileIdentity* Keep) {
+  return At.Exists && Keep != nullptr && At.Identity == *Keep;
+}
 
-/// Fills Bits from the system's random source.
-[[nodiscard]] int SystemRandomBits(TemporaryBits& Bits);
-
-/// Opens a temporary file with no name beside the target, or returns
-/// NoAnonymousFiles.
-[[nodiscard]] int OpenAnonymousTemporary(const ReplaceTarget& At, ReplaceTemporary& Temp);
-
-/// Creates the temporary file, exclusively, as Name beside the target.
-[[nodiscard]] int CreateNamedTemporary(const ReplaceTarget& At, ReplaceTemporary& Temp, std::string_view Name);
-
-/// Gives the anonymous temporary file the name Name beside the target, or
-/// returns NoAnonymousFiles when the system offers no way to.
-[[nodiscard]] int LinkTemporary(const ReplaceTarget& At, ReplaceTemporary& Temp, std::string_view Name);
-
-/// True when Error says that a temporary name is taken; NameTakenError is
-/// that error.
-[[nodiscard]] bool IsNameTaken(int Error);
-[[nodiscard]] int NameTakenError();
-
-/// The error numbers of a refusal (the name stands for Keep) and of a held
-/// termination that stopped the replacement.
-[[nodiscard]] int InvalidNameError();
-[[nodiscard]] int InterruptedError();
+/// Creates the temporary file beside the target, open for writing.
+[[nodiscard]] int CreateTemporary(ReplaceTarget& At, ReplaceTemporary& Temp);
 
 /// Gives the temporary file what the old file had that its readers rely on
 /// (owner, permissions, access list, attributes), when there is an old file.
 [[nodiscard]] ReplaceOutcome CopyOldFileOnto(const ReplaceTarget& At, const ReplaceTemporary& Temp);
 
-/// Makes the temporary file's bytes durable.
-[[nodiscard]] int SyncTemporary(const ReplaceTarget& At, ReplaceTemporary& Temp);
+/// Makes the temporary file's bytes durable and gives the file the name it
+/// is published from, if it has none yet; the flow closes it after.
+[[nodiscard]] ReplaceOutcome SyncTemporary(ReplaceTarget& At, ReplaceTemporary& Temp);
 
-/// Puts the closed temporary file in the target's place, in one step.
-[[nodiscard]] int SwapIn(const ReplaceTarget& At, const ReplaceTemporary& Temp);
+/// Puts the closed temporary file in the target's place, in one step, and
+/// makes that durable: Replaced is true once the new bytes stand, also when
+/// only making it durable failed.
+[[nodiscard]] ReplaceOutcome Publish(ReplaceTarget& At, ReplaceTemporary& Temp);
 
 /// Removes the temporary file: its name, if it has one, and its handle.
 void DiscardTemporary(const ReplaceTarget& At, ReplaceTemporary& Temp);
 
-/// Makes the swap durable, once it is done.
-[[nodiscard]] int SyncDirectory(ReplaceTarget& At, ReplaceTemporary& Temp);
+/// What a side tells the temporary names by: its random source, the errors
+/// that say a name is taken, and the error when every name tried was.
+struct TemporaryNaming {
+  int (*SystemRandomBits)(TemporaryBits& Bits);
+  bool (*IsTaken)(int Error);
+  int AllTaken;
+};
+
+/// Fills Bits for the next temporary name: from the source a test set (see
+/// SetTemporaryBitsSource), else from the side's random source.
+[[nodiscard]] int NextTemporaryBits(const TemporaryNaming& Naming, TemporaryBits& Bits);
+
+/// Calls Make with new random temporary names (see TemporaryNameOf) until
+/// it finds one free. Returns what Make returned last, or Naming.AllTaken
+/// when every name tried was taken.
+template <typename MakeFile>
+[[nodiscard]] int WithFreeName(const TemporaryNaming& Naming, MakeFile Make) {
+  // How many names are tried before the directory counts as full of them.
+  constexpr int MaxTemporaryTries = 16;
+  for (int Try = 0; Try < MaxTemporaryTries; ++Try) {
+    TemporaryBits Bits{};
+    if (const int Error = NextTemporaryBits(Naming, Bits); Error != 0) return Error;
+    const std::array<char, TemporaryNameLength> Name = TemporaryNameOf<char>(Bits);
+    const int Error = Make(std::string_view(Name.data(), Name.size()));
+    if (!Naming.IsTaken(Error)) return Error;
+  }
+  return Naming.AllTaken;
+}
 
 #endif  // TARQUEL_SYSTEM_REPLACE_SIDE_H

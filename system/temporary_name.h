@@ -2,7 +2,8 @@
 #ifndef TARQUEL_SYSTEM_TEMPORARY_NAME_H
 #define TARQUEL_SYSTEM_TEMPORARY_NAME_H
 
-// The name of a temporary schedule file, the same on every platform.
+// The name of the temporary file that a replacement writes, the same on
+// every platform.
 
 #include <array>
 #include <cstddef>
@@ -15,8 +16,8 @@ inline constexpr std::size_t TemporaryNameLength = 29;
 
 /// ".tarquel-", Bits as 16 lower-case hexadecimal digits, ".tmp", in the
 /// characters Char of the platform's names. It starts with a dot and ends in
-/// ".tmp", so it is never taken for a schedule, and its 64 random bits keep
-/// it apart from the files of every other run.
+/// ".tmp", so it is never taken for the file it replaces, and its 64 random
+/// bits keep it apart from the files of every other run.
 template <typename Char>
 constexpr std::array<Char, TemporaryNameLength> TemporaryNameOf(const TemporaryBits& Bits) {
   constexpr std::string_view Head = ".tarquel-";

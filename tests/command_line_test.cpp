@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/test_support.h"
+#include "text/words.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ constexpr const char* HighArgument = "-e\xE9t";
 constexpr const char* HighPrefix = "\xE9T";
 #endif
 
-const std::string NoDash = "Command line parameters should be prefixed by '-'";
+const std::string NoDash = KeptText("NoDash");
 
 TEST(ParseCommandLineTest, SettlesThePrefixOrRejectsTheFirstFaultyArgument) {
   TempDir Dir;
@@ -56,9 +57,9 @@ TEST(ParseCommandLineTest, SettlesThePrefixOrRejectsTheFirstFaultyArgument) {
     {{"-E"}, "", ""},
     {{"-efirst", "-esecond"}, "SECOND", ""},
     {{HighArgument}, HighPrefix, ""},  // bytes above 127 keep their case
-    {{"-"}, "", "Unknow option '-'"},
-    {{"-x"}, "", "Unknow option '-X'"},
-    {{"-efoo", "-help"}, "", "Unknow option '-HELP'"},
+    {{"-"}, "", KeptText("UnknownOption") + "-'"},
+    {{"-x"}, "", KeptText("UnknownOption") + "-X'"},
+    {{"-efoo", "-help"}, "", KeptText("UnknownOption") + "-HELP'"},
     {{"/e"}, "", NoDash},
     {{"events"}, "", NoDash},
     {{""}, "", NoDash},

@@ -88,15 +88,22 @@ TEST(EndToEndTest, EveryReportedErrorLeavesTheScheduleAsItWas) {
   const std::string Events = "7:30 12\r\n";
   const std::string Long(256, '9');
   const Case Cases[] = {
-    {{"-x"}, Events, Banner + ErrorBlock("Unknow option '-X'")},
-    {{"-"}, Events, Banner + ErrorBlock("Unknow option '-'")},
-    {{"-efoo", "bar"}, Events, Banner + ErrorBlock("Command line parameters should be prefixed by '-'")},
-    {{"/e"}, Events, Banner + ErrorBlock("Command line parameters should be prefixed by '-'")},
+    {{"-x"}, Events, Banner + ErrorBlock(KeptText("UnknownOption") + "-X'")},
+    {{"-"}, Events, Banner + ErrorBlock(KeptText("UnknownOption") + "-'")},
+    {{"-efoo", "bar"}, Events, Banner + ErrorBlock(KeptText("NoDash"))},
+    {{"/e"}, Events, Banner + ErrorBlock(KeptText("NoDash"))},
     {{}, "", Banner + ErrorBlock("Trouble opening event file 'qarl.cfg'")},
     {{"-E"}, Events, Banner + ErrorBlock("Trouble opening event file '.cfg'")},
 #if !defined(_WIN32)
     // Windows arguments are UTF-16: windows_test.cpp has the Unicode rows.
     {{"-e\xE9vt"}, Events, Banner + ErrorBlock("Trouble opening event file '\xE9VT.cfg'")},
+    // A lone byte from 80 to 9F is a C1 control to a terminal; inside a
+    // UTF-8 character it is part of a letter.
+    {{"-x\x9B"
+      "2J"},
+     Events,
+     Banner + ErrorBlock("Unknow option '-X\\x9B2J'")},
+    {{"-e\xE2\x80\x9Bt"}, Events, Banner + ErrorBlock("Trouble opening event file '\xE2\x80\x9BT.cfg'")},
 #endif
     {{}, "7:30\r\n", Banner + Reading + ErrorBlock("Missing errorlevel speficification in one of your events.")},
     {{}, "7:30 65536\r\n", Banner + Reading + ErrorBlock("Can't make sense of errorlevel '65536'")},
@@ -226,18 +233,21 @@ struct stat StatusOf(const std::string& Path) {
 
 TEST(HostileDirectoryTest, RootKeepsTheOwnerAndModeOfAnotherUsersSchedule) {
   REQUIRE_OTHER_USERS();
-  TempDir Dir;
-  PrepareShared(Dir);
-  WriteFile(Dir / "qarl.scd", OldSchedule());
-  ASSERT_EQ(::chown((Dir / "qarl.scd").c_str(), OtherUser, OtherGroup), 0);
-  ASSERT_EQ(::chmod((Dir / "qarl.scd").c_str(), 0400), 0);
-  const Result R = RunTarquelIn(Dir, {});
-  EXPECT_EQ(R.Status, 0);
-  EXPECT_EQ(ReadFile(Dir / "qarl.scd"), Schedule({Slot(450, 12)}));
-  const struct stat After = StatusOf(Dir / "qarl.scd");
-  EXPECT_EQ(After.st_uid, static_cast<uid_t>(OtherUser));
-  EXPECT_EQ(After.st_gid, static_cast<gid_t>(OtherGroup));
-  EXPECT_EQ(After.st_mode & 07777, 0400U);
+  for (const int Owner : {OtherUser, WideUser}) {
+    SCOPED_TRACE(Owner);
+    TempDir Dir;
+    PrepareShared(Dir);
+    WriteFile(Dir / "qarl.scd", OldSchedule());
+    ASSERT_EQ(::chown((Dir / "qarl.scd").c_str(), static_cast<uid_t>(Owner), static_cast<gid_t>(Owner)), 0);
+    ASSERT_EQ(::chmod((Dir / "qarl.scd").c_str(), 0400), 0);
+    const Result R = RunTarquelIn(Dir, {});
+    EXPECT_EQ(R.Status, 0);
+    EXPECT_EQ(ReadFile(Dir / "qarl.scd"), Schedule({Slot(450, 12)}));
+    const struct stat After = StatusOf(Dir / "qarl.scd");
+    EXPECT_EQ(After.st_uid, static_cast<uid_t>(Owner));
+    EXPECT_EQ(After.st_gid, static_cast<gid_t>(Owner));
+    EXPECT_EQ(After.st_mode & 07777, 0400U);
+  }
 }
 
 TEST(HostileDirectoryTest, AnOwnerThatCannotBeKeptStopsTheRunAndKeepsTheOldSchedule) {
@@ -469,6 +479,23 @@ TEST(HostileDirectoryTest, ALinkIntoAnotherMountNamespaceNeverReplacesTheFileAtT
   EXPECT_NE(R.Status, 0);
   EXPECT_TRUE(R.Err.starts_with("Runtime error ")) << R.Err;
   EXPECT_TRUE(std::filesystem::is_symlink(Dir / "qarl.scd"));
+}
+
+TEST(ShowNamesTest, ALoneByteFrom80To9FInANameOrArgumentIsShownEscaped) {
+  TempDir Dir;
+  const Options Show{.Program = TARQUEL_SHOW_BINARY};
+  WriteFile(Dir /
+                "\x9B"
+                "2J\xC3\x9B.scd",
+            "short");
+  EXPECT_EQ(RunTarquelIn(Dir,
+                         {"\x9B"
+                          "2J\xC3\x9B.scd"},
+                         Show)
+                .Err,
+            "tarquel-show: '\\x9B2J\xC3\x9B.scd' is 5 bytes long; a schedule file is exactly 40\n");
+  EXPECT_EQ(RunTarquelIn(Dir, {"-x\x9F"}, Show).Err,
+            "tarquel-show: unknown option '-x\\x9F' (try 'tarquel-show --help')\n");
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 
 namespace {
 
-const std::string MissingLevel = "Missing errorlevel speficification in one of your events.";
-std::string BadLevel(const std::string& Token) { return "Can't make sense of errorlevel '" + Token + "'"; }
-std::string BadTime(const std::string& Token) { return "Invalid time format '" + Token + "'"; }
+const std::string MissingLevel = KeptText("MissingLevel");
+std::string BadLevel(const std::string& Token) { return KeptText("BadLevel") + Token + "'"; }
+std::string BadTime(const std::string& Token) { return KeptText("BadTime") + Token + "'"; }
 
 struct Accepted {
   std::uint16_t Minutes;
@@ -82,34 +82,41 @@ TEST(ParseEventLineTest, AcceptsOrRejectsEachLineAsDocumented) {
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Line);
-    EventTable Table;
-    ClearEventTable(Table);
+    CompiledEvents Into;
+    ClearEventTable(Into.Table);
     if (C.Event) {
-      ParseEventLine(C.Line, Table, 1);
-      EXPECT_EQ(Table[0], (EventSlot{C.Event->Minutes, C.Event->Level, 0}));
+      ParseEventLine(C.Line, 1, Into);
+      EXPECT_EQ(Into.Table[0], (EventSlot{C.Event->Minutes, C.Event->Level, 0}));
+      EXPECT_EQ(Into.Events, 1U);
     } else {
       const ShortText Line = C.Line;
       const LineCheck Check = CheckEventLine(Line);
       EXPECT_NE(Check.Fault, LineFault::None);
       EXPECT_EQ(std::string(FaultMessage(Check).View()), C.Message);
+      // The step every compile takes hands the fault back...
+      CompiledEvents Returned = Into;
+      TakeEventLine(Line, 1, Returned);
+      EXPECT_TRUE(Returned.Faulty);
+      EXPECT_EQ(std::string(Returned.Message.View()), C.Message);
+      EXPECT_EQ(Returned.Table[0], EmptySlot);
 #if !defined(_WIN32)
-      // The compiler's routine stops the run with that message.
-      EXPECT_EQ(FatalMessageOf([&] { ParseEventLine(C.Line, Table, 1); }), C.Message);
+      // ...and the compiler's routine stops the run with that message.
+      EXPECT_EQ(FatalMessageOf([&] { ParseEventLine(C.Line, 1, Into); }), C.Message);
 #endif
-      EXPECT_EQ(Table[0], EmptySlot);
+      EXPECT_EQ(Into.Table[0], EmptySlot);
     }
   }
 }
 
 TEST(ParseEventLineTest, StoresAtSlotEventCountAndLeavesTheOthers) {
-  EventTable Table;
-  ClearEventTable(Table);
-  ParseEventLine("7:30 12", Table, 10);
-  ParseEventLine("0:01 1", Table, 4);
+  CompiledEvents Into;
+  ClearEventTable(Into.Table);
+  ParseEventLine("7:30 12", 10, Into);
+  ParseEventLine("0:01 1", 4, Into);
   for (std::size_t Slot = 0; Slot < MaxEvents; ++Slot) {
     SCOPED_TRACE(Slot);
     const EventSlot Expected = Slot == 9 ? EventSlot{450, 12, 0} : Slot == 3 ? EventSlot{1, 1, 0} : EmptySlot;
-    EXPECT_EQ(Table[Slot], Expected);
+    EXPECT_EQ(Into.Table[Slot], Expected);
   }
 }
 

@@ -21,9 +21,9 @@ struct Outcome {
   std::string Message;            // the FatalError message, if any
 };
 
-/// Feeds Bytes to the compiler's line cutter and line check in pieces of at
-/// most Piece bytes.
-Outcome ReadBytes(const std::string& Bytes, std::size_t Piece) {
+/// Compiles Bytes fed in pieces of at most Piece bytes, on the path tarquel
+/// takes, with the fault handed back.
+Outcome Compile(const std::string& Bytes, std::size_t Piece) {
   EventCompiler Compiler;
   for (std::size_t At = 0; At < Bytes.size() && !Compiler.Ended(); At += Piece) {
     Compiler.Feed(std::string_view(Bytes).substr(At, Piece));
@@ -46,7 +46,7 @@ std::vector<EventSlot> TenSlots() {
 
 const std::string MissingLevel = "Missing errorlevel speficification in one of your events.";
 
-TEST(EventReaderTest, CutsLinesPassesOverCommentsAndTakesAtMostTenEvents) {
+TEST(EventCompilerTest, CutsLinesPassesOverCommentsAndTakesAtMostTenEvents) {
   struct Case {
     std::string Name;
     std::string Bytes;
@@ -102,10 +102,27 @@ TEST(EventReaderTest, CutsLinesPassesOverCommentsAndTakesAtMostTenEvents) {
     // the edge of a block somewhere.
     for (const std::size_t Piece : {C.Bytes.size() + 1, std::size_t{1}, std::size_t{7}}) {
       SCOPED_TRACE(Piece);
-      const Outcome Result = ReadBytes(C.Bytes, Piece);
+      const Outcome Result = Compile(C.Bytes, Piece);
       EXPECT_EQ(Result.Events, C.Events);
       EXPECT_EQ(Result.Message, C.Message);
     }
+#if !defined(_WIN32)
+    // tarquel's own routine, over a real file: the same table, or the same
+    // message through FatalError.
+    TempDir Dir;
+    WriteFile(Dir / "day.cfg", C.Bytes);
+    SystemFile Input(::open((Dir / "day.cfg").c_str(), O_RDONLY));
+    ASSERT_TRUE(Input.IsOpen());
+    if (C.Message.empty()) {
+      CompiledEvents Read;
+      EXPECT_EQ(Captured([&] { Read = ReadEventFile(Input, "day.cfg"); }), Reading);
+      EXPECT_EQ(std::vector<EventSlot>(Read.Table.begin(), Read.Table.begin() + Read.Events), C.Events);
+    } else {
+      const Stopped Stop = StopOf([&] { (void)ReadEventFile(Input, "day.cfg"); });
+      EXPECT_EQ(Stop.Status, 255);
+      EXPECT_EQ(Stop.Console, Reading + ErrorBlock(C.Message));
+    }
+#endif
   }
 }
 
@@ -149,7 +166,7 @@ std::vector<Seen> Observe(const std::string& Bytes, std::size_t Piece) {
   return Observer.Lines;
 }
 
-TEST(EventReaderTest, TellsAnObserverOfEveryLineWithItsNumberPlaceLengthEndAndKind) {
+TEST(LineCutterTest, TellsAnObserverOfEveryLineWithItsNumberPlaceLengthEndAndKind) {
   using enum LineEnd;
   using enum LineKind;
   struct Case {
@@ -160,7 +177,7 @@ TEST(EventReaderTest, TellsAnObserverOfEveryLineWithItsNumberPlaceLengthEndAndKi
   const std::string Long = "7:30 1 " + std::string(300, 'r');
   std::vector<Seen> Eleven;
   std::string ElevenBytes;
-  for (std::uint64_t I = 0; I < 10; ++I) {
+  for (std::size_t I = 0; I < 10; ++I) {
     const std::string Line = "0:0" + std::to_string(I) + " 1";
     Eleven.push_back({I + 1, I * 8, 6, Line, CarriageReturn, Event, I + 1});
     ElevenBytes += Line + "\r\n";
@@ -210,23 +227,19 @@ TEST(EventReaderTest, ReadsAFileLargerThanOneBlockAndClosesIt) {
   WriteFile(Dir / "big.cfg", Text + "2:00 8");
   SystemFile Input(::open((Dir / "big.cfg").c_str(), O_RDONLY));
   ASSERT_TRUE(Input.IsOpen());
-  TempDir Console;
-  SystemFile Out(::open((Console / "out").c_str(), O_WRONLY | O_CREAT, 0600));
-  EventTable Table;
-  ClearEventTable(Table);
-  EXPECT_EQ(ReadEventFile(Out.Get(), Input, "big.cfg", Table), 10U);
+  CompiledEvents Read;
+  EXPECT_EQ(Captured([&] { Read = ReadEventFile(Input, "big.cfg"); }), "Reading your event file....\n");
+  EXPECT_EQ(Read.Events, 10U);
   EXPECT_FALSE(Input.IsOpen());
-  for (std::uint8_t I = 0; I < 9; ++I) EXPECT_EQ(Table[I], At(static_cast<std::uint16_t>(60 + I), 7));
-  EXPECT_EQ(Table[9], At(120, 8));
-  EXPECT_EQ(ReadFile(Console / "out"), "Reading your event file....\n");
+  for (std::uint8_t I = 0; I < 9; ++I) EXPECT_EQ(Read.Table[I], At(static_cast<std::uint16_t>(60 + I), 7));
+  EXPECT_EQ(Read.Table[9], At(120, 8));
 }
 
 TEST(EventReaderTest, AReadFailureIsARuntimeErrorNamingTheFile) {
   TempDir Dir;
   SystemFile Input(::open(Dir.Path().c_str(), O_RDONLY | O_DIRECTORY));  // read(2) gives EISDIR
-  SystemFile Out(::open("/dev/null", O_WRONLY));
-  EventTable Table;
-  const RuntimeStop Stop = RuntimeStopOf([&] { (void)ReadEventFile(Out.Get(), Input, "dir.cfg", Table); });
+  SystemFile Console(::open("/dev/null", O_WRONLY));
+  const RuntimeStop Stop = RuntimeStopOf([&] { (void)ReadEventFile(Input, "dir.cfg"); }, Console.Get());
   EXPECT_EQ(Stop.ErrorNumber, EISDIR);
   EXPECT_EQ(Stop.Line, "Runtime error 021 at reading event file 'dir.cfg' (Is a directory).\n");
 }

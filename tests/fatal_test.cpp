@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #endif
 
+#include <cerrno>
 #include <string>
 
 #include "system/file.h"
@@ -14,16 +15,14 @@
 namespace {
 
 // The usage text after the error line, with the console's own line ends.
-const std::string UsageBlock = Nl + "Usage: kivo [ -eEvent_fname_prefix ]" + Nl + Nl +
-                               "      -e ,Specifies which event file to use. filename suffix is always '.cfg'" + Nl +
-                               "          Default to -cQarl" + Nl + Nl;
+const std::string UsageBlock =
+    Nl + KeptText("Usage1") + Nl + Nl + KeptText("Usage2") + Nl + KeptText("Usage3") + Nl + Nl;
 
 TEST(FatalTest, WritesTheBannerAndTheErrorBlockExactly) {
-  EXPECT_EQ(Captured([](NativeHandle Fd) { ShowBanner(Fd); }),
-            Nl + "Tarquel v1.10 - External Event Compiler for Kivo" + Nl + Nl);
+  EXPECT_EQ(Captured([] { ShowBanner(); }), Nl + KeptText("Banner") + Nl + Nl);
   const Stopped Stop = StopOf([] { FatalError("Unknow option '-X'"); });
   EXPECT_EQ(Stop.Status, 255);
-  EXPECT_EQ(Stop.Console, "Error: Unknow option '-X'" + Nl + UsageBlock);
+  EXPECT_EQ(Stop.Console, KeptText("ErrorPrefix") + KeptText("UnknownOption") + "-X'" + Nl + UsageBlock);
   EXPECT_EQ(Stop.Errors, "");
   // The error line holds "Error: " and the whole 255-byte message.
   const std::string Message(255, 'm');
@@ -64,9 +63,10 @@ TEST(FatalTest, WritesTheRuntimeErrorLineWithTheNumberAndTheSystemsReason) {
     // A number past three digits is written whole, never cut.
     {1234, "writing to console", "", "Runtime error 1234 at writing to console (Unknown error 1234)."},
     // The longest place still gives one whole line.
-    {36, "renaming temporary file to schedule file", std::string(255, 'n'),
-     "Runtime error 036 at renaming temporary file to schedule file '" + std::string(255, 'n') +
-         "' (File name too long)."},
+    // (Its number is the architecture's: 36 on most, 78 on MIPS.)
+    {ENAMETOOLONG, "renaming temporary file to schedule file", std::string(255, 'n'),
+     "Runtime error 0" + std::to_string(ENAMETOOLONG) + " at renaming temporary file to schedule file '" +
+         std::string(255, 'n') + "' (File name too long)."},
 #endif
     // Control bytes in a name are made visible: the report stays one line.
     {101, "reading event file", "a\nb\tc\x1B.cfg",
@@ -95,10 +95,11 @@ TEST(FatalTest, WritesTheRuntimeErrorLineWithTheNumberAndTheSystemsReason) {
 TEST(FatalTest, AConsoleThatFailsStopsTheRun) {
   SystemFile Full(::open("/dev/full", O_WRONLY));
   ASSERT_TRUE(Full.IsOpen());
-  const RuntimeStop Stop = RuntimeStopOf([&] { WriteConsoleLine(Full.Get(), "x"); });
+  const RuntimeStop Stop = RuntimeStopOf([] { WriteConsoleLine("x"); }, Full.Get());
   EXPECT_EQ(Stop.ErrorNumber, ENOSPC);
   EXPECT_EQ(Stop.Line, "Runtime error 028 at writing to console (No space left on device).\n");
-  const RuntimeStop Closed = RuntimeStopOf([] { WriteConsoleLine(-1, "x"); });
+  // A descriptor far above any the test has open.
+  const RuntimeStop Closed = RuntimeStopOf([] { WriteConsoleLine("x"); }, 900);
   EXPECT_EQ(Closed.ErrorNumber, EBADF);
 }
 

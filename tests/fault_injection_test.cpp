@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -60,6 +61,7 @@ class FaultInjectionTest : public testing::Test {
 
   void SetUp() override {
     if (UnderFakeroot()) GTEST_SKIP() << "under fakeroot, whose library changes the program's system calls";
+    if (UnderEmulator()) GTEST_SKIP() << "under qemu-user, where strace would trace the emulator's calls";
     TempDir Dir;
     const Result Probe = RunTarquelIn(Dir, {}, {.Wrapper = Strace({"-o", "/dev/null"})});
     // 255: the program ran under strace and found no event file.
@@ -174,6 +176,12 @@ TEST_F(FaultInjectionTest, EveryFailedCallIsReportedAndLeavesOneWholeSchedule) {
     std::string Err;
     bool New;  // the new schedule stands, rather than the old one
   };
+  const std::vector<Call> Unnamed = TraceOfAGoodRun();
+  // The C library's fstat and fstatat: newfstatat on 64-bit machines,
+  // statx where the old calls have 32-bit times (i386).
+  const std::string Stat =
+      std::any_of(Unnamed.begin(), Unnamed.end(), [](const Call& C) { return C.Name == "newfstatat"; }) ? "newfstatat"
+                                                                                                        : "statx";
   const std::string Cfg = "\"qarl.cfg\"";
   const std::string Temp = ".tarquel-";
   const std::string Renamed = "renameat(";
@@ -199,7 +207,7 @@ TEST_F(FaultInjectionTest, EveryFailedCallIsReportedAndLeavesOneWholeSchedule) {
        "",
        false},
       {"event file status",
-       {"newfstatat", "newfstatat(3, \"\"", Cfg},
+       {Stat, Stat + "(3, \"\"", Cfg},
        "error=EIO",
        255,
        Banner + ErrorBlock("Trouble opening event file 'qarl.cfg'"),
@@ -236,7 +244,7 @@ TEST_F(FaultInjectionTest, EveryFailedCallIsReportedAndLeavesOneWholeSchedule) {
        Report("013", "checking schedule file", "Permission denied"),
        false},
       {"schedule check",
-       {"newfstatat", "\"qarl.scd\""},
+       {Stat, "\"qarl.scd\""},
        "error=EACCES",
        13,
        ToSchedule,
@@ -298,7 +306,7 @@ TEST_F(FaultInjectionTest, EveryFailedCallIsReportedAndLeavesOneWholeSchedule) {
          Report("038", Creating, "Function not implemented"),
          false},
         {"temporary status",
-         {"newfstatat", "newfstatat(4, \"\"", TempOpen},
+         {Stat, Stat + "(4, \"\"", TempOpen},
          "error=EIO",
          5,
          ToSchedule,
@@ -392,7 +400,6 @@ TEST_F(FaultInjectionTest, EveryFailedCallIsReportedAndLeavesOneWholeSchedule) {
     };
   };
 
-  const std::vector<Call> Unnamed = TraceOfAGoodRun();
   const std::vector<std::string> Fallback = RefuseUnnamedFiles(Unnamed);
   ASSERT_FALSE(Fallback.empty()) << "no O_TMPFILE open in the trace";
   std::vector<Case> UnnamedRows = Common;
@@ -604,7 +611,7 @@ pid_t Start(const TempDir& Dir) {
   const pid_t Child = ::fork();
   if (Child == 0) {
     if (::chdir(Dir.Path().c_str()) != 0 || !std::freopen("/dev/null", "w", stdout)) _exit(120);
-    ::execl(TARQUEL_BINARY, TARQUEL_BINARY, static_cast<char*>(nullptr));
+    ExecProgram(TARQUEL_BINARY);
     _exit(122);
   }
   return Child;
@@ -627,7 +634,7 @@ TEST(CrashTest, KillsAtRandomMomentsNeverLeaveAPartialSchedule) {
   ASSERT_EQ(ReadFile(Dir / "qarl.scd"), NewSchedule);
 
   std::mt19937 Random(20261222);
-  std::uniform_int_distribution<long> Delay(0, Span.count() * 5 / 4);
+  std::uniform_int_distribution<std::chrono::microseconds::rep> Delay(0, Span.count() * 5 / 4);
   int Old = 0;
   int New = 0;
   for (int Run = 0; Run < 300; ++Run) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "schedule/replace_report.h"
 #include "tests/test_support.h"
 
 #if !defined(_WIN32)
@@ -211,15 +212,70 @@ TEST(PlantedLinkTest, TheRunStopsAtCheckingTheScheduleFile) {
 
 TEST(PlantedLinkTest, AUsersOwnLinkIsFollowedInAFolderOfHisOwn) {
   REQUIRE_OTHER_USERS();
-  TempDir Dir;
-  PrepareShared(Dir);
-  WriteFile(Dir / "own", OldSchedule());
-  ASSERT_EQ(::chown((Dir / "own").c_str(), ThirdUser, ThirdUser), 0);
-  std::filesystem::create_symlink("own", Dir / "qarl.scd");
-  ASSERT_EQ(::lchown((Dir / "qarl.scd").c_str(), ThirdUser, ThirdUser), 0);
-  const Result R = RunTarquelIn(Dir, {}, {.RunAsUser = ThirdUser, .RunAsGroup = ThirdUser});
-  EXPECT_EQ(R.Status, 0) << R.Err;
-  EXPECT_EQ(ReadFile(Dir / "own"), NewText);
+  for (const int User : {ThirdUser, WideUser}) {
+    SCOPED_TRACE(User);
+    TempDir Dir;
+    PrepareShared(Dir);
+    WriteFile(Dir / "own", OldSchedule());
+    ASSERT_EQ(::chown((Dir / "own").c_str(), static_cast<uid_t>(User), static_cast<gid_t>(User)), 0);
+    std::filesystem::create_symlink("own", Dir / "qarl.scd");
+    ASSERT_EQ(::lchown((Dir / "qarl.scd").c_str(), static_cast<uid_t>(User), static_cast<gid_t>(User)), 0);
+    const Result R = RunTarquelIn(Dir, {}, {.RunAsUser = User, .RunAsGroup = User});
+    EXPECT_EQ(R.Status, 0) << R.Err;
+    EXPECT_EQ(ReadFile(Dir / "own"), NewText);
+  }
+}
+
+TEST(PlantedLinkTest, ALinkWithASecondNameIsFollowedOnlyWhereNobodyElseCouldHaveNamedIt) {
+  REQUIRE_OTHER_USERS();
+  struct Case {
+    std::string Label;
+    int FolderOwner;
+    mode_t FolderMode;
+    int LinkOwner;
+    int Runner;  // -1: root
+    bool Followed;
+  };
+  const Case Cases[] = {
+      {"root's link in another user's folder, root runs", ThirdUser, 0755, 0, -1, false},
+      {"root's link in a folder like /tmp, root runs", 0, 01777, 0, -1, false},
+      {"root's link in the user's folder, the user runs", ThirdUser, 0755, 0, ThirdUser, false},
+      {"the user's own link in the user's folder", ThirdUser, 0755, ThirdUser, ThirdUser, true},
+      {"root's own link in root's folder, root runs", 0, 0755, 0, -1, true},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Label);
+    TempDir Dir;
+    ASSERT_EQ(::chmod(Dir.Path().c_str(), 0755), 0);
+    const std::string Folder = Dir / "folder";
+    std::filesystem::create_directory(Folder);
+    WriteFile(Folder + "/qarl.cfg", "7:30 12\r\n");
+    WriteFile(Folder + "/victim", OldSchedule());
+    for (const std::string& Name : {Folder, Folder + "/qarl.cfg", Folder + "/victim"}) {
+      ASSERT_EQ(::chown(Name.c_str(), static_cast<uid_t>(C.FolderOwner), static_cast<gid_t>(C.FolderOwner)), 0);
+    }
+    ASSERT_EQ(::chmod(Folder.c_str(), C.FolderMode), 0);
+    // The link is made elsewhere and then given the schedule's name as its
+    // second, as root may whatever fs.protected_hardlinks says.
+    std::filesystem::create_symlink("victim", Dir / "first");
+    ASSERT_EQ(::lchown((Dir / "first").c_str(), static_cast<uid_t>(C.LinkOwner), static_cast<gid_t>(C.LinkOwner)), 0);
+    ASSERT_EQ(::linkat(AT_FDCWD, (Dir / "first").c_str(), AT_FDCWD, (Folder + "/qarl.scd").c_str(), 0), 0);
+    Options With{.Within = "folder"};
+    if (C.Runner >= 0) {
+      With.RunAsUser = C.Runner;
+      With.RunAsGroup = C.Runner;
+    }
+    const Result R = RunTarquelIn(Dir, {}, With);
+    if (C.Followed) {
+      EXPECT_EQ(R.Status, 0) << R.Err;
+      EXPECT_EQ(ReadFile(Folder + "/victim"), NewText);
+    } else {
+      EXPECT_EQ(R.Status, EACCES);
+      EXPECT_EQ(R.Err, "Runtime error 013 at checking schedule file 'qarl.scd' (Permission denied).\n");
+      EXPECT_EQ(ReadFile(Folder + "/victim"), OldSchedule());
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(Folder + "/qarl.scd"));
+  }
 }
 
 /// Runs the program Runs times in Dir, Together at a time, and returns how
@@ -251,7 +307,7 @@ std::pair<int, std::string> RunTogether(const TempDir& Dir, int Runs, int Togeth
       if (Err < 0 || Null < 0 || ::dup2(Err, 2) < 0 || ::dup2(Null, 1) < 0 || ::chdir(Dir.Path().c_str()) != 0) {
         _exit(120);
       }
-      ::execl(TARQUEL_BINARY, TARQUEL_BINARY, static_cast<char*>(nullptr));
+      ExecProgram(TARQUEL_BINARY);
       _exit(122);
     }
     Running.emplace_back(Child, Log);

@@ -120,8 +120,9 @@ TEST(ShowTest, ReadsAFileThatStatesASizeOfZero) {
   ASSERT_EQ(Status.st_size, 0);
   EXPECT_EQ(Show({"/proc/sys/kernel/ostype"}).Err,
             "tarquel-show: '/proc/sys/kernel/ostype' is 6 bytes long; a schedule file is exactly 40\n");
-  EXPECT_EQ(Show({"/proc/self/stat"}).Err,
-            "tarquel-show: '/proc/self/stat' is more than 40 bytes long; a schedule file is exactly 40\n");
+  // (Not /proc/self/stat: qemu-user makes that a file of its own, with a size.)
+  EXPECT_EQ(Show({"/proc/version"}).Err,
+            "tarquel-show: '/proc/version' is more than 40 bytes long; a schedule file is exactly 40\n");
 }
 
 TEST(ShowTest, ControlBytesInNamesAndArgumentsAreShownEscaped) {
@@ -178,7 +179,7 @@ TEST(ShowTest, HandlesItsOptionsAsUsersExpect) {
   EXPECT_EQ(Help.Status, 0);
   EXPECT_TRUE(Help.Out.starts_with("Usage: tarquel-show [--events | --sorted] FILE\n"));
   EXPECT_EQ(Show({"-h"}).Out, Help.Out);
-  EXPECT_EQ(Show({"--version"}).Out, "tarquel-show 1.10.0\n");
+  EXPECT_EQ(Show({"--version"}).Out, "tarquel-show " TARQUEL_VERSION "\n");
   struct Case {
     std::vector<std::string> Arguments;
     std::string Error;
@@ -220,6 +221,27 @@ TEST(ShowTest, AFailedWriteOfTheHelpOrVersionIsReported) {
     EXPECT_EQ(R.Status, 1);
     const std::string What = Option == "--version" ? "the version" : "the help";
     EXPECT_EQ(R.Err, "tarquel-show: cannot write " + What + ": No space left on device\n");
+  }
+}
+
+TEST(HelperProgramsTest, AHelpOrVersionThatCannotBeWrittenIsReportedWithTheReason) {
+  // Both helpers say why, each with the status its manual gives for output
+  // it cannot write.
+  struct Case {
+    std::string Program;
+    std::string Name;
+    int Status;
+  };
+  const Case Cases[] = {{TARQUEL_SHOW_BINARY, "tarquel-show", 1}, {TARQUEL_CHECK_BINARY, "tarquel-check", 2}};
+  TempDir Dir;
+  for (const Case& C : Cases) {
+    for (const std::string Option : {"--help", "--version"}) {
+      SCOPED_TRACE(C.Name + " " + Option);
+      const Result R = RunTarquelIn(Dir, {Option}, {.Program = C.Program, .StdoutPath = "/dev/full"});
+      EXPECT_EQ(R.Status, C.Status);
+      const std::string What = Option == "--version" ? "the version" : "the help";
+      EXPECT_EQ(R.Err, C.Name + ": cannot write " + What + ": No space left on device\n");
+    }
   }
 }
 

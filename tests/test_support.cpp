@@ -21,7 +21,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
+
+#if !defined(_WIN32)
+#include "system/posix/kernel.h"
+#endif
 
 namespace {
 
@@ -41,20 +46,11 @@ std::string Utf8Of(const std::filesystem::path& Path) {
 
 namespace {
 
-/// The kernel's struct sigaction, as rt_sigaction takes it (the layout of
-/// every Linux architecture but MIPS).
-struct KernelAction {
-  void (*Handler)(int) = SIG_DFL;
-  unsigned long Flags = 0;
-  void (*Restorer)() = nullptr;
-  std::uint64_t Mask = 0;
-};
-
 /// Sets the action of Signal to Handler (SIG_DFL or SIG_IGN) through the
 /// system call, which, unlike the C library, also takes the two real-time
 /// signals the library keeps for its threads. Returns false on failure.
 bool SetAction(int Signal, void (*Handler)(int)) {
-  KernelAction Action;
+  kernel::SignalAction Action;
   Action.Handler = Handler;
   return ::syscall(SYS_rt_sigaction, Signal, &Action, nullptr, sizeof Action.Mask) == 0;
 }
@@ -199,7 +195,7 @@ std::string OldSchedule() {
 }
 
 #if defined(_WIN32)
-Stopped StopOf(const std::function<void()>& F) {
+Stopped StopOf(const std::function<void()>& F, NativeHandle Console) {
   // The parent names the files after its process and hands the name down to
   // the child, which inherits its environment.
   std::array<char, 512> Name{};
@@ -210,10 +206,10 @@ Stopped StopOf(const std::function<void()>& F) {
     Own.copy(Name.data(), Name.size() - 1);
   }
   const std::string Base = Name.data();
-  const auto Child = [&F, &Base] {
-    const SystemFile Console = CreateCaptureFile(Base + ".console");
+  const auto Child = [&F, &Base, Console] {
+    const SystemFile Captured = CreateCaptureFile(Base + ".console");
     const SystemFile Errors = CreateCaptureFile(Base + ".errors");
-    DirectStops(Console.Get(), Errors.Get());
+    DirectConsole(Console == NoHandle ? Captured.Get() : Console, Errors.Get());
     F();
     ::ExitProcess(NoStop);
   };
@@ -230,13 +226,13 @@ Stopped StopOf(const std::function<void()>& F) {
   return Result;
 }
 #else
-Stopped StopOf(const std::function<void()>& F) {
+Stopped StopOf(const std::function<void()>& F, NativeHandle Console) {
   TempDir Dir;
   const pid_t Child = ::fork();
   if (Child == 0) {
-    const SystemFile Console = CreateCaptureFile(Dir / "console");
+    const SystemFile Captured = CreateCaptureFile(Dir / "console");
     const SystemFile Errors = CreateCaptureFile(Dir / "errors");
-    DirectStops(Console.Get(), Errors.Get());
+    DirectConsole(Console == NoHandle ? Captured.Get() : Console, Errors.Get());
     F();
     ::_exit(NoStop);
   }
@@ -266,8 +262,8 @@ std::string FatalMessageOf(const std::function<void()>& F) {
   return Stop.Console.substr(Start.size(), End - Start.size());
 }
 
-RuntimeStop RuntimeStopOf(const std::function<void()>& F) {
-  const Stopped Stop = StopOf(F);
+RuntimeStop RuntimeStopOf(const std::function<void()>& F, NativeHandle Console) {
+  const Stopped Stop = StopOf(F, Console);
   if (!Stop.Errors.starts_with("Runtime error ") || !Stop.Console.empty()) {
     ADD_FAILURE() << "no runtime error: status " << Stop.Status << ", errors '" << Stop.Errors << "'";
   }
@@ -383,13 +379,36 @@ std::string Drain(int Fd) {
 
 }  // namespace
 
-Result RunTarquelIn(const TempDir& Dir, const std::vector<std::string>& Arguments, const Options& With) {
-  std::vector<std::string> Words = With.Wrapper;
-  Words.push_back(With.Program);
-  Words.insert(Words.end(), Arguments.begin(), Arguments.end());
+namespace {
+
+/// The emulator's words, then Program.
+std::vector<std::string> CommandOf(const std::string& Program) {
+  std::vector<std::string> Words;
+  std::istringstream Emulator(TARQUEL_EMULATOR);
+  for (std::string Word; Emulator >> Word;) Words.push_back(Word);
+  Words.push_back(Program);
+  return Words;
+}
+
+/// execvp with Words as the arguments.
+void Exec(std::vector<std::string> Words) {
   std::vector<char*> Argv;
   for (std::string& Word : Words) Argv.push_back(Word.data());
   Argv.push_back(nullptr);
+  ::execvp(Argv[0], Argv.data());
+}
+
+}  // namespace
+
+bool UnderEmulator() { return CommandOf("").size() > 1; }
+
+void ExecProgram(const std::string& Program) { Exec(CommandOf(Program)); }
+
+Result RunTarquelIn(const TempDir& Dir, const std::vector<std::string>& Arguments, const Options& With) {
+  std::vector<std::string> Words = With.Wrapper;
+  const std::vector<std::string> Command = CommandOf(With.Program);
+  Words.insert(Words.end(), Command.begin(), Command.end());
+  Words.insert(Words.end(), Arguments.begin(), Arguments.end());
 
   int Out[2];
   int Err[2];
@@ -442,7 +461,7 @@ Result RunTarquelIn(const TempDir& Dir, const std::vector<std::string>& Argument
         _exit(121);
       }
     }
-    ::execvp(Argv[0], Argv.data());
+    Exec(Words);
     _exit(122);
   }
   ::close(Out[1]);
@@ -461,10 +480,31 @@ Result RunTarquelIn(const TempDir& Dir, const std::vector<std::string>& Argument
 
 #endif
 
-const std::string Banner = Nl + "Tarquel v1.10 - External Event Compiler for Kivo" + Nl + Nl;
-const std::string Reading = "Reading your event file...." + Nl;
-const std::string Converting = "Converting to Kivo readable form....." + Nl;
-const std::string Complete = Banner + Reading + Converting + "Done!" + Nl + Nl;
+const std::string& KeptText(const std::string& Name) {
+  static const std::map<std::string, std::string> Texts = [] {
+    std::map<std::string, std::string> Read;
+    std::ifstream Table(TARQUEL_KEPT_TEXTS, std::ios::binary);
+    std::string Line;
+    while (std::getline(Table, Line)) {
+      const std::size_t Open = Line.find(" \"");
+      if (Line.empty() || Line[0] == '#' || Open == std::string::npos || !Line.ends_with('"')) continue;
+      Read[Line.substr(0, Open)] = Line.substr(Open + 2, Line.size() - Open - 3);
+    }
+    return Read;
+  }();
+  const auto Found = Texts.find(Name);
+  if (Found == Texts.end()) {
+    ADD_FAILURE() << "no text " << Name << " in " << TARQUEL_KEPT_TEXTS;
+    static const std::string None;
+    return None;
+  }
+  return Found->second;
+}
+
+const std::string Banner = Nl + KeptText("Banner") + Nl + Nl;
+const std::string Reading = KeptText("Reading") + Nl;
+const std::string Converting = KeptText("Converting") + Nl;
+const std::string Complete = Banner + Reading + Converting + KeptText("Done") + Nl + Nl;
 
 std::string TenEvents(const std::string& End) {
   std::string Text;
@@ -473,9 +513,8 @@ std::string TenEvents(const std::string& End) {
 }
 
 std::string ErrorBlock(const std::string& Message) {
-  return "Error: " + Message + Nl + Nl + "Usage: kivo [ -eEvent_fname_prefix ]" + Nl + Nl +
-         "      -e ,Specifies which event file to use. filename suffix is always '.cfg'" + Nl +
-         "          Default to -cQarl" + Nl + Nl;
+  return KeptText("ErrorPrefix") + Message + Nl + Nl + KeptText("Usage1") + Nl + Nl + KeptText("Usage2") + Nl +
+         KeptText("Usage3") + Nl + Nl;
 }
 
 std::string Slot(std::uint16_t Minutes, std::uint8_t Level) {

@@ -58,14 +58,17 @@ SystemFile CreateCaptureFile(const std::string& Path);
 
 std::string ReadFile(const std::string& Path);
 
-/// Runs Write with a console that is a real file, closed before it is read,
-/// and returns what the file holds.
+/// Runs Write with the run's console (see DirectConsole) a real file, closed
+/// before it is read, and returns what the file holds; the console is the
+/// standard output again afterwards.
 template <typename F>
 std::string Captured(F Write) {
   TempDir Dir;
   {
     SystemFile Console = CreateCaptureFile(Dir / "console");
-    Write(Console.Get());
+    DirectConsole(Console.Get(), NoHandle);
+    Write();
+    DirectConsole(NoHandle, NoHandle);
   }
   return ReadFile(Dir / "console");
 }
@@ -87,7 +90,9 @@ struct Stopped {
   std::string Errors;
 };
 inline constexpr int NoStop = 250;
-Stopped StopOf(const std::function<void()>& F);
+/// Console, when given, is the console of the run in place of the file
+/// (Stopped.Console is empty then).
+Stopped StopOf(const std::function<void()>& F, NativeHandle Console = NoHandle);
 
 /// Runs F as StopOf does and returns the message of the FatalError it ends
 /// with; fails the test when it ends otherwise.
@@ -99,7 +104,7 @@ struct RuntimeStop {
   int ErrorNumber = -1;
   std::string Line;
 };
-RuntimeStop RuntimeStopOf(const std::function<void()>& F);
+RuntimeStop RuntimeStopOf(const std::function<void()>& F, NativeHandle Console = NoHandle);
 
 /// How a run of the built program ended and what it wrote.
 struct Result {
@@ -181,8 +186,21 @@ std::string TemporaryNameFor(const TemporaryBits& Bits);
 inline constexpr int OtherUser = 64101;
 inline constexpr int OtherGroup = 64101;
 inline constexpr int ThirdUser = 64102;
+/// A user and group id above the 16 bits of the first owner calls, which
+/// i386 and armhf still have under the plain names.
+inline constexpr int WideUser = 100001;
 
-/// Runs the built program (With.Program, behind With.Wrapper) in Dir, with its standard
+#if !defined(_WIN32)
+/// True when the built programs run under an emulator (qemu-user in a cross
+/// build), which a tracer such as strace would trace in their place.
+bool UnderEmulator();
+
+/// Replaces the calling (child) process with a run of the built Program,
+/// under the emulator where there is one; returns only when that fails.
+void ExecProgram(const std::string& Program);
+#endif
+
+/// Runs the built program (With.Program, behind With.Wrapper and the emulator) in Dir, with its standard
 /// output and error on pipes, and waits for it.
 Result RunTarquelIn(const TempDir& Dir, const std::vector<std::string>& Arguments, const Options& With = {});
 
@@ -214,6 +232,10 @@ inline const std::string Nl = "\n";
 /// line end made "\n"; on Windows the test fails where a line does not end
 /// in CR LF, the console's own line end.
 std::string FromConsole(const std::string& Text);
+
+/// The text called Name in tests/kept_texts.txt, the texts tarquel keeps
+/// byte for byte.
+const std::string& KeptText(const std::string& Name);
 
 /// The console text of a run: the banner, the progress lines, the whole
 /// transcript of a complete run, and the error block around a message.

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <sddl.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <filesystem>
@@ -101,9 +102,9 @@ TEST(WindowsEndToEndTest, ConsoleLinesEndInCarriageReturnLineFeed) {
   Folder F;
   const Result R = RunTarquelIn(F.Dir, {});
   EXPECT_EQ(R.Status, 0);
-  EXPECT_EQ(R.Out,
-            "\r\nTarquel v1.10 - External Event Compiler for Kivo\r\n\r\nReading your event file....\r\n"
-            "Converting to Kivo readable form.....\r\nDone!\r\n\r\n");
+  // Complete is the transcript with the console's own line end, CR LF here.
+  EXPECT_EQ(Nl, "\r\n");
+  EXPECT_EQ(R.Out, Complete);
   EXPECT_EQ(R.Err, "");
   EXPECT_EQ(ReadFile(F.Dir / "qarl.scd"), Schedule({Slot(450, 12)}));
   EXPECT_EQ(F.Dir.Names(), (std::vector<std::string>{"qarl.cfg", "qarl.scd"}));
@@ -258,26 +259,99 @@ TEST(WindowsEndToEndTest, AReaderPollingTheScheduleAlwaysFindsItWhileItIsReplace
   EXPECT_EQ(F.Dir.Names(), (std::vector<std::string>{"qarl.cfg", "qarl.scd"}));
 }
 
-TEST(WindowsEndToEndTest, TwentySimultaneousRunsAllSucceedAndLeaveOnlyTheSchedule) {
-  Folder F;
-  constexpr int Runs = 20;
-  std::vector<Result> Results(Runs);
+/// Starts Runs runs of the compiler in Dir at once and gives their results.
+std::vector<Result> RunAtOnce(const TempDir& Dir, int Runs) {
+  std::vector<Result> Results(static_cast<std::size_t>(Runs));
   std::atomic<bool> Go = false;
   std::vector<std::thread> Threads;
-  for (int Run = 0; Run < Runs; ++Run) {
-    Threads.emplace_back([&, Run] {
+  for (Result& Into : Results) {
+    Threads.emplace_back([&] {
       while (!Go) std::this_thread::yield();
-      Results[static_cast<std::size_t>(Run)] = RunTarquelIn(F.Dir, {});
+      Into = RunTarquelIn(Dir, {});
     });
   }
   Go = true;
   for (std::thread& Thread : Threads) Thread.join();
-  for (const Result& R : Results) {
+  return Results;
+}
+
+TEST(WindowsEndToEndTest, TwentySimultaneousRunsAllSucceedAndLeaveOnlyTheSchedule) {
+  Folder F;
+  for (const Result& R : RunAtOnce(F.Dir, 20)) {
     EXPECT_EQ(R.Status, 0);
     EXPECT_EQ(R.Err, "");
   }
   EXPECT_EQ(ReadFile(F.Dir / "qarl.scd"), Schedule({Slot(450, 12)}));
   EXPECT_EQ(F.Dir.Names(), (std::vector<std::string>{"qarl.cfg", "qarl.scd"}));
+}
+
+// Readers that open the schedule, read it and close it again as fast as
+// they can, as a host program that polls it would, while 50 runs replace it
+// at once: every run succeeds, and every open finds the whole file. Under
+// Wine a rename onto a file that any handle holds open answers access
+// denied, and the runs wait such a handle out whatever its sharing. A run
+// holds no handle on the schedule that a reader's open clashes with but the
+// rename's own, which must have delete access: a reader that does not share
+// delete can meet it at the instant of the swap, as a sharing violation.
+TEST(WindowsEndToEndTest, FiftyRunsBesideAPollingReaderAllSucceedAndItAlwaysFindsTheWholeSchedule) {
+  struct Case {
+    const char* Name;
+    DWORD Sharing;
+    bool MayMeetTheSwap;
+  };
+  const Case Cases[] = {
+      {"sharing delete", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false},
+      {"not sharing delete", FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Folder F;
+    const std::wstring ScheduleName = WideOf(F.Dir / "qarl.scd");
+    std::atomic<bool> Stop = false;
+    std::atomic<long> Opens = 0;
+    long FailedOpens = 0;
+    long SwapsMet = 0;
+    long ShortReads = 0;
+    DWORD LastOpenError = 0;
+    std::thread Reader([&] {
+      while (!Stop) {
+        const HANDLE File = ::CreateFileW(ScheduleName.c_str(), GENERIC_READ, C.Sharing, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        ++Opens;
+        if (File == INVALID_HANDLE_VALUE) {
+          LastOpenError = ::GetLastError();
+          ++(C.MayMeetTheSwap && LastOpenError == ERROR_SHARING_VIOLATION ? SwapsMet : FailedOpens);
+          continue;
+        }
+        std::array<char, 64> Room{};
+        DWORD Got = 0;
+        if (::ReadFile(File, Room.data(), static_cast<DWORD>(Room.size()), &Got, nullptr) == 0 || Got != 40) {
+          ++ShortReads;
+        }
+        ::CloseHandle(File);
+      }
+    });
+    while (Opens == 0) std::this_thread::yield();
+    constexpr int Runs = 50;
+    const std::vector<Result> Results = RunAtOnce(F.Dir, Runs);
+    Stop = true;
+    Reader.join();
+    int FailedRuns = 0;
+    std::string FirstError;
+    for (const Result& R : Results) {
+      if (R.Status == 0 && R.Err.empty()) continue;
+      if (FailedRuns++ == 0) FirstError = R.Err;
+    }
+    const long Opened = Opens;
+    RecordProperty(std::string(C.Name) + " opens", static_cast<int>(Opened));
+    RecordProperty(std::string(C.Name) + " swaps met", static_cast<int>(SwapsMet));
+    EXPECT_EQ(FailedRuns, 0) << "of " << Runs << " runs; the first said " << FirstError;
+    EXPECT_EQ(FailedOpens, 0) << "of " << Opened << " opens; the last error was " << LastOpenError;
+    EXPECT_EQ(ShortReads, 0) << "of " << Opened << " opens";
+    EXPECT_GT(Opened, Runs);
+    EXPECT_EQ(ReadFile(F.Dir / "qarl.scd"), Schedule({Slot(450, 12)}));
+    EXPECT_EQ(F.Dir.Names(), (std::vector<std::string>{"qarl.cfg", "qarl.scd"}));
+  }
 }
 
 TEST(WindowsEndToEndTest, ADirectoryAtTheScheduleNameGivesACodePast255AsTheExitStatus) {
@@ -395,6 +469,35 @@ TEST(WindowsReplaceTest, RefusesADeviceNameWithOrWithoutAnExtension) {
   EXPECT_EQ(Dir.Names().size(), 4U);
 }
 
+// A \\.\ path reaches a disk file past the rules that Win32 names follow
+// (device names, trailing dots and blanks), so it is refused as the event
+// file as it is as the schedule; the \\?\ form stays a file name and is
+// taken for both.
+TEST(WindowsEndToEndTest, ADeviceNamespacePathIsNoEventFileAndAFileNamespacePathIsOne) {
+  TempDir Dir;
+  WriteFile(Dir / "q.cfg", Events);
+  std::string Folder = Dir.Path();
+  std::replace(Folder.begin(), Folder.end(), '/', '\\');
+  const std::string Device = R"(\\.\)" + Folder + R"(\q)";
+  std::string Upper = Device;
+  for (char& Ch : Upper) UpCaseChar(Ch);
+  const Result Refused = RunTarquelIn(Dir, {"-e" + Device});
+  EXPECT_EQ(Refused.Status, 255);
+  EXPECT_EQ(Refused.Out, Banner + ErrorBlock("Trouble opening event file '" + Upper + ".cfg'"));
+  EXPECT_EQ(Dir.Names(), (std::vector<std::string>{"q.cfg"}));
+  // The schedule alone, by the same path, is refused as a device is.
+  const ScheduleBytes New = NewBytes();
+  const ReplaceOutcome Outcome = ReplaceFileSafely((Device + ".scd").c_str(), New, nullptr);
+  EXPECT_EQ(Outcome.Error, ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(Outcome.Step, ReplaceStep::Refusing);  // "replacing schedule file"
+  EXPECT_EQ(Dir.Names(), (std::vector<std::string>{"q.cfg"}));
+
+  const Result Taken = RunTarquelIn(Dir, {"-e" + std::string(R"(\\?\)") + Folder + R"(\q)"});
+  EXPECT_EQ(Taken.Status, 0);
+  EXPECT_EQ(Taken.Err, "");
+  EXPECT_EQ(ReadFile(Dir / "Q.scd"), Schedule({Slot(450, 12)}));
+}
+
 TEST(WindowsReaderTest, ReadsAFileOfManyBlocksThroughReadFile) {
   TempDir Dir;
   std::string Text = ";";
@@ -403,12 +506,11 @@ TEST(WindowsReaderTest, ReadsAFileOfManyBlocksThroughReadFile) {
   WriteFile(Dir / "big.cfg", Text + "2:00 8");
   SystemFile Input;
   ASSERT_EQ(OpenForReading((Dir / "big.cfg").c_str(), Input), 0);
-  EventTable Table;
-  ClearEventTable(Table);
-  EXPECT_EQ(Captured([&](NativeHandle Console) { EXPECT_EQ(ReadEventFile(Console, Input, "big.cfg", Table), 10U); }),
-            "Reading your event file....\r\n");
+  CompiledEvents Compiled;
+  EXPECT_EQ(Captured([&] { Compiled = ReadEventFile(Input, "big.cfg"); }), "Reading your event file....\r\n");
+  EXPECT_EQ(Compiled.Events, 10U);
   EXPECT_FALSE(Input.IsOpen());
-  EXPECT_EQ(Table[9].Minutes, 120U);
+  EXPECT_EQ(Compiled.Table[9].Minutes, 120U);
 }
 
 TEST(WindowsFileTest, ErrorReasonsAreTheSystemsOneLineTexts) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "text/short_text.h"
+#include "text/visible.h"
 
 namespace {
 
@@ -88,14 +89,15 @@ TEST(ExtractWordsTest, CutsWordsWithoutOuterBlanks) {
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(std::string(C.S));
-    EXPECT_EQ(ExtractWords(C.S, C.First, C.Count).View(), C.Expected);
+    const ShortText S = C.S;
+    EXPECT_EQ(ExtractWords(S, C.First, C.Count), C.Expected);
   }
 }
 
 TEST(ExtractWordsTest, FindsAWordAtTheVeryEndOfA255ByteText) {
-  const std::string Text = std::string(253, ' ') + "ab";
-  EXPECT_EQ(ExtractWords(Text, 1, 1).View(), "ab");
-  EXPECT_EQ(ExtractWords(Text, 1, 255).View(), "ab");  // Count + 1 wraps to 0
+  const ShortText Text = std::string(253, ' ') + "ab";
+  EXPECT_EQ(ExtractWords(Text, 1, 1), "ab");
+  EXPECT_EQ(ExtractWords(Text, 1, 255), "ab");  // Count + 1 wraps to 0
 }
 
 TEST(TextToNumberTest, KeepsTheLow16BitsOfValidNumbersAndGivesZeroOtherwise) {
@@ -146,6 +148,35 @@ TEST(ParseNumberTest, ReportsValidityAndTheFull32BitValue) {
     EXPECT_EQ(ParseNumber(C.S, Value), C.Valid);
     EXPECT_EQ(Value, C.Valid ? C.Value : 12345);
   }
+}
+
+TEST(VisibleWordTest, ALoneByteFrom80To9FIsShownAndUtf8StaysAsTyped) {
+  struct Case {
+    std::string Word;
+    std::string Shown;
+  };
+  const Case Cases[] = {
+      // 9B is the 8-bit CSI of a terminal that honours 8-bit controls.
+      {"\x9B"
+       "2J",
+       "\\x9B2J"},
+      {"a\x80z\x9F", "a\\x80z\\x9F"},
+      {"\x9B\xC3\xA4", "\\x9B\xC3\xA4"},
+      // The same bytes inside a UTF-8 character are part of a letter.
+      {"\xC3\x9B", "\xC3\x9B"},
+      {"\xE2\x80\x9B", "\xE2\x80\x9B"},
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+      // A C1 control in UTF-8 is shown as before, both of its bytes.
+      {"\xC2\x9B", "\\xC2\\x9B"},
+      // Cut short, overlong or a surrogate: no character, so a byte from 80
+      // to 9F in it stands alone; A0 to FF alone are no control and stay.
+      {"\xE2\x80", "\xE2\\x80"},
+      {"\xE0\x80\x80", "\xE0\\x80\\x80"},
+      {"\xED\xA0\x80", "\xED\xA0\\x80"},
+      {"\xF4\x90\x80\x80", "\xF4\\x90\\x80\\x80"},
+      {"1\xFF\xA0", "1\xFF\xA0"},
+  };
+  for (const Case& C : Cases) EXPECT_EQ(VisibleWord(C.Word).View(), C.Shown) << C.Word;
 }
 
 }  // namespace

@@ -11,6 +11,20 @@ void PutNumber(TextWriter& Out, std::uint64_t Value, std::size_t Width, char Fil
   Out.Put({Digits.data(), Size});
 }
 
+void PutHex(TextWriter& Out, std::uint32_t Value, std::size_t Digits) {
+  constexpr std::string_view HexDigits = "0123456789ABCDEF";
+  for (std::size_t Shift = Digits * 4; Shift != 0;) {
+    Shift -= 4;
+    Out.Put(HexDigits.substr((Value >> Shift) & 0xFU, 1));
+  }
+}
+
+void PutClockTime(TextWriter& Out, std::uint64_t Hour, std::uint64_t Minute, std::size_t HourWidth) {
+  PutNumber(Out, Hour, HourWidth, '0');
+  Out.Put(":");
+  PutNumber(Out, Minute, 2, '0');
+}
+
 void PutCount(TextWriter& Out, std::uint64_t Count, std::string_view One, std::string_view Many) {
   PutNumber(Out, Count);
   Out.Put(" ");

@@ -63,6 +63,13 @@ class ShortTextWriter final : public TextWriter {
 /// front.
 void PutNumber(TextWriter& Out, std::uint64_t Value, std::size_t Width = 0, char Fill = ' ');
 
+/// Puts the low Digits (at most 8) hexadecimal digits of Value, upper case.
+void PutHex(TextWriter& Out, std::uint32_t Value, std::size_t Digits);
+
+/// Puts a time of day as the event file writes it, H:MM, or as the tables
+/// show it, HH:MM, when HourWidth is 2.
+void PutClockTime(TextWriter& Out, std::uint64_t Hour, std::uint64_t Minute, std::size_t HourWidth = 1);
+
 /// Puts "1 event" or "2 events": Count, a blank and One or Many.
 void PutCount(TextWriter& Out, std::uint64_t Count, std::string_view One, std::string_view Many);
 

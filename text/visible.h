@@ -8,10 +8,12 @@
 
 /// Which bytes PutVisible writes out as escapes.
 enum class Visibility : unsigned char {
-  /// The bytes that move a terminal: C0 controls, DEL and the UTF-8 forms of
-  /// the C1 controls (C2 80 to C2 9F). Tab, line feed and carriage return
-  /// are \t, \n and \r, every other one \xHH; printable text, UTF-8 letters
-  /// included, stays as it is. For names and words quoted in a message.
+  /// The bytes that move a terminal: C0 controls, DEL, the UTF-8 forms of
+  /// the C1 controls (C2 80 to C2 9F) and, but on DOS, where they are letters
+  /// of the code page, the bytes 80 to 9F that are no part of a UTF-8
+  /// character. Tab, line feed and carriage return are \t, \n and \r, every
+  /// other one \xHH; printable text, UTF-8 letters included, stays as it is.
+  /// For names and words quoted in a message.
   Controls,
   /// Every byte that is not printable ASCII: a tab as \t, any other as \xHH.
   /// For the checker's report, which shows exactly which bytes a line holds.

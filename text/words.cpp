@@ -14,9 +14,7 @@ int HexDigitValue(char Ch) {
 
 }  // namespace
 
-void UpCaseChar(char& Ch) {
-  if (Ch >= 'a' && Ch <= 'z') Ch = static_cast<char>(Ch - 32);
-}
+void UpCaseChar(char& Ch) { Ch = UpperAscii(Ch); }
 
 std::uint8_t WordPosition(std::uint8_t Start, std::uint8_t N, const ShortText& S) {
   const std::size_t Length = S.Length();
@@ -35,7 +33,7 @@ std::uint8_t WordPosition(std::uint8_t Start, std::uint8_t N, const ShortText& S
   return 0;
 }
 
-std::string_view WordsOf(const ShortText& S, std::uint8_t First, std::uint8_t Count) {
+std::string_view ExtractWords(const ShortText& S, std::uint8_t First, std::uint8_t Count) {
   if (S.Empty()) return {};
   const std::uint8_t F = WordPosition(1, First, S);
   if (F == 0) return {};
@@ -46,8 +44,6 @@ std::string_view WordsOf(const ShortText& S, std::uint8_t First, std::uint8_t Co
   while (S[L - 1] == Blank) --L;  // stops at F, which is no blank
   return S.View().substr(F - 1U, L - F + 1U);
 }
-
-ShortText ExtractWords(const ShortText& S, std::uint8_t First, std::uint8_t Count) { return WordsOf(S, First, Count); }
 
 NumberReading ReadNumber(std::string_view Text) {
   std::size_t P = 0;
@@ -89,8 +85,8 @@ bool ParseNumber(std::string_view Text, std::int32_t& Value) {
   return true;
 }
 
-std::int16_t TextToNumber(const ShortText& S) {
+std::int16_t TextToNumber(std::string_view S) {
   std::int32_t Value = 0;
-  if (!ParseNumber(S.View(), Value)) return 0;
+  if (!ParseNumber(S, Value)) return 0;
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(Value) & 0xFFFFU));
 }

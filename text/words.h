@@ -11,7 +11,12 @@
 // Word and number helpers. A blank is the space character (0x20) and nothing
 // else; a word is a run of non-blank bytes. Positions count from 1.
 
-/// Turns a to z into A to Z; every other byte stays as it is.
+/// The ASCII letters' other case: A to Z for a to z, and back; every other
+/// byte, those above 127 included, is its own.
+[[nodiscard]] constexpr char UpperAscii(char Ch) { return Ch >= 'a' && Ch <= 'z' ? static_cast<char>(Ch - 32) : Ch; }
+[[nodiscard]] constexpr char LowerAscii(char Ch) { return Ch >= 'A' && Ch <= 'Z' ? static_cast<char>(Ch + 32) : Ch; }
+
+/// Turns a to z into A to Z in place; every other byte stays as it is.
 void UpCaseChar(char& Ch);
 
 /// Returns the position of the first byte of the N-th word found when S is
@@ -21,11 +26,10 @@ void UpCaseChar(char& Ch);
 [[nodiscard]] std::uint8_t WordPosition(std::uint8_t Start, std::uint8_t N, const ShortText& S);
 
 /// Returns words First to First + Count - 1 of S, with the blanks between
-/// them, or an empty text when word First does not exist.
-[[nodiscard]] std::string_view WordsOf(const ShortText& S, std::uint8_t First, std::uint8_t Count);
-
-/// WordsOf as a text of its own.
-[[nodiscard]] ShortText ExtractWords(const ShortText& S, std::uint8_t First, std::uint8_t Count);
+/// them, or an empty text when word First does not exist. The result is a
+/// view of S's own bytes, so a text that dies at once is refused.
+[[nodiscard]] std::string_view ExtractWords(const ShortText& S, std::uint8_t First, std::uint8_t Count);
+std::string_view ExtractWords(ShortText&& S, std::uint8_t First, std::uint8_t Count) = delete;
 
 /// Why a text is no number.
 enum class NumberFault : std::uint8_t {
@@ -57,6 +61,6 @@ struct NumberReading {
 
 /// Returns the low 16 bits of the number S stands for, read as signed, or 0
 /// when S is empty or not a number by the rules of ParseNumber.
-[[nodiscard]] std::int16_t TextToNumber(const ShortText& S);
+[[nodiscard]] std::int16_t TextToNumber(std::string_view S);
 
 #endif  // TARQUEL_TEXT_WORDS_H

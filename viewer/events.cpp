@@ -5,12 +5,6 @@
 
 #include "text/visible.h"
 
-namespace {
-
-constexpr std::string_view HexDigits = "0123456789ABCDEF";
-
-}  // namespace
-
 EventFileFault FindEventFileFault(const ScheduleBytes& Bytes) {
   const EventTable Table = DecodeEventTable(Bytes);
   bool SeenEmpty = false;
@@ -36,9 +30,8 @@ void PutEventFileFault(TextWriter& Out, const EventFileFault& Fault) {
     PutNumber(Out, Fault.Slot - 1);
     Out.Put("; tarquel fills slots from the first");
   } else {
-    const std::array<char, 2> Level = {HexDigits[Fault.Level >> 4U], HexDigits[Fault.Level & 0xFU]};
     Out.Put(" is empty with errorlevel byte ");
-    Out.Put({Level.data(), Level.size()});
+    PutHex(Out, Fault.Level, 2);
     Out.Put("; tarquel writes 00 there");
   }
 }
@@ -46,9 +39,7 @@ void PutEventFileFault(TextWriter& Out, const EventFileFault& Fault) {
 void PutEventLines(TextWriter& Out, const ScheduleBytes& Bytes) {
   for (const EventSlot& Event : DecodeEventTable(Bytes)) {
     if (Event.State != FilledState) continue;
-    PutNumber(Out, Event.Minutes / 60U);
-    Out.Put(":");
-    PutNumber(Out, Event.Minutes % 60U, 2, '0');
+    PutClockTime(Out, Event.Minutes / 60U, Event.Minutes % 60U);
     Out.Put(" ");
     PutNumber(Out, Event.ErrorLevel);
     Out.Put("\n");
@@ -88,9 +79,7 @@ void PutSortedEvents(TextWriter& Out, const ScheduleBytes& Bytes) {
 }
 
 void PutTimeAndLevel(TextWriter& Out, const EventSlot& Event) {
-  PutNumber(Out, Event.Minutes / 60U, 2, '0');
-  Out.Put(":");
-  PutNumber(Out, Event.Minutes % 60U, 2, '0');
+  PutClockTime(Out, Event.Minutes / 60U, Event.Minutes % 60U, 2);
   Out.Put("  ");
   PutNumber(Out, Event.ErrorLevel, 5);
 }

@@ -1,22 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "viewer/schedule_view.h"
 
-#include <array>
-
-#include "text/tool_options.h"
 #include "text/visible.h"
+#include "tool/complaint.h"
 #include "viewer/events.h"
 
 namespace {
-
-constexpr std::string_view HexDigits = "0123456789ABCDEF";
-
-/// Puts Value as Digits upper-case hexadecimal digits.
-void PutHex(TextWriter& Out, unsigned Value, std::size_t Digits) {
-  std::array<char, 4> Text{};
-  for (std::size_t I = 0; I < Digits; ++I) Text[Digits - 1 - I] = HexDigits[(Value >> (4 * I)) & 0xFU];
-  Out.Put({Text.data(), Digits});
-}
 
 void PutLength(TextWriter& Out, std::uint64_t Length) {
   PutNumber(Out, Length);
@@ -80,25 +69,50 @@ void PutLengthTrouble(TextWriter& Out, std::string_view Path, std::uint64_t Leng
   }
 }
 
+ShowFault FindShowFault(const ScheduleBytes& Bytes, ShowWay Way) {
+  ShowFault Fault;
+  Fault.Schedule = FindScheduleFault(Bytes);
+  if (Fault.Schedule.Kind == ScheduleFaultKind::None && Way == ShowWay::Events) {
+    Fault.EventFile = FindEventFileFault(Bytes);
+  }
+  return Fault;
+}
+
+void PutShowFault(TextWriter& Out, std::string_view Path, const ShowFault& Fault) {
+  PutQuoted(Out, Path, Visibility::Controls);
+  Out.Put(": ");
+  if (Fault.Schedule.Kind != ScheduleFaultKind::None) {
+    PutScheduleFault(Out, Fault.Schedule);
+  } else {
+    PutEventFileFault(Out, Fault.EventFile);
+  }
+}
+
+void PutShown(TextWriter& Out, std::string_view Path, const ScheduleBytes& Bytes, ShowWay Way) {
+  switch (Way) {
+    case ShowWay::Events:
+      PutEventFile(Out, Path, Bytes);
+      break;
+    case ShowWay::Sorted:
+      PutSortedEvents(Out, Bytes);
+      break;
+    case ShowWay::Table:
+      PutSchedule(Out, Bytes);
+      break;
+  }
+}
+
 int ShowScheduleBytes(TextWriter& Table, TextWriter& Errors, std::string_view Path, std::string_view Bytes) {
   if (Bytes.size() != ScheduleSize) {
-    Errors.Put(ShowProgramName);
-    Errors.Put(": ");
-    PutLengthTrouble(Errors, Path, Bytes.size(), false);
-    Errors.Put("\n");
+    PutComplaint(Errors, ShowProgramName, [&](TextWriter& Out) { PutLengthTrouble(Out, Path, Bytes.size(), false); });
     return StatusOf(ToolStatus::Found);
   }
   ScheduleBytes Schedule{};
   for (std::size_t I = 0; I < ScheduleSize; ++I) Schedule[I] = static_cast<std::uint8_t>(Bytes[I]);
-  if (const ScheduleFault Fault = FindScheduleFault(Schedule); Fault.Kind != ScheduleFaultKind::None) {
-    Errors.Put(ShowProgramName);
-    Errors.Put(": ");
-    PutQuoted(Errors, Path, Visibility::Controls);
-    Errors.Put(": ");
-    PutScheduleFault(Errors, Fault);
-    Errors.Put("\n");
+  if (const ShowFault Fault = FindShowFault(Schedule, ShowWay::Table); Fault.Any()) {
+    PutComplaint(Errors, ShowProgramName, [&](TextWriter& Out) { PutShowFault(Out, Path, Fault); });
     return StatusOf(ToolStatus::Found);
   }
-  PutSchedule(Table, Schedule);
+  PutShown(Table, Path, Schedule, ShowWay::Table);
   return StatusOf(ToolStatus::Good);
 }

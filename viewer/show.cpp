@@ -5,13 +5,13 @@
 #include <string_view>
 
 #include "system/output.h"
-#include "text/tool_options.h"
 #include "text/visible.h"
+#include "tool/tool_options.h"
 #include "viewer/events.h"
 
 namespace {
 
-constexpr std::string_view ProgramName = ShowProgramName;
+constexpr ToolProgram Shower = {ShowProgramName, Visibility::Controls, ToolStatus::Found};
 constexpr std::string_view VersionText = "tarquel-show " TARQUEL_VERSION "\n";
 constexpr std::string_view UsageText =
     "Usage: tarquel-show [--events | --sorted] FILE\n"
@@ -70,13 +70,7 @@ Trouble ReadSchedule(const char* Path, ScheduleBytes& Bytes) {
 
 void PutTrouble(TextWriter& Out, std::string_view Path, const Trouble& Found) {
   if (Found.Error != 0) {
-    std::array<char, 256> Room{};
-    Out.Put("cannot ");
-    Out.Put(Found.What);
-    Out.Put(" ");
-    PutQuoted(Out, Path, Visibility::Controls);
-    Out.Put(": ");
-    Out.Put(ErrorReason(Found.Error, Room));
+    PutCannot(Out, Shower, Found.What, Path, Found.Error);
     return;
   }
   if (Found.What == "is") {
@@ -88,88 +82,25 @@ void PutTrouble(TextWriter& Out, std::string_view Path, const Trouble& Found) {
   Out.Put(Found.What);
 }
 
-/// Writes "tarquel-show: " and what Put puts, and a line end, to
-/// ErrorOutput, and returns 1.
-template <typename Writer>
-int Fail(NativeHandle ErrorOutput, Writer Write) {
-  BufferedOutput Errors(ErrorOutput);
-  Complain(Errors, ProgramName, Write);
-  return StatusOf(ToolStatus::Found);
-}
-
-int FailToWrite(NativeHandle ErrorOutput, std::string_view What, int Error) {
-  return Fail(ErrorOutput, [&](TextWriter& Out) {
-    std::array<char, 256> Room{};
-    Out.Put("cannot write ");
-    Out.Put(What);
-    Out.Put(": ");
-    Out.Put(ErrorReason(Error, Room));
-  });
-}
-
-/// Writes Text (the help or the version, called What) to Output; returns 0,
-/// or 1 after a one-line error when the write fails.
-int Answer(NativeHandle Output, NativeHandle ErrorOutput, std::string_view Text, std::string_view What) {
-  BufferedOutput Out(Output);
-  Out.Put(Text);
-  if (const int Error = Out.Flush(); Error != 0) return FailToWrite(ErrorOutput, What, Error);
-  return StatusOf(ToolStatus::Good);
-}
-
 int UsageTrouble(NativeHandle ErrorOutput, const char* Unknown) {
-  BufferedOutput Errors(ErrorOutput);
-  OutputText Out(Errors);
-  if (Unknown != nullptr) {
-    PutUnknownOption(Out, ProgramName, Unknown, Visibility::Controls);
-  } else {
-    PutUsageProblem(Out, ProgramName, "expected one schedule file");
-  }
-  (void)Errors.Flush();
-  return StatusOf(ToolStatus::Trouble);
+  if (Unknown != nullptr) return UnknownOption(Shower, ErrorOutput, Unknown);
+  return UsageProblem(Shower, ErrorOutput, "expected one schedule file");
 }
-
-}  // namespace
-
-namespace {
-
-/// How the schedule is shown.
-enum class ShowWay : unsigned char { Table, Events, Sorted };
 
 /// Shows the schedule File holds, the way Way says.
 int ShowFile(const char* File, ShowWay Way, NativeHandle Output, NativeHandle ErrorOutput) {
   ScheduleBytes Bytes{};
   if (const Trouble Found = ReadSchedule(File, Bytes); !Found.What.empty()) {
-    return Fail(ErrorOutput, [&](TextWriter& Out) { PutTrouble(Out, File, Found); });
+    return Complain(Shower, ErrorOutput, ToolStatus::Found, [&](TextWriter& Out) { PutTrouble(Out, File, Found); });
   }
-  const auto FailForFile = [&](const auto& PutFault) {
-    return Fail(ErrorOutput, [&](TextWriter& Out) {
-      PutQuoted(Out, File, Visibility::Controls);
-      Out.Put(": ");
-      PutFault(Out);
-    });
-  };
-  if (const ScheduleFault Fault = FindScheduleFault(Bytes); Fault.Kind != ScheduleFaultKind::None) {
-    return FailForFile([&](TextWriter& Out) { PutScheduleFault(Out, Fault); });
+  if (const ShowFault Fault = FindShowFault(Bytes, Way); Fault.Any()) {
+    return Complain(Shower, ErrorOutput, ToolStatus::Found, [&](TextWriter& Out) { PutShowFault(Out, File, Fault); });
   }
-  const EventFileFault Unwritable = Way == ShowWay::Events ? FindEventFileFault(Bytes) : EventFileFault{};
-  if (Unwritable.Kind != EventFileFaultKind::None) {
-    return FailForFile([&](TextWriter& Out) { PutEventFileFault(Out, Unwritable); });
-  }
-  BufferedOutput Table(Output);
-  OutputText Out(Table);
-  switch (Way) {
-    case ShowWay::Events:
-      PutEventFile(Out, File, Bytes);
-      break;
-    case ShowWay::Sorted:
-      PutSortedEvents(Out, Bytes);
-      break;
-    case ShowWay::Table:
-      PutSchedule(Out, Bytes);
-      break;
-  }
-  if (const int Error = Table.Flush(); Error != 0) {
-    return FailToWrite(ErrorOutput, Way == ShowWay::Table ? "the table" : "the events", Error);
+  BufferedOutput Shown(Output);
+  OutputText Out(Shown);
+  PutShown(Out, File, Bytes, Way);
+  if (const int Error = Shown.Flush(); Error != 0) {
+    return CannotWrite(Shower, ErrorOutput, Way == ShowWay::Table ? "the table" : "the events", Error);
   }
   return StatusOf(ToolStatus::Good);
 }
@@ -187,9 +118,9 @@ int RunShow(std::span<const char* const> Arguments, NativeHandle Output, NativeH
     bool OptionsEnded = false;
     switch (KindOfArgument(Arguments[0], OptionsEnded)) {
       case ArgumentKind::Help:
-        return Answer(Output, ErrorOutput, UsageText, "the help");
+        return Answer(Shower, Output, ErrorOutput, UsageText, "the help");
       case ArgumentKind::Version:
-        return Answer(Output, ErrorOutput, VersionText, "the version");
+        return Answer(Shower, Output, ErrorOutput, VersionText, "the version");
       case ArgumentKind::Unknown:
         return UsageTrouble(ErrorOutput, Arguments[0]);
       case ArgumentKind::Operand:

@@ -14,6 +14,8 @@ function(tarquel_dos_com TARGET NAME)
   target_link_options(${TARGET} PRIVATE -Wl,-Map=${CMAKE_BINARY_DIR}/${NAME}.MAP)
 endfunction()
 
+# TQCHECK's own entry takes /P and pages the report at the screen.
+set_property(TARGET tarquel-check PROPERTY SOURCES ${PROJECT_SOURCE_DIR}/checker/main_dos.cpp)
 foreach(program dos_name IN ZIP_LISTS TARQUEL_PROGRAMS TARQUEL_DOS_NAMES)
   tarquel_dos_com(${program} ${dos_name})
 endforeach()
@@ -56,7 +58,12 @@ if(TARQUEL_TESTS)
   add_test(NAME Dos.Units COMMAND Python3::Interpreter ${driver} units ${CMAKE_BINARY_DIR} ${runner})
   add_test(NAME Dos.EndToEnd COMMAND Python3::Interpreter ${driver} end-to-end ${CMAKE_BINARY_DIR} ${runner}
                                      ${CMAKE_BINARY_DIR}/host)
+  add_test(NAME Dos.Pager COMMAND Python3::Interpreter ${driver} pager ${CMAKE_BINARY_DIR} ${runner}
+                                 ${CMAKE_BINARY_DIR}/host)
   add_test(NAME Dos.Faults COMMAND Python3::Interpreter ${driver} faults ${CMAKE_BINARY_DIR} ${runner})
+  # Skipped, with the reason, where no small drive can be mounted.
+  add_test(NAME Dos.FullDisk COMMAND Python3::Interpreter ${driver} full-disk ${CMAKE_BINARY_DIR} ${runner})
+  set_tests_properties(Dos.FullDisk PROPERTIES SKIP_RETURN_CODE 77)
 endif()
 
 # The FreeDOS package TARQUEL.ZIP: cmake --build --preset dos --target dos_package

@@ -12,11 +12,17 @@ set(CMAKE_CXX_COMPILER_TARGET i386-pc-linux-gnu)
 # (g++-i686-linux-gnu), for its header-only parts; nothing of the library is
 # linked. (Debian's g++-multilib would serve too, but it cannot be installed
 # beside the cross compilers the other architectures' builds need.)
+# -mregparm=3 passes the first three arguments in EAX, EDX and ECX, which
+# saves a sixth of the code (each stack access costs prefixes in real mode);
+# the assembly in start.cpp, runtime.cpp and the launcher follows it.
 set(CMAKE_CXX_FLAGS_INIT
-    "-m16 -march=i386 -DTARQUEL_DOS=1 -fno-exceptions -fno-rtti -fno-pic -fno-asynchronous-unwind-tables \
+    "-m16 -march=i386 -mregparm=3 -DTARQUEL_DOS=1 -fno-exceptions -fno-rtti -fno-pic -fno-asynchronous-unwind-tables \
 -fno-unwind-tables -fno-stack-protector -fno-threadsafe-statics -ffunction-sections -fdata-sections")
-# -Os, not -Oz: -Oz calls __ashldi3 for 64-bit shifts.
-set(CMAKE_CXX_FLAGS_RELEASE_INIT "-Os -DNDEBUG")
+# -Oz, for the room in the one segment (its 64-bit shifts call __ashldi3 and
+# __lshrdi3, which runtime.cpp has). The release flags are set whole, not
+# through CMAKE_CXX_FLAGS_RELEASE_INIT, to which CMake's clang module appends
+# its -O3, which would come last and win.
+set(CMAKE_CXX_FLAGS_RELEASE "-Oz -DNDEBUG" CACHE STRING "The DOS programs' release flags" FORCE)
 set(CMAKE_EXE_LINKER_FLAGS_INIT
     "-m16 -nostdlib -static -fuse-ld=lld -Wl,-T,${CMAKE_CURRENT_LIST_DIR}/com.ld -Wl,--gc-sections -Wl,--oformat=binary")
 # The compiler check would link a program without the start-up file.

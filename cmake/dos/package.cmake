@@ -41,7 +41,8 @@ file(READ ${SOURCE_DIR}/LICENSE text)
 write_dos_text(${stage}/DOC/TARQUEL/LICENSE.TXT "${text}")
 
 foreach(page dos_name IN ZIP_LISTS PAGES DOS_NAMES)
-  execute_process(COMMAND ${GROFF} -t -man -Tascii -P-cbou ${SOURCE_DIR}/man/${page}.1 OUTPUT_VARIABLE text
+  # The page the build made, with its version (see cmake/manual_text.cmake).
+  execute_process(COMMAND ${GROFF} -t -man -Tascii -P-cbou ${BINARY_DIR}/man/${page}.1 OUTPUT_VARIABLE text
                   RESULT_VARIABLE failed)
   if(failed)
     message(FATAL_ERROR "groff failed on man/${page}.1")

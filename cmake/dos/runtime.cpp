@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // What the compiler and libstdc++'s header-only parts call and no C library
-// provides here: the memory and string routines, 64-bit division and the
+// provides here: the memory and string routines, 64-bit shifts and division and the
 // registration of static destructors (the library's hook for a failed check
 // is system/library_hooks.cpp). Every pointer is an offset in the program's one segment, and
 // DS = ES, so the string instructions serve.
@@ -55,6 +55,40 @@ std::size_t strlen(const char* Text) {
   while (Text[Size] != '\0') ++Size;
   return Size;
 }
+}
+
+// 64-bit shifts by a count known only at run time, which -Oz calls rather
+// than inlines: the value in EDX:EAX and the count in ECX, as -mregparm=3
+// passes them, shifted with the 386's double shifts, which take the count
+// modulo 32, so that 32 to 63 first move one half. Written in assembly, as
+// C++ shifts of 64 bits might compile to these very calls.
+asm(R"(
+  .section .text.__ashldi3,"ax",@progbits
+  .globl __ashldi3
+__ashldi3:
+  testb $32, %cl
+  jz 1f
+  movl %eax, %edx
+  xorl %eax, %eax
+1:
+  shldl %cl, %eax, %edx
+  shll %cl, %eax
+  retl
+
+  .section .text.__lshrdi3,"ax",@progbits
+  .globl __lshrdi3
+__lshrdi3:
+  testb $32, %cl
+  jz 1f
+  movl %edx, %eax
+  xorl %edx, %edx
+1:
+  shrdl %cl, %edx, %eax
+  shrl %cl, %edx
+  retl
+)");
+
+extern "C" {
 
 /// Unsigned 64-bit division by shifts and subtractions; the remainder goes
 /// to Rest.

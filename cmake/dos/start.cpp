@@ -4,7 +4,8 @@
 // 32-bit code at home there: ESP from SP, a check of the room between .bss
 // and the stack, .bss cleared, the static constructors run, then main(0,
 // nullptr) (the arguments come from the PSP, see system/dos/arguments.cpp)
-// and its status handed to EndProgram.
+// and its status handed to EndProgram. Every function takes its first three
+// arguments in EAX, EDX and ECX (-mregparm=3, see i386-dos.cmake).
 
 #include "system/process.h"
 
@@ -36,11 +37,9 @@ _start:
   xorb %al, %al
   rep stosb
   calll RunConstructors
-  pushl $0
-  pushl $0
+  xorl %eax, %eax
+  xorl %edx, %edx
   calll main
-  addl $8, %esp
-  pushl %eax
   calll _Z10EndProgrami
 1:
   movw $2f, %dx

@@ -3,20 +3,25 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
-#include <cstring>
 
 #include "system/dos/dos_call.h"
 #include "system/dos/names.h"
+#include "system/dos/pager.h"
+#include "system/error_text.h"
 
 namespace {
 
 std::uint16_t Dos16(NativeHandle Handle) { return static_cast<std::uint16_t>(Handle); }
 
 // An open file's identity is learned from its name when it is opened: DOS
-// cannot name the file behind a handle. Handles above the table have none.
-constexpr std::size_t KnownHandles = 64;
+// cannot name the file behind a handle. A program's handle table holds 20
+// handles unless it asks for more (int 21h 67h), which these programs do
+// not; handles above the table have no identity.
+constexpr std::size_t KnownHandles = 20;
 std::array<FileIdentity, KnownHandles> HandleIdentity;
+
+// What the writes to handles 1 and 2 go through, when set.
+ConsoleWriter ConsoleWrite = nullptr;
 
 // A layer-own number beside DOS's codes, which have none for a directory.
 constexpr int DirectoryNumber = 336;
@@ -76,13 +81,20 @@ int CloseHandleOf(NativeHandle Handle) {
   return CallDos(R);
 }
 
-int WriteBytes(NativeHandle Handle, const void* Bytes, std::size_t Size) {
+int WriteUnpaged(std::uint16_t Handle, const char* Bytes, std::size_t Size) {
   // A write of no bytes would cut the file at its position.
   if (Size == 0) return 0;
   if (Size > 0xFFFFU) return ShortWriteError;
-  DosRegisters R{.AX = 0x4000, .BX = Dos16(Handle), .CX = static_cast<std::uint16_t>(Size), .DX = Offset(Bytes)};
+  DosRegisters R{.AX = 0x4000, .BX = Handle, .CX = static_cast<std::uint16_t>(Size), .DX = Offset(Bytes)};
   if (const int Error = CallDos(R); Error != 0) return Error;
   return R.AX == Size ? 0 : ShortWriteError;
+}
+
+void WriteConsoleThrough(ConsoleWriter Writer) { ConsoleWrite = Writer; }
+
+int WriteBytes(NativeHandle Handle, const void* Bytes, std::size_t Size) {
+  const bool Through = ConsoleWrite != nullptr && (Handle == StandardOutput() || Handle == StandardError());
+  return (Through ? ConsoleWrite : WriteUnpaged)(Dos16(Handle), static_cast<const char*>(Bytes), Size);
 }
 
 int ReadBytes(NativeHandle Handle, std::span<char> Room, std::size_t& Got) {
@@ -137,9 +149,5 @@ std::string_view ErrorReason(int ErrorNumber, std::span<char> Room) {
   const auto* Known = std::find_if(Reasons.begin(), Reasons.end(),
                                    [ErrorNumber](const DosReason& Reason) { return Reason.Code == ErrorNumber; });
   if (Known != Reasons.end()) return Known->Text;
-  constexpr std::string_view Unknown = "Unknown error ";
-  if (Room.size() < Unknown.size() + 12) return Unknown;
-  std::memcpy(Room.data(), Unknown.data(), Unknown.size());
-  const auto Result = std::to_chars(Room.data() + Unknown.size(), Room.data() + Room.size(), ErrorNumber);
-  return {Room.data(), static_cast<std::size_t>(Result.ptr - Room.data())};
+  return UnknownErrorReason(ErrorNumber, Room);
 }

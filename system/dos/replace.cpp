@@ -155,11 +155,21 @@ int Commit(const SystemFile& File) {
   return CallDos(R);
 }
 
+/// Writes Bytes at the start of File and asks DOS how long the file is
+/// then: a network redirector or a faulty driver, and DOSBox on a full host
+/// drive, can answer a write as done that stored nothing, and a file
+/// shorter than Bytes is a short write. Returns 0 or the error number.
+int WriteAndMeasure(const SystemFile& File, std::span<const std::uint8_t> Bytes) {
+  if (const int Error = WriteBytes(File.Get(), Bytes.data(), Bytes.size()); Error != 0) return Error;
+  DosRegisters End{.AX = 0x4202, .BX = static_cast<std::uint16_t>(File.Get())};
+  if (const int Error = CallDos(End); Error != 0) return Error;
+  const std::uint32_t Size = (std::uint32_t{End.DX} << 16U) | End.AX;
+  return Size < Bytes.size() ? ShortWriteError : 0;
+}
+
 /// Writes Bytes over the start of the open file of the same size.
 ReplaceOutcome WriteInPlace(SystemFile& File, std::span<const std::uint8_t> Bytes) {
-  if (const int Error = WriteBytes(File.Get(), Bytes.data(), Bytes.size()); Error != 0) {
-    return Failed(Error, ReplaceStep::Writing);
-  }
+  if (const int Error = WriteAndMeasure(File, Bytes); Error != 0) return Failed(Error, ReplaceStep::Writing);
   if (const int Error = Commit(File); Error != 0) return {Error, ReplaceStep::Syncing, true};
   if (const int Error = File.Close(); Error != 0) return {Error, ReplaceStep::Closing, true};
   return {0, ReplaceStep::Closing, true};
@@ -176,7 +186,7 @@ ReplaceOutcome WriteThroughTemporary(const char* Path, std::span<const std::uint
     (void)Delete(Temporary.CStr());
     return Outcome;
   };
-  if (const int Error = WriteBytes(File.Get(), Bytes.data(), Bytes.size()); Error != 0) {
+  if (const int Error = WriteAndMeasure(File, Bytes); Error != 0) {
     (void)File.Close();
     return Fail(Failed(Error, ReplaceStep::Writing));
   }

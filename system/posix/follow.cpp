@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Following the schedule's name to the file that is replaced, one component
+// Following the given name to the file that is replaced, one component
 // at a time, as the kernel follows it.
 #include <fcntl.h>
 #include <limits.h>
@@ -70,12 +70,20 @@ std::array<char, PATH_MAX> LinkText;
 /// that nobody can plant a link that redirects another user's write. In a
 /// sticky directory that others may write, the kernel's rule for protected
 /// links holds as well, whatever the sysctl says: the link's owner must be
-/// the user who follows it or the directory's owner.
+/// the user who follows it or the directory's owner. A link with more than
+/// one name says by its owner nothing of who gave it this name: anyone who
+/// may write the directory could have (where fs.protected_hardlinks is 0,
+/// from a link of anyone's). It is followed only when it is the runner's
+/// own, in a directory of the runner's that nobody else may write.
 int MayFollow(const SystemFile& Directory, const struct stat& Link) {
   const uid_t Runner = kernel::geteuid();
   if (Link.st_uid != Runner && Link.st_uid != 0) return EACCES;
   struct stat Holder {};
   if (::fstat(Fd(Directory), &Holder) != 0) return errno;
+  if (Link.st_nlink > 1 &&
+      (Link.st_uid != Runner || Holder.st_uid != Runner || (Holder.st_mode & (S_IWGRP | S_IWOTH)) != 0)) {
+    return EACCES;
+  }
   const bool Shared = (Holder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
   if (!Shared || Link.st_uid == Runner || Link.st_uid == Holder.st_uid) return 0;
   return EACCES;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The POSIX side's primitives of the replacement flow.
+// The POSIX side's primitives of the replacement flow, and their helpers.
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/random.h>
@@ -51,7 +51,7 @@ std::array<char, 65536> AttributeValue;
 constexpr std::string_view AccessListName = "system.posix_acl_access";
 constexpr std::string_view UserPrefix = "user.";
 
-/// Without a schedule to copy them from, the permissions are 0666 less the
+/// Without an old file to copy them from, the permissions are 0666 less the
 /// umask, as for any new file.
 mode_t ModeOf(const ReplaceTarget& At) { return At.Exists ? (At.Status.st_mode & 0777) : 0666; }
 
@@ -104,8 +104,9 @@ void ForEachName(std::string_view Names, UseName Use) {
   }
 }
 
-}  // namespace
-
+/// Refuses, before anything is created, a directory where the replacement
+/// could not be finished or undone, and readies the sync that follows the
+/// swap.
 ReplaceOutcome PrepareDirectory(ReplaceTarget& At) {
   // In an append-only directory nothing can be renamed over the target, and
   // a temporary file there could never be removed again. A kernel without
@@ -127,6 +128,7 @@ ReplaceOutcome PrepareDirectory(ReplaceTarget& At) {
   return {};
 }
 
+/// Fills Bits from the kernel's random source.
 int SystemRandomBits(TemporaryBits& Bits) {
   for (std::size_t Got = 0; Got < Bits.size();) {
     const ssize_t Size = kernel::getrandom(Bits.data() + Got, Bits.size() - Got, 0);
@@ -139,15 +141,17 @@ int SystemRandomBits(TemporaryBits& Bits) {
   return 0;
 }
 
-// Where the file system can (O_TMPFILE), the temporary file has no name at
-// all until just before the swap, so that a run killed before then leaves
-// nothing.
-int OpenAnonymousTemporary(const ReplaceTarget& At, ReplaceTemporary& Temp) {
+constexpr TemporaryNaming Naming{SystemRandomBits, [](int Error) { return Error == EEXIST; }, EEXIST};
+
+/// Opens a temporary file with no name beside the target, or returns
+/// AnotherWay where the file system offers none.
+int OpenUnnamedTemporary(const ReplaceTarget& At, ReplaceTemporary& Temp) {
   Temp.File = SystemFile(::openat(Fd(At.Directory), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, ModeOf(At)));
   if (Temp.File.IsOpen()) return 0;
-  return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? NoAnonymousFiles : errno;
+  return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? AnotherWay : errno;
 }
 
+/// Creates the temporary file, exclusively, as Name beside the target.
 int CreateNamedTemporary(const ReplaceTarget& At, ReplaceTemporary& Temp, std::string_view Name) {
   SetName(Temp.Name, Name);
   Temp.File =
@@ -157,6 +161,8 @@ int CreateNamedTemporary(const ReplaceTarget& At, ReplaceTemporary& Temp, std::s
   return 0;
 }
 
+/// Gives the unnamed temporary file the name Name beside the target, or
+/// returns AnotherWay when the system offers no way to.
 int LinkTemporary(const ReplaceTarget& At, ReplaceTemporary& Temp, std::string_view Name) {
   SetName(Temp.Name, Name);
   // Through /proc any user can link the file; without /proc, only with the
@@ -171,20 +177,49 @@ int LinkTemporary(const ReplaceTarget& At, ReplaceTemporary& Temp, std::string_v
     return 0;
   }
   const bool Unable = errno == ENOENT || errno == EPERM || errno == EOPNOTSUPP || errno == EINVAL;
-  return Unable ? NoAnonymousFiles : errno;
+  return Unable ? AnotherWay : errno;
 }
 
-bool IsNameTaken(int Error) { return Error == EEXIST; }
-int NameTakenError() { return EEXIST; }
-int InvalidNameError() { return EINVAL; }
-int InterruptedError() { return EINTR; }
+/// Makes the swap durable. Where the directory cannot be read, the sync of
+/// its whole file system does.
+int SyncDirectory(ReplaceTarget& At, ReplaceTemporary& Temp) {
+  if (At.Readable) {
+    SystemFile Handle(::openat(Fd(At.Directory), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!Handle.IsOpen()) return errno;
+    if (kernel::fsync(Fd(Handle)) != 0) return errno;
+    if (const int Error = Handle.Close(); Error != 0) return Error;
+  } else {
+    if (kernel::syncfs(Fd(Temp.KeptForSync)) != 0) return errno;
+    if (const int Error = Temp.KeptForSync.Close(); Error != 0) return Error;
+  }
+  return At.Directory.Close();
+}
+
+}  // namespace
+
+ReplaceOutcome FollowTarget(const char* Path, const FileIdentity* Keep, ReplaceTarget& At) {
+  if (const ReplaceOutcome Found = FollowName(Path, At); Found.Error != 0) return Found;
+  if (IsKept(At, Keep)) return Failed(KeptFileError, ReplaceStep::Refusing);
+  return PrepareDirectory(At);
+}
+
+// Where the file system can (O_TMPFILE), the temporary file has no name at
+// all until just before the swap, so that a run killed before then leaves
+// nothing; elsewhere it is made with a name from the start.
+int CreateTemporary(ReplaceTarget& At, ReplaceTemporary& Temp) {
+  if (At.Unnamed) {
+    if (const int Error = OpenUnnamedTemporary(At, Temp); Error != AnotherWay) return Error;
+    At.Unnamed = false;
+  }
+  return WithFreeName(Naming, [&](std::string_view Name) { return CreateNamedTemporary(At, Temp, Name); });
+}
 
 // Owner, group and permission bits first (the umask may have narrowed the
 // bits), only where they differ, so that a file system that fixes them
 // itself is left alone; then the access list, which sets the group bits
 // from its mask, and the user attributes. An access list the directory's
 // default gave the new file goes when the old file had none. What cannot be
-// kept stops the replacement: a schedule its reader can no longer open is
+// kept stops the replacement: a file its reader can no longer open is
 // lost.
 ReplaceOutcome CopyOldFileOnto(const ReplaceTarget& At, const ReplaceTemporary& Temp) {
   if (!At.Exists) return {};
@@ -222,18 +257,28 @@ ReplaceOutcome CopyOldFileOnto(const ReplaceTarget& At, const ReplaceTemporary& 
   return Copied;
 }
 
-int SyncTemporary(const ReplaceTarget& At, ReplaceTemporary& Temp) {
-  if (kernel::fsync(Fd(Temp.File)) != 0) return errno;
+// The unnamed file is linked in only now, so that a run killed before
+// leaves nothing; where that proves impossible, it is dropped for one with a
+// name from the start.
+ReplaceOutcome SyncTemporary(ReplaceTarget& At, ReplaceTemporary& Temp) {
+  if (kernel::fsync(Fd(Temp.File)) != 0) return Failed(errno, ReplaceStep::Syncing);
   if (!At.Readable) {
     Temp.KeptForSync = SystemFile(kernel::dup_cloexec(Fd(Temp.File)));
-    if (!Temp.KeptForSync.IsOpen()) return errno;
+    if (!Temp.KeptForSync.IsOpen()) return Failed(errno, ReplaceStep::Syncing);
   }
-  return 0;
+  if (Temp.Named) return {};
+  const int Linked = WithFreeName(Naming, [&](std::string_view Name) { return LinkTemporary(At, Temp, Name); });
+  if (Linked == AnotherWay) At.Unnamed = false;
+  return Linked != 0 ? Failed(Linked, ReplaceStep::CreatingTemporary) : ReplaceOutcome{};
 }
 
-int SwapIn(const ReplaceTarget& At, const ReplaceTemporary& Temp) {
-  if (kernel::renameat(Fd(At.Directory), Temp.Name.CStr(), Fd(At.Directory), At.Name.CStr()) != 0) return errno;
-  return 0;
+// The rename, then the directory's sync, which makes it survive a crash.
+ReplaceOutcome Publish(ReplaceTarget& At, ReplaceTemporary& Temp) {
+  if (kernel::renameat(Fd(At.Directory), Temp.Name.CStr(), Fd(At.Directory), At.Name.CStr()) != 0) {
+    return Failed(errno, ReplaceStep::Renaming);
+  }
+  if (const int Error = SyncDirectory(At, Temp); Error != 0) return {Error, ReplaceStep::SyncingDirectory, true};
+  return {0, ReplaceStep::Renaming, true};
 }
 
 void DiscardTemporary(const ReplaceTarget& At, ReplaceTemporary& Temp) {
@@ -241,19 +286,4 @@ void DiscardTemporary(const ReplaceTarget& At, ReplaceTemporary& Temp) {
   if (Temp.KeptForSync.IsOpen()) (void)Temp.KeptForSync.Close();
   if (Temp.Named) (void)kernel::unlinkat(Fd(At.Directory), Temp.Name.CStr(), 0);
   Temp.Named = false;
-}
-
-// The directory's sync makes the rename survive a crash. Where the directory
-// cannot be read, the sync of its whole file system does.
-int SyncDirectory(ReplaceTarget& At, ReplaceTemporary& Temp) {
-  if (At.Readable) {
-    SystemFile Handle(::openat(Fd(At.Directory), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!Handle.IsOpen()) return errno;
-    if (kernel::fsync(Fd(Handle)) != 0) return errno;
-    if (const int Error = Handle.Close(); Error != 0) return Error;
-  } else {
-    if (kernel::syncfs(Fd(Temp.KeptForSync)) != 0) return errno;
-    if (const int Error = Temp.KeptForSync.Close(); Error != 0) return Error;
-  }
-  return At.Directory.Close();
 }

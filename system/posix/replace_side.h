@@ -2,17 +2,21 @@
 #ifndef TARQUEL_SYSTEM_POSIX_REPLACE_SIDE_H
 #define TARQUEL_SYSTEM_POSIX_REPLACE_SIDE_H
 
-// The POSIX side's types for the replacement flow (see system/replace_side.h).
+// The POSIX side's types for the replacement flow (see system/replace_side.h),
+// and what its files share.
 
 #include <limits.h>
 #include <sys/stat.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
 #include "system/file.h"
+#include "system/posix/kernel.h"
+#include "system/replace.h"
 
 // The side's own namespace keeps its types apart from the other side's.
 namespace PosixSide {
@@ -40,6 +44,9 @@ struct ReplaceTarget {
   /// The directory can be opened for reading, to be synced after the swap;
   /// where it cannot, its file system is synced.
   bool Readable = true;
+  /// The temporary file is made with no name (O_TMPFILE) and linked in just
+  /// before the swap; false once the system showed that it cannot be.
+  bool Unnamed = true;
 };
 
 /// The temporary file while it is written: open, and named in the target's
@@ -75,8 +82,8 @@ class TerminationsHeld {
   [[nodiscard]] bool Arrived() const;
 
  private:
-  std::uint64_t Held = 0;  // the kernel's signal set: bit N - 1 for signal N
-  std::uint64_t Previous = 0;
+  kernel::SignalSet Held;
+  kernel::SignalSet Previous;
   int Error = 0;
 };
 
@@ -86,5 +93,15 @@ using PosixSide::ComponentName;
 using PosixSide::ReplaceTarget;
 using PosixSide::ReplaceTemporary;
 using PosixSide::TerminationsHeld;
+
+/// The error numbers of a refusal of the file to keep and of a held
+/// termination that stopped the replacement.
+inline constexpr int KeptFileError = EINVAL;
+inline constexpr int InterruptedError = EINTR;
+
+/// Follows Path, as the kernel would, to the file that is replaced (or to
+/// the place of a new one) and settles At's directory, name and status;
+/// refuses what is no regular file (system/posix/follow.cpp).
+[[nodiscard]] ReplaceOutcome FollowName(const char* Path, ReplaceTarget& At);
 
 #endif  // TARQUEL_SYSTEM_POSIX_REPLACE_SIDE_H

@@ -5,16 +5,14 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdint>
-#include <numeric>
 
+#include "system/posix/kernel.h"
 #include "system/replace_side.h"
 
 namespace {
-
-constexpr std::uint64_t Bit(int Signal) { return std::uint64_t{1} << static_cast<unsigned>(Signal - 1); }
 
 // The signals that cannot be held, and those that do nothing or stop the
 // process by default.
@@ -22,16 +20,10 @@ constexpr std::array Harmless = {SIGKILL, SIGSTOP, SIGCHLD, SIGCONT, SIGURG, SIG
 
 /// True when the process ignores Signal. The system call is asked, since the
 /// C library answers nothing for its own two signals, which a program
-/// inherits ignored from its caller as any other (make passes them so). Its
-/// struct sigaction has this layout on every Linux architecture but MIPS.
+/// inherits ignored from its caller as any other (make passes them so).
 bool Ignored(int Signal) {
   // The kernel fills every member; only the handler is read.
-  struct {
-    void (*Handler)(int);
-    unsigned long Flags;  // cppcheck-suppress unusedStructMember
-    void (*Restorer)();   // cppcheck-suppress unusedStructMember
-    std::uint64_t Mask;
-  } Action{};
+  kernel::SignalAction Action;
   return ::syscall(SYS_rt_sigaction, Signal, nullptr, &Action, sizeof Action.Mask) == 0 && Action.Handler == SIG_IGN;
 }
 
@@ -40,9 +32,10 @@ bool Ignored(int Signal) {
 // The system call is made directly, since the C library would leave out the
 // two real-time signals it keeps for its threads, whose default action ends
 // the process too.
-TerminationsHeld::TerminationsHeld()
-    : Held(std::accumulate(Harmless.begin(), Harmless.end(), ~std::uint64_t{0},
-                           [](std::uint64_t Mask, int Signal) { return Mask & ~Bit(Signal); })) {
+TerminationsHeld::TerminationsHeld() {
+  for (int Signal = 1; Signal <= kernel::SignalSet::Last; ++Signal) {
+    if (std::find(Harmless.begin(), Harmless.end(), Signal) == Harmless.end()) Held.Add(Signal);
+  }
   Error = ::syscall(SYS_rt_sigprocmask, SIG_BLOCK, &Held, &Previous, sizeof Held) == 0 ? 0 : errno;
 }
 
@@ -51,11 +44,10 @@ TerminationsHeld::~TerminationsHeld() {
 }
 
 bool TerminationsHeld::Arrived() const {
-  std::uint64_t Waiting = 0;
+  kernel::SignalSet Waiting;
   if (::syscall(SYS_rt_sigpending, &Waiting, sizeof Waiting) != 0) return false;
-  Waiting &= Held & ~Previous;
-  for (int Signal = 1; Signal <= 64; ++Signal) {
-    if ((Waiting & Bit(Signal)) != 0 && !Ignored(Signal)) return true;
+  for (int Signal = 1; Signal <= kernel::SignalSet::Last; ++Signal) {
+    if (Waiting.Has(Signal) && Held.Has(Signal) && !Previous.Has(Signal) && !Ignored(Signal)) return true;
   }
   return false;
 }

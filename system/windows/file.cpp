@@ -82,6 +82,7 @@ int DirectoryError() { return 336; }
 
 int OpenForReading(const char* Path, SystemFile& File, FileStatus* Status) {
   if (const int Error = LongPath(Path, OpenName); Error != 0) return Error;
+  if (IsDeviceNamespace(OpenName)) return ERROR_INVALID_PARAMETER;
   // Bytes as they are on the disk: never the C runtime's text mode. The
   // backup flag lets a directory open, so that it is told apart.
   SystemFile Opened(

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Settling the file that the schedule's name stands for.
+// Settling the file that the name of the file to replace stands for.
 #include <windows.h>
 
 #include <algorithm>
@@ -40,16 +40,16 @@ bool IsDeviceName(std::string_view Path) {
   return Digit == "\xC2\xB9" || Digit == "\xC2\xB2" || Digit == "\xC2\xB3";
 }
 
-/// Settles TargetName, the file that is replaced: the absolute form of
+/// Settles Found.Name, the file that is replaced: the absolute form of
 /// Path, or where the links there lead. A device, a directory, anything
 /// that is not a disk file and a read-only file are refused.
 ReplaceOutcome FindTarget(const char* Path, ReplaceTarget& Found) {
   const std::string_view Name(Path);
   if (IsDeviceName(Name)) return Failed(ERROR_INVALID_PARAMETER, ReplaceStep::Refusing);
   if (Name.ends_with('/') || Name.ends_with('\\')) return Failed(DirectoryError(), ReplaceStep::Refusing);
-  if (const int Error = LongPath(Path, TargetName); Error != 0) return Failed(Error, ReplaceStep::Checking);
-  if (TargetName.View().starts_with(LR"(\\.\)")) return Failed(ERROR_INVALID_PARAMETER, ReplaceStep::Refusing);
-  SystemFile Existing(Native(::CreateFileW(TargetName.CStr(), FILE_READ_ATTRIBUTES,
+  if (const int Error = LongPath(Path, Found.Name); Error != 0) return Failed(Error, ReplaceStep::Checking);
+  if (IsDeviceNamespace(Found.Name)) return Failed(ERROR_INVALID_PARAMETER, ReplaceStep::Refusing);
+  SystemFile Existing(Native(::CreateFileW(Found.Name.CStr(), FILE_READ_ATTRIBUTES,
                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)));
   if (!Existing.IsOpen()) {
@@ -71,11 +71,11 @@ ReplaceOutcome FindTarget(const char* Path, ReplaceTarget& Found) {
   // The name of the file that was opened, in the \\?\ form: through a
   // symbolic link, the file it leads to is replaced and the link stays. (A
   // dangling link opens nothing, so the new file takes the link's place.)
-  const DWORD Length = ::GetFinalPathNameByHandleW(Win(Existing.Get()), TargetName.Chars.data(),
-                                                   static_cast<DWORD>(TargetName.Chars.size()), VOLUME_NAME_DOS);
+  const DWORD Length = ::GetFinalPathNameByHandleW(Win(Existing.Get()), Found.Name.Chars.data(),
+                                                   static_cast<DWORD>(Found.Name.Chars.size()), VOLUME_NAME_DOS);
   if (Length == 0) return Failed(LastError(), ReplaceStep::Checking);
-  if (Length >= TargetName.Chars.size()) return Failed(ERROR_FILENAME_EXCED_RANGE, ReplaceStep::Checking);
-  TargetName.Size = Length;
+  if (Length >= Found.Name.Chars.size()) return Failed(ERROR_FILENAME_EXCED_RANGE, ReplaceStep::Checking);
+  Found.Name.Size = Length;
   Found.Exists = true;
   Found.Attributes = Facts.dwFileAttributes;
   Found.Identity = {Facts.dwVolumeSerialNumber,
@@ -86,4 +86,8 @@ ReplaceOutcome FindTarget(const char* Path, ReplaceTarget& Found) {
 
 }  // namespace
 
-ReplaceOutcome FollowName(const char* Path, ReplaceTarget& At) { return FindTarget(Path, At); }
+ReplaceOutcome FollowTarget(const char* Path, const FileIdentity* Keep, ReplaceTarget& At) {
+  if (const ReplaceOutcome Found = FindTarget(Path, At); Found.Error != 0) return Found;
+  if (IsKept(At, Keep)) return Failed(KeptFileError, ReplaceStep::Refusing);
+  return {};
+}

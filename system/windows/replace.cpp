@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The Windows side's primitives of the replacement flow.
+// The Windows side's primitives of the replacement flow, and their helpers.
 #include <windows.h>
 // windows.h first: bcrypt.h needs its types.
 #include <bcrypt.h>
@@ -18,9 +18,6 @@ int LastError() { return static_cast<int>(::GetLastError()); }
 HANDLE Win(NativeHandle Handle) { return reinterpret_cast<HANDLE>(Handle); }  // NOLINT(performance-no-int-to-ptr)
 NativeHandle Native(HANDLE Handle) { return reinterpret_cast<NativeHandle>(Handle); }
 ReplaceOutcome Failed(int Error, ReplaceStep Step) { return {Error, Step, false}; }
-
-// The temporary file's name beside the target, in the \\?\ form.
-WideName TemporaryName;
 
 // The rename with POSIX semantics, from Windows 10 1607 on: it replaces a
 // target that others hold open with delete shared, where the older rename
@@ -87,15 +84,16 @@ bool SameOwnerAndGroup(PSECURITY_DESCRIPTOR A, PSECURITY_DESCRIPTOR B) {
   return Same(OwnerA, OwnerB) && Same(GroupA, GroupB);
 }
 
-/// Returns 0 when the target may be deleted now, or why not: the sharing
-/// violation when another program holds it open without sharing delete,
-/// which no rename overcomes.
-int MayDelete() {
-  SystemFile Target(
-      Native(::CreateFileW(TargetName.CStr(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)));
-  if (!Target.IsOpen()) return LastError();
-  return Target.Close();
+/// Why a rename that failed with Error for the whole window fails: under
+/// Wine a rename onto a file that any handle holds open answers access
+/// denied, so a handle without delete sharing, which no rename overcomes,
+/// is told apart by an open for deleting, taken only once the run has
+/// failed anyway.
+int WhyHeld(const ReplaceTarget& At, int Error) {
+  if (Error != ERROR_ACCESS_DENIED) return Error;
+  SystemFile Target(Native(::CreateFileW(At.Name.CStr(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)));
+  return !Target.IsOpen() && LastError() == ERROR_SHARING_VIOLATION ? ERROR_SHARING_VIOLATION : Error;
 }
 
 /// True when the system or the file system lacks the rename with POSIX
@@ -107,14 +105,14 @@ bool IsRenameExUnsupported(int Error) {
 
 /// Renames the temporary file over the target in one step. Returns 0, or
 /// the error number.
-int RenameOver() {
+int RenameOver(const ReplaceTarget& At, const ReplaceTemporary& Temp) {
   static bool RenameExWorks = true;
   if (RenameExWorks) {
     SystemFile Temporary(
-        Native(::CreateFileW(TemporaryName.CStr(), DELETE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        Native(::CreateFileW(Temp.Name.CStr(), DELETE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
     if (!Temporary.IsOpen()) return LastError();
-    const std::wstring_view Target = TargetName.View();
+    const std::wstring_view Target = At.Name.View();
     Rename.Flags = RenameReplaceIfExists | RenamePosixSemantics;
     Rename.RootDirectory = nullptr;
     Rename.FileNameLength = static_cast<DWORD>(Target.size() * sizeof(wchar_t));
@@ -128,21 +126,16 @@ int RenameOver() {
     if (!IsRenameExUnsupported(Error)) return Error != 0 ? Error : Closed;
     RenameExWorks = false;
   }
-  return ::MoveFileExW(TemporaryName.CStr(), TargetName.CStr(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0
+  return ::MoveFileExW(Temp.Name.CStr(), At.Name.CStr(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0
              ? 0
              : LastError();
 }
 
-// How often a rename that another program's handle on the target blocks is
-// tried, waiting 1, 2, 4, ... ms between tries: another run of this program,
-// a reader or a virus scanner holds it only for a moment.
-constexpr int MaxRenameTries = 10;
-
-}  // namespace
-
-WideName TargetName;
-
-ReplaceOutcome PrepareDirectory(ReplaceTarget& /*At*/) { return {}; }
+// How long, in milliseconds, a rename that another program's handle on the
+// target blocks is tried again, about every millisecond: another run of
+// this program, a virus scanner or a reader holds it for a moment, and a
+// reader that polls the file leaves it free between two of its opens.
+constexpr ULONGLONG RenameWindow = 2000;
 
 int SystemRandomBits(TemporaryBits& Bits) {
   const NTSTATUS Status =
@@ -150,31 +143,33 @@ int SystemRandomBits(TemporaryBits& Bits) {
   return BCRYPT_SUCCESS(Status) ? 0 : ERROR_GEN_FAILURE;
 }
 
-int OpenAnonymousTemporary(const ReplaceTarget& /*At*/, ReplaceTemporary& /*Temp*/) { return NoAnonymousFiles; }
+constexpr TemporaryNaming Naming{SystemRandomBits,
+                                 [](int Error) { return Error == ERROR_FILE_EXISTS || Error == ERROR_ALREADY_EXISTS; },
+                                 ERROR_FILE_EXISTS};
 
-int CreateNamedTemporary(const ReplaceTarget& /*At*/, ReplaceTemporary& Temp, std::string_view Name) {
-  const std::wstring_view Target = TargetName.View();
+/// Creates the temporary file, exclusively, as Name beside the target.
+int CreateNamedTemporary(const ReplaceTarget& At, ReplaceTemporary& Temp, std::string_view Name) {
+  const std::wstring_view Target = At.Name.View();
   const std::size_t Directory = Target.rfind(L'\\') + 1;
-  TemporaryName.Size = 0;
-  if (!TemporaryName.Append(Target.substr(0, Directory))) return ERROR_FILENAME_EXCED_RANGE;
+  Temp.Name.Size = 0;
+  if (!Temp.Name.Append(Target.substr(0, Directory))) return ERROR_FILENAME_EXCED_RANGE;
   // The temporary name is ASCII.
   for (const char Ch : Name) {
     const wchar_t Wide = static_cast<wchar_t>(Ch);
-    if (!TemporaryName.Append({&Wide, 1})) return ERROR_FILENAME_EXCED_RANGE;
+    if (!Temp.Name.Append({&Wide, 1})) return ERROR_FILENAME_EXCED_RANGE;
   }
-  Temp.File = SystemFile(Native(::CreateFileW(TemporaryName.CStr(), GENERIC_WRITE | WRITE_DAC, 0, nullptr, CREATE_NEW,
+  Temp.File = SystemFile(Native(::CreateFileW(Temp.Name.CStr(), GENERIC_WRITE | WRITE_DAC, 0, nullptr, CREATE_NEW,
                                               FILE_ATTRIBUTE_NORMAL, nullptr)));
   return Temp.File.IsOpen() ? 0 : LastError();
 }
 
-int LinkTemporary(const ReplaceTarget& /*At*/, ReplaceTemporary& /*Temp*/, std::string_view /*Name*/) {
-  return NoAnonymousFiles;
-}
+}  // namespace
 
-bool IsNameTaken(int Error) { return Error == ERROR_FILE_EXISTS || Error == ERROR_ALREADY_EXISTS; }
-int NameTakenError() { return ERROR_FILE_EXISTS; }
-int InvalidNameError() { return ERROR_INVALID_PARAMETER; }
-int InterruptedError() { return ERROR_OPERATION_ABORTED; }
+static_assert(KeptFileError == ERROR_INVALID_PARAMETER && InterruptedError == ERROR_OPERATION_ABORTED);
+
+int CreateTemporary(ReplaceTarget& At, ReplaceTemporary& Temp) {
+  return WithFreeName(Naming, [&](std::string_view Name) { return CreateNamedTemporary(At, Temp, Name); });
+}
 
 // The owner and group when they differ from the new file's (this needs the
 // right to give files away), then the access list as it stands, protection
@@ -184,7 +179,7 @@ ReplaceOutcome CopyOldFileOnto(const ReplaceTarget& At, const ReplaceTemporary& 
   if (!At.Exists) return {};
   constexpr SECURITY_INFORMATION Parts =
       OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
-  if (const int Error = ReadSecurity(TargetName.CStr(), Parts, OldSecurity); Error != 0) {
+  if (const int Error = ReadSecurity(At.Name.CStr(), Parts, OldSecurity); Error != 0) {
     return Failed(Error, ReplaceStep::AccessList);
   }
   if (const int Error =
@@ -193,7 +188,7 @@ ReplaceOutcome CopyOldFileOnto(const ReplaceTarget& At, const ReplaceTemporary& 
     return Failed(Error, ReplaceStep::Owner);
   }
   if (!SameOwnerAndGroup(OldSecurity.data(), NewSecurity.data()) &&
-      ::SetFileSecurityW(TemporaryName.CStr(), OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION,
+      ::SetFileSecurityW(Temp.Name.CStr(), OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION,
                          OldSecurity.data()) == 0) {
     return Failed(LastError(), ReplaceStep::Owner);
   }
@@ -208,33 +203,32 @@ ReplaceOutcome CopyOldFileOnto(const ReplaceTarget& At, const ReplaceTemporary& 
   return {};
 }
 
-int SyncTemporary(const ReplaceTarget& /*At*/, ReplaceTemporary& Temp) {
-  return ::FlushFileBuffers(Win(Temp.File.Get())) != 0 ? 0 : LastError();
+ReplaceOutcome SyncTemporary(ReplaceTarget& /*At*/, ReplaceTemporary& Temp) {
+  if (::FlushFileBuffers(Win(Temp.File.Get())) == 0) return Failed(LastError(), ReplaceStep::Syncing);
+  return {};
 }
 
 // One rename that replaces the target, so that its name never stands empty.
-// A target that another program holds open without sharing delete is
-// refused at once; a moment's handle on it is waited out.
-int SwapIn(const ReplaceTarget& At, const ReplaceTemporary& /*Temp*/) {
-  int Error = 0;
-  for (int Try = 0; Try < MaxRenameTries; ++Try) {
-    if (Try > 0) ::Sleep(1U << static_cast<unsigned>(Try - 1));
-    if (At.Exists) {
-      if (Error = MayDelete(); Error == ERROR_SHARING_VIOLATION) return Error;
-      if (Error == ERROR_ACCESS_DENIED) continue;
-      if (Error != 0 && Error != ERROR_FILE_NOT_FOUND) return Error;
-    }
-    Error = RenameOver();
-    if (Error != ERROR_ACCESS_DENIED && Error != ERROR_SHARING_VIOLATION) return Error;
+// A handle on the target that blocks it is waited out; Windows answers
+// access denied while one that shares delete is open (under Wine: while any
+// is open), and a sharing violation while one that does not is. A
+// read-only target, which also answers access denied, was refused before.
+// A directory cannot be flushed on Windows: the rename is the file system's
+// own, and MoveFileExW writes it through.
+// cppcheck-suppress constParameter ; the POSIX side's Publish changes both
+ReplaceOutcome Publish(ReplaceTarget& At, ReplaceTemporary& Temp) {
+  const ULONGLONG Start = ::GetTickCount64();
+  for (int Try = 0;; ++Try) {
+    const int Error = RenameOver(At, Temp);
+    if (Error == 0) return {0, ReplaceStep::Renaming, true};
+    if (Error != ERROR_ACCESS_DENIED && Error != ERROR_SHARING_VIOLATION) return Failed(Error, ReplaceStep::Renaming);
+    if (::GetTickCount64() - Start >= RenameWindow) return Failed(WhyHeld(At, Error), ReplaceStep::Renaming);
+    // The first tries only yield: another run's handle is the briefest.
+    ::Sleep(Try < 8 ? 0 : 1);
   }
-  return Error;
 }
 
 void DiscardTemporary(const ReplaceTarget& /*At*/, ReplaceTemporary& Temp) {
   if (Temp.File.IsOpen()) (void)Temp.File.Close();
-  (void)::DeleteFileW(TemporaryName.CStr());
+  (void)::DeleteFileW(Temp.Name.CStr());
 }
-
-// A directory cannot be flushed on Windows: the rename is the file system's
-// own, and MoveFileExW writes it through.
-int SyncDirectory(ReplaceTarget& /*At*/, ReplaceTemporary& /*Temp*/) { return 0; }

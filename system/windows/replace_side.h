@@ -3,9 +3,7 @@
 #define TARQUEL_SYSTEM_WINDOWS_REPLACE_SIDE_H
 
 // The Windows side's types for the replacement flow (see
-// system/replace_side.h). The target's and the temporary file's names live
-// in the side's own storage (see replace.cpp), as only one replacement runs
-// at a time.
+// system/replace_side.h).
 
 #include <cstdint>
 
@@ -15,16 +13,19 @@
 // The side's own namespace keeps its types apart from the other side's.
 namespace WindowsSide {
 
-/// What stands at the target's name now.
+/// The file that is replaced, in the \\?\ form, and what stands there now.
 struct ReplaceTarget {
+  WideName Name;
   bool Exists = false;
   FileIdentity Identity{};
   std::uint32_t Attributes = 0;  // the old file's FILE_ATTRIBUTE_ bits
 };
 
-/// The temporary file while it is written; it has a name from the start.
+/// The temporary file while it is written; it has a name beside the target,
+/// in the \\?\ form, from the start.
 struct ReplaceTemporary {
   SystemFile File;
+  WideName Name;
 };
 
 /// While it lives, a console event that would end the process (Ctrl-C,
@@ -54,7 +55,10 @@ using WindowsSide::ReplaceTarget;
 using WindowsSide::ReplaceTemporary;
 using WindowsSide::TerminationsHeld;
 
-/// The target's name in the \\?\ form, as FollowName settled it.
-extern WideName TargetName;
+/// The error numbers of a refusal of the file to keep and of a held
+/// termination that stopped the replacement: ERROR_INVALID_PARAMETER and
+/// ERROR_OPERATION_ABORTED.
+inline constexpr int KeptFileError = 87;
+inline constexpr int InterruptedError = 995;
 
 #endif  // TARQUEL_SYSTEM_WINDOWS_REPLACE_SIDE_H

@@ -32,4 +32,10 @@ struct WideName {
 /// name such as CON keeps its \\.\ form. Returns 0 or the error number.
 [[nodiscard]] int LongPath(const char* Path, WideName& Out);
 
+/// True when Name, as LongPath gave it, is in the \\.\ device namespace: a
+/// device, or a disk file named past the rules that Win32 names follow
+/// (device names, trailing dots and blanks). Neither is a file the programs
+/// read or replace.
+[[nodiscard]] inline bool IsDeviceNamespace(const WideName& Name) { return Name.View().starts_with(LR"(\\.\)"); }
+
 #endif  // TARQUEL_SYSTEM_WINDOWS_WIDE_H

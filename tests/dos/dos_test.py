@@ -11,14 +11,23 @@
       in HOST run on the same files: the console bytes after LF -> CR LF,
       the errorlevel, standard error (through LAUNCH.COM) and the folder
       afterwards; the rows where DOS differs say how. Each run's stack is
-      measured too (LAUNCH.COM M) and must stay in the room com.ld keeps.
+      measured too (LAUNCH.COM M) and must stay in the room com.ld keeps,
+      and each program must leave at least 8 KiB of its segment free.
   dos_test.py faults BUILD RUNNER
       TARQUEL.COM with one int 21h call failed, or a Ctrl-C raised, by
       LAUNCH.COM: the report, the errorlevel, the schedule's bytes (old or
       new, or none where there was none) and no temporary file left.
+  dos_test.py pager BUILD RUNNER HOST
+      TQCHECK.COM's report a screen at a time, with the keys from standard
+      input, against the Linux build's report with the prompts added.
+  dos_test.py full-disk BUILD RUNNER
+      TARQUEL.COM with its schedule on D:, a full 128 KiB tmpfs mounted in
+      a mount namespace of the test's own (skipped where none can be made):
+      the write DOSBox reports as done is found short by the file's size.
 
 BUILD holds the .COM programs, RUNNER is dosbox-run."""
 
+import errno
 import os
 import re
 import shutil
@@ -32,9 +41,24 @@ EXAMPLES = os.path.join(SOURCE, "examples")
 
 with open(os.path.join(EXAMPLES, "qarl.cfg"), "rb") as example:
     QARL = example.read()
+# The texts tarquel keeps byte for byte (tests/kept_texts.txt).
+with open(os.path.join(SOURCE, "tests", "kept_texts.txt"), "rb") as table:
+    KEPT = dict(re.fullmatch(rb'(\w+) "(.*)"', line).groups()
+                for line in table.read().splitlines() if line and not line.startswith(b"#"))
+# The console of a complete run on DOS, with its CR LF.
+COMPLETE = b"\r\n".join([b"", KEPT[b"Banner"], b"", KEPT[b"Reading"], KEPT[b"Converting"], KEPT[b"Done"], b"", b""])
 # The schedule the README shows for examples/qarl.cfg.
 QARL_SCD = bytes.fromhex("c2010c00d50203003804ff009f05ff00" + "ffff00ff" * 6)
 OLD_SCD = bytes(range(100, 140))
+# The lines TQCHECK's help adds to tarquel-check's.
+CHECK_DOS_HELP = (b"  /?             show this help and exit\r\n"
+                  b"  /P             pause after each screen; this is the default where the\r\n"
+                  b"                 report goes to the screen, and it never pauses where it\r\n"
+                  b"                 is redirected (TQCHECK QARL.CFG > REPORT.TXT, or | MORE)\r\n")
+# An event file whose report is three screens long, most of its lines
+# wrapping on an 80-column screen.
+LONG = b"".join([b"7:%02d %d\r\n" % (minute, minute) for minute in range(6)] +
+                [b"25:00 1\r\n" if line % 2 else b"8:%02d 256\r\n" % line for line in range(30)])
 
 
 def run_dosbox(runner, folder, lines):
@@ -173,6 +197,10 @@ class Case:
     dos_stderr: bytes = None
     dos_status: int = None
     dos_folder: dict = None
+    # The arguments of the Linux run, where DOS spells them its own way.
+    linux_args: list = None
+    # What DOS prints after the Linux console bytes.
+    dos_stdout_after: bytes = b""
 
 
 def link_facts(build, name):
@@ -191,6 +219,8 @@ def link_facts(build, name):
 
 PAINT = 0xCC
 STACK_TOP = 0xFFFE
+# The room each program keeps free in its segment, for the code to come.
+MIN_FREE_ROOM = 8 * 1024
 
 
 def stack_reach(dump, bss_end):
@@ -239,8 +269,7 @@ CASES = [
          dos_files={"LONGPREF.CFG": QARL}, dos_folder={"LONGPREF.CFG": QARL, "LONGPREF.SCD": QARL_SCD}),
     # DOS names are case-insensitive: Linux finds no QARL.cfg here.
     Case("a lower-case event file", ["-eqarl"], {"qarl.cfg": QARL},
-         dos_stdout=b"\r\nTarquel v1.10 - External Event Compiler for Kivo\r\n\r\nReading your event file....\r\n"
-                    b"Converting to Kivo readable form.....\r\nDone!\r\n\r\n",
+         dos_stdout=COMPLETE,
          dos_status=0, dos_folder={"QARL.CFG": QARL, "QARL.SCD": QARL_SCD}),
     # The viewer.
     Case("a schedule shown", ["qarl.scd"], {"qarl.scd": QARL_SCD}, "tarquel-show"),
@@ -259,7 +288,15 @@ CASES = [
          "tarquel-check"),
     Case("two files checked", ["qarl.cfg", "bad.cfg"], {"qarl.cfg": QARL, "bad.cfg": b"7:30 256\r\n25:00 1\r\n"},
          "tarquel-check"),
-    Case("the checker's help", ["--help"], {}, "tarquel-check"),
+    Case("the checker's help", ["--help"], {}, "tarquel-check", dos_stdout_after=CHECK_DOS_HELP),
+    Case("the checker's /?", ["/?"], {}, "tarquel-check", linux_args=["--help"], dos_stdout_after=CHECK_DOS_HELP),
+    # DOS's own options: /? is the viewer's help, and the compiler's fixed
+    # answer; /P pages the checker's report, but never one redirected.
+    Case("the viewer's /?", ["/?"], {}, "tarquel-show", linux_args=["--help"]),
+    Case("/? is no option of the compiler", ["/?"], {"qarl.cfg": QARL}),
+    Case("a redirected report is not paged", ["/P", "LONG.CFG"], {"LONG.CFG": LONG}, "tarquel-check",
+         linux_args=["LONG.CFG"]),
+    Case("nor is one redirected by default", ["LONG.CFG"], {"LONG.CFG": LONG}, "tarquel-check"),
     Case("a folder checked", ["sub"], {"sub": None}, "tarquel-check"),
     Case("a missing event file checked", ["nope.cfg"], {}, "tarquel-check",
          dos_stderr=b"tarquel-check: cannot open 'nope.cfg': File not found\r\n"),
@@ -278,7 +315,8 @@ def end_to_end(build, runner, host):
             # The Linux build on the same files.
             with tempfile.TemporaryDirectory() as linux:
                 make_files(linux, case.files)
-                result = subprocess.run([os.path.abspath(os.path.join(host, case.program))] + case.args, cwd=linux,
+                linux_args = case.linux_args if case.linux_args is not None else case.args
+                result = subprocess.run([os.path.abspath(os.path.join(host, case.program))] + linux_args, cwd=linux,
                                         capture_output=True, check=False)
                 linux_folder = folder_state(linux)
             tag = f"C{number:02d}"
@@ -305,16 +343,21 @@ def end_to_end(build, runner, host):
             deepest[program] = max(deepest[program], stack)
             failures.expect(row, "stack within the room kept for it", stack <= facts[program]["StackRoom"], True)
             failures.expect(row, "console", read(results + ".OUT"),
-                            case.dos_stdout if case.dos_stdout is not None else crlf(result.stdout))
+                            case.dos_stdout if case.dos_stdout is not None else
+                            crlf(result.stdout) + case.dos_stdout_after)
             failures.expect(row, "standard error", read(results + ".ERR"),
                             case.dos_stderr if case.dos_stderr is not None else crlf(result.stderr))
             failures.expect(row, "errorlevel", read(results + ".LVL"), b"%d\r\n" % status)
             failures.expect(row, "folder afterwards", folder_state(os.path.join(folder, tag)),
                             case.dos_folder if case.dos_folder is not None else linux_folder)
     for program, fact in facts.items():
+        # What is left of the segment once the image, .bss and the stack room
+        # the linker keeps are counted: the room for the programs' next code.
+        room = STACK_TOP - fact["__bss_end"] - fact["StackRoom"]
         print(f"{program}.COM: image {fact['__image_end'] - 0x100} bytes, .bss {fact['__bss_end'] - fact['__image_end']},"
               f" deepest stack {deepest[program]} of {fact['StackRoom']} kept,"
-              f" {fact['__bss_end'] + deepest[program] + 2} bytes of the segment used")
+              f" {fact['__bss_end'] + deepest[program] + 2} bytes of the segment used, {room} bytes free")
+        failures.expect(f"{program}.COM", "at least 8 KiB of the segment free", room >= MIN_FREE_ROOM, True)
     return failures.finish()
 
 
@@ -335,6 +378,7 @@ def report(number, operation, reason, name="'qarl.scd' "):
 
 
 SHORT = "S"
+CLAIMED = "L"
 BREAK = "C"
 CONSOLE_WRITES = 5  # the banner's three lines, "Reading ...", "Converting ..."
 SCHEDULE_WRITE = CONSOLE_WRITES + 1
@@ -355,6 +399,11 @@ FAULTS = [
           29, OLD_SCD),
     Fault("in-place write stores nothing", 0x40, SCHEDULE_WRITE, SHORT, OLD_SCD,
           report(101, "writing schedule file", "short write"), 101, OLD_SCD),
+    # A write that claims all 40 bytes and stores none (cutting the file at
+    # offset 0) is told by the file's size afterwards; the schedule is lost
+    # with such a driver, but the run says so.
+    Fault("in-place write claims all, stores none", 0x40, SCHEDULE_WRITE, CLAIMED, OLD_SCD,
+          report(101, "writing schedule file", "short write"), 101, b""),
     Fault("in-place commit", 0x68, 1, "21", OLD_SCD, report(21, "syncing schedule file", "Drive not ready"), 21,
           QARL_SCD),
     Fault("in-place close", 0x3E, 2, "6", OLD_SCD, report(6, "closing schedule file", "Invalid handle"), 6, QARL_SCD),
@@ -365,6 +414,10 @@ FAULTS = [
           None),
     Fault("temporary write stores nothing", 0x40, SCHEDULE_WRITE, SHORT, None,
           report(101, "writing schedule file", "short write"), 101, None),
+    Fault("temporary write claims all, stores none", 0x40, SCHEDULE_WRITE, CLAIMED, None,
+          report(101, "writing schedule file", "short write"), 101, None),
+    # Seeks: the event file's size (3), then the temporary file's end.
+    Fault("temporary file's size", 0x42, 4, "25", None, report(25, "writing schedule file", "Seek error"), 25, None),
     Fault("temporary commit", 0x68, 1, "29", None, report(29, "syncing schedule file", "Write fault"), 29, None),
     Fault("temporary close", 0x3E, 2, "6", None, report(6, "closing schedule file", "Invalid handle"), 6, None),
     Fault("rename", 0x56, 1, "5", None, report(5, "renaming temporary file to schedule file", "Access denied"), 5,
@@ -375,6 +428,8 @@ FAULTS = [
           report(995, "renaming temporary file to schedule file", "Interrupted by Ctrl-C or Ctrl-Break"), 995 & 0xFF,
           QARL_SCD),
     # A schedule of another size: the old file is deleted before the rename.
+    Fault("temporary write claims all, stores none beside a 3-byte file", 0x40, SCHEDULE_WRITE, CLAIMED, b"old",
+          report(101, "writing schedule file", "short write"), 101, b"old"),
     Fault("deleting the old schedule", 0x41, 1, "5", b"old",
           report(5, "renaming temporary file to schedule file", "Access denied"), 5, b"old"),
     Fault("rename after the old schedule is deleted", 0x56, 1, "5", b"old",
@@ -416,6 +471,211 @@ def faults(build, runner):
     return failures.finish()
 
 
+PROMPT = b"Press any key to continue . . .\r\n"
+SCREEN_ROWS = 25
+SCREEN_COLUMNS = 80
+
+
+def paged(text, keys):
+    """Text as TQCHECK writes it to an 80 x 25 screen: a pause, its prompt,
+    before the byte that would scroll the first of 24 rows away, a row
+    being a line or 80 columns of it; Keys pauses find a key, the next one
+    finds standard input at its end and pausing ends."""
+    out = bytearray()
+    row = column = 0
+    pausing = True
+    for byte in text:
+        if pausing and row == SCREEN_ROWS - 1:
+            out += PROMPT
+            pausing = keys > 0
+            keys -= 1
+            row = column = 0
+        out.append(byte)
+        if byte == ord("\r"):
+            column = 0
+        elif byte == ord("\n"):
+            row += 1
+        else:
+            column += 1
+            if column == SCREEN_COLUMNS:
+                row, column = row + 1, 0
+    return bytes(out)
+
+
+def screen_after(text):
+    """The 25 rows of a scrolling 80-column screen once Text has been
+    written to it, each without its trailing blanks."""
+    rows = [bytearray(b" " * SCREEN_COLUMNS)]
+    column = 0
+    for byte in text:
+        if byte == ord("\r"):
+            column = 0
+        elif byte == ord("\n"):
+            rows.append(bytearray(b" " * SCREEN_COLUMNS))
+        else:
+            rows[-1][column] = byte
+            column += 1
+            if column == SCREEN_COLUMNS:
+                rows.append(bytearray(b" " * SCREEN_COLUMNS))
+                column = 0
+    rows = [bytes(row).rstrip(b" ") for row in rows]
+    return ([b""] * SCREEN_ROWS + rows)[-SCREEN_ROWS:]
+
+
+@dataclass
+class Paging:
+    name: str
+    args: list
+    files: dict
+    keys: bytes  # standard input, a file
+    real_screen: bool = False  # on DOSBox's own screen, not a file LAUNCH.COM calls the console
+
+
+PAGINGS = [
+    Paging("a three-screen report at the screen, one key", ["LONG.CFG"], {"LONG.CFG": LONG}, b"x"),
+    Paging("/P, a key for every pause", ["/p", "LONG.CFG"], {"LONG.CFG": LONG}, b"xyz"),
+    # (Not NUL: DOSBox's NUL gives as many zero bytes as are asked.)
+    Paging("standard input at its end: one pause, then the rest", ["LONG.CFG"], {"LONG.CFG": LONG}, b""),
+    Paging("a report shorter than a screen", ["qarl.cfg"], {"qarl.cfg": QARL}, b""),
+    Paging("on DOSBox's own screen", ["LONG.CFG"], {"LONG.CFG": LONG}, b"x", real_screen=True),
+]
+
+
+def pager(build, runner, host):
+    """TQCHECK.COM's pages: with standard output a file that LAUNCH.COM
+    makes it take for the console (T), compared with the Linux report and
+    the prompts where the screen would fill, the keys read from standard
+    input; and once on DOSBox's real screen (V), whose last 25 rows must
+    show the same."""
+    failures = Failures()
+    with tempfile.TemporaryDirectory() as folder:
+        for program in ("TQCHECK.COM", "LAUNCH.COM"):
+            shutil.copy(os.path.join(build, program), folder)
+        os.mkdir(os.path.join(folder, "RES"))
+        lines = []
+        expected = []
+        for number, case in enumerate(PAGINGS, 1):
+            tag = f"P{number:02d}"
+            make_files(os.path.join(folder, tag), case.files)
+            with tempfile.TemporaryDirectory() as linux:
+                make_files(linux, case.files)
+                result = subprocess.run([os.path.abspath(os.path.join(host, "tarquel-check"))] +
+                                        [arg for arg in case.args if arg.upper() != "/P"], cwd=linux,
+                                        capture_output=True, check=False)
+            make_files(os.path.join(folder, tag), {"KEYS.TXT": case.keys})
+            if case.real_screen:
+                launch = f"\\LAUNCH.COM \\RES\\{tag}.ERR V 0 \\RES\\{tag}.SCR"
+                output = ""
+            else:
+                launch = f"\\LAUNCH.COM \\RES\\{tag}.ERR T 0 -"
+                output = f" > \\RES\\{tag}.OUT"
+            lines += [f"CD \\{tag}", f"{launch} \\TQCHECK.COM {' '.join(case.args)} < KEYS.TXT{output}"]
+            lines += errorlevel_lines(result.returncode, f"\\RES\\{tag}.LVL")
+            expected.append((tag, case, paged(crlf(result.stdout), len(case.keys)), result.returncode))
+        lines.append("CD \\")
+        run_dosbox(runner, folder, lines)
+        for tag, case, report, status in expected:
+            failures.rows += 1
+            row = f"{tag} {case.name}"
+            results = os.path.join(folder, "RES", tag)
+            failures.expect(row, "errorlevel", read(results + ".LVL"), b"%d\r\n" % status)
+            failures.expect(row, "standard error", read(results + ".ERR"), b"")
+            if case.real_screen:
+                screen = read(results + ".SCR") or bytes(SCREEN_ROWS * SCREEN_COLUMNS * 2)
+                characters = screen[0::2]
+                shown = [characters[at:at + SCREEN_COLUMNS].rstrip(b" ")
+                         for at in range(0, len(characters), SCREEN_COLUMNS)]
+                failures.expect(row, "the screen afterwards", shown, screen_after(report))
+            else:
+                failures.expect(row, "console", read(results + ".OUT"), report)
+    return failures.finish()
+
+
+# The cases on a full drive: a folder of D: each, with the schedule it holds
+# before the run, and the report, errorlevel and schedule expected after.
+FULL_DISK = [
+    ("NONE", None, report(101, "writing schedule file", "short write"), 101, None),
+    ("THREE", b"old", report(101, "writing schedule file", "short write"), 101, b"old"),
+    # Written in place, the 40 bytes need no new room.
+    ("FORTY", OLD_SCD, b"", 0, QARL_SCD),
+]
+SKIPPED = 77
+FULL_DRIVE_BYTES = 128 * 1024
+
+
+def full_disk(build, runner):
+    """Runs full_disk_inside in a mount namespace of its own, where a small
+    tmpfs can be mounted and vanishes with the test; skips where the
+    machine allows no such mount."""
+    probe = subprocess.run(["unshare", "--mount", "--propagation", "private", "true"], capture_output=True,
+                           check=False) if shutil.which("unshare") else None
+    if probe is None or probe.returncode != 0:
+        print("SKIP: no mount namespace here (unshare --mount needs CAP_SYS_ADMIN), so no small full drive")
+        return SKIPPED
+    return subprocess.run(["unshare", "--mount", "--propagation", "private", sys.executable,
+                           os.path.abspath(__file__), "full-disk-inside", build, runner], check=False).returncode
+
+
+def fill(folder):
+    """Writes FILL in Folder until its drive is full."""
+    with open(os.path.join(folder, "FILL"), "wb", buffering=0) as out:
+        try:
+            while True:
+                out.write(bytes(4096))
+        except OSError as error:
+            if error.errno != errno.ENOSPC:
+                raise
+    left = os.statvfs(folder)
+    if left.f_bavail != 0:
+        raise SystemExit(f"{folder} still has {left.f_bavail} blocks free")
+
+
+def full_disk_inside(build, runner):
+    """TARQUEL.COM in each folder of FULL_DISK on D:, a full 128 KiB tmpfs
+    that DOSBox reports writes to as done: the run must end with the short
+    write, keep the old schedule and leave no temporary file."""
+    failures = Failures()
+    with tempfile.TemporaryDirectory() as folder:
+        drive = os.path.join(folder, "D")
+        os.mkdir(drive)
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={FULL_DRIVE_BYTES}", "tmpfs", drive],
+                                 capture_output=True, check=False)
+        if mounted.returncode != 0:
+            print(f"SKIP: a small tmpfs cannot be mounted here: {mounted.stderr.decode(errors='replace').strip()}")
+            return SKIPPED
+        try:
+            system = os.path.join(folder, "C")
+            os.makedirs(os.path.join(system, "RES"))
+            for program in ("TARQUEL.COM", "LAUNCH.COM"):
+                shutil.copy(os.path.join(build, program), system)
+            lines = [f"MOUNT D {drive} > NUL", "D:"]
+            for tag, old, _, status, _ in FULL_DISK:
+                files = {"QARL.CFG": QARL}
+                if old is not None:
+                    files["QARL.SCD"] = old
+                make_files(os.path.join(drive, tag), files)
+                lines += [f"CD \\{tag}",
+                          f"C:\\LAUNCH.COM C:\\RES\\{tag}.ERR - 0 - C:\\TARQUEL.COM > C:\\RES\\{tag}.OUT"]
+                lines += errorlevel_lines(status, f"C:\\RES\\{tag}.LVL")
+            lines.append("C:")
+            fill(drive)
+            run_dosbox(runner, system, lines)
+            for tag, old, stderr, status, after in FULL_DISK:
+                failures.rows += 1
+                results = os.path.join(system, "RES", tag)
+                row = f"{tag} ({'no' if old is None else f'a {len(old)}-byte'} schedule on a full drive)"
+                failures.expect(row, "standard error", read(results + ".ERR"), stderr)
+                failures.expect(row, "errorlevel", read(results + ".LVL"), b"%d\r\n" % status)
+                failures.expect(row, "says Done!", b"Done!" in (read(results + ".OUT") or b""), status == 0)
+                expected = {"QARL.CFG": QARL}
+                if after is not None:
+                    expected["QARL.SCD"] = after
+                failures.expect(row, "folder afterwards", folder_state(os.path.join(drive, tag)), expected)
+        finally:
+            subprocess.run(["umount", drive], check=False)
+    return failures.finish()
+
+
 def main():
     if len(sys.argv) < 4:
         print(__doc__, file=sys.stderr)
@@ -427,6 +687,12 @@ def main():
         return end_to_end(build, runner, sys.argv[4])
     if group == "faults":
         return faults(build, runner)
+    if group == "pager" and len(sys.argv) == 5:
+        return pager(build, runner, sys.argv[4])
+    if group == "full-disk":
+        return full_disk(build, runner)
+    if group == "full-disk-inside":
+        return full_disk_inside(build, runner)
     print(__doc__, file=sys.stderr)
     return 2
 

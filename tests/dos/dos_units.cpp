@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The unit tests that run in DOSBox: the text routines, the line check and
 // the 40-byte codec as the 16-bit build compiles them (64-bit arithmetic
-// through the runtime's division), and the DOS side of the system layer on
+// through the runtime's shifts and division), and the DOS side of the system layer on
 // real DOS files. Run as
 //   DOS_UNIT.COM one  two -eX
 // in a folder holding the file FIVE.TXT ("12345") and the folder SUB, with
@@ -118,7 +118,7 @@ void TestWords() {
   CheckEqual(WordPosition(1, 1, Line), 3, "first word");
   CheckEqual(WordPosition(1, 2, Line), 10, "second word");
   CheckEqual(WordPosition(1, 5, Line), 0, "no fifth word");
-  Check(ExtractWords(Line, 2, 2).View() == "12 ;", "words two and three");
+  Check(ExtractWords(Line, 2, 2) == "12 ;", "words two and three");
   Check(VisibleWord("a\t\x01z\xc2\x85").View() == "a\\t\\x01z\\xC2\\x85", "control bytes escaped");
 }
 
@@ -287,10 +287,37 @@ void TestReasons() {
   Check(ErrorReason(77, Room) == "Unknown error 77", "an unknown code");
 }
 
+/// The runtime's 64-bit shifts, which -Oz calls for a count known only at
+/// run time: each half, and the move of a half from 32 on.
+void TestShifts() {
+  struct Case {
+    unsigned Count;
+    std::uint64_t Left;
+    std::uint64_t Right;
+  };
+  constexpr std::uint64_t Value = 0xF123456789ABCDEFU;
+  constexpr std::array<Case, 7> Cases{{
+      {0, 0xF123456789ABCDEFU, 0xF123456789ABCDEFU},
+      {1, 0xE2468ACF13579BDEU, 0x7891A2B3C4D5E6F7U},
+      {4, 0x123456789ABCDEF0U, 0x0F123456789ABCDEU},
+      {31, 0xC4D5E6F780000000U, 0x00000001E2468ACFU},
+      {32, 0x89ABCDEF00000000U, 0x00000000F1234567U},
+      {36, 0x9ABCDEF000000000U, 0x000000000F123456U},
+      {63, 0x8000000000000000U, 0x0000000000000001U},
+  }};
+  for (const Case& C : Cases) {
+    // Through a volatile, so that the compiler cannot fold the shift.
+    volatile unsigned Count = C.Count;
+    Check((Value << Count) == C.Left, "a 64-bit shift left");
+    Check((Value >> Count) == C.Right, "a 64-bit shift right");
+  }
+}
+
 }  // namespace
 
 int main() {
   TestNumbers();
+  TestShifts();
   TestWords();
   TestEventLines();
   TestArguments();

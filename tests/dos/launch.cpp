@@ -8,10 +8,21 @@
 // function (AH, in hexadecimal) whose N-th call fails, or "-" for none;
 // FAULT is the DOS error code that call returns with the carry flag set,
 // "S" to return at once with AX = 0 and the carry flag clear (a write that
-// stored nothing, as on a full disk), or "C" to raise int 23h (as Ctrl-C
-// does) at that moment and then let the call go on. The errorlevel is the program's. After the program, LAUNCH
+// stored nothing, as on a full disk), "L" to pass the call on with CX = 0
+// and answer AX = the CX asked with the carry flag clear (a write that
+// claims every byte and stores none, cutting the file at its position as a
+// write of no bytes does: DOSBox on a full host drive, a faulty driver), or
+// "C" to raise int 23h (as Ctrl-C does) at that moment and then let the
+// call go on. The errorlevel is the program's. After the program, LAUNCH
 // adds to ERRFILE "[fault not reached]" when the chosen call never came,
 // and "[ended by Ctrl-C]" when DOS ended the program for a Ctrl-C.
+//
+// Three other FUNCTIONs fail nothing: "M" paints the free memory before
+// the program and writes its 64 KiB segment to the file FAULT names after
+// it (the stack it used); "T" answers every int 21h 4400h for handle 1 as
+// the console would (DX = 80D3h), so that a program whose standard output
+// is a file takes it for the screen; "V" writes the text screen's 4000
+// bytes (B800:0000) to the file FAULT names after the program.
 
 #include <array>
 #include <charconv>
@@ -29,8 +40,9 @@ extern "C" {
 // hook, whatever segment the caller's DS holds.
 volatile std::uint8_t HookFunction = 0;  // 0: no call is failed
 volatile std::uint16_t HookCount = 0;
-volatile std::uint16_t HookError = 0;  // 0: raise int 23h; FFFFh: store nothing
+volatile std::uint16_t HookError = 0;  // 0: raise int 23h; FFFFh: store nothing; FFFEh: claim all, store none
 volatile std::uint8_t HookReached = 0;
+volatile std::uint8_t FakeConsole = 0;         // 1: handle 1 is said to be the console
 volatile std::uint16_t OldVector[2] = {0, 0};  // offset, segment
 volatile std::uint16_t SavedStack = 0;
 void Hook21();
@@ -55,15 +67,27 @@ _start:
   shrw $4, %bx
   movb $0x4a, %ah
   int $0x21
-  pushl $0
-  pushl $0
+  xorl %eax, %eax
+  xorl %edx, %edx
   calll main
-  pushl %eax
   calll _Z10EndProgrami
 
   .section .text.Hook21,"ax",@progbits
   .globl Hook21
 Hook21:
+  cmpb $0, %cs:FakeConsole
+  je 5f
+  cmpw $0x4400, %ax
+  jne 5f
+  cmpw $1, %bx
+  jne 5f
+  movw $0x80d3, %dx
+  pushw %bp
+  movw %sp, %bp
+  andw $0xfffe, 6(%bp)
+  popw %bp
+  iret
+5:
   cmpb $0, %cs:HookFunction
   je 2f
   cmpb %cs:HookFunction, %ah
@@ -75,6 +99,8 @@ Hook21:
   je 1f
   cmpw $0xffff, %cs:HookError
   je 3f
+  cmpw $0xfffe, %cs:HookError
+  je 4f
   movw %cs:HookError, %ax
   pushw %bp
   movw %sp, %bp
@@ -83,6 +109,17 @@ Hook21:
   iret
 3:
   xorw %ax, %ax
+  pushw %bp
+  movw %sp, %bp
+  andw $0xfffe, 6(%bp)
+  popw %bp
+  iret
+4:
+  pushw %cx
+  xorw %cx, %cx
+  pushfw
+  lcallw *%cs:OldVector
+  popw %ax
   pushw %bp
   movw %sp, %bp
   andw $0xfffe, 6(%bp)
@@ -203,6 +240,20 @@ int WriteSegment(NativeHandle Handle, std::uint16_t Segment) {
   return 0;
 }
 
+/// Writes the text screen, 80 by 25 characters and their attributes at
+/// B800:0000, to Handle.
+int WriteScreen(NativeHandle Handle) {
+  constexpr std::uint16_t ScreenBytes = 80 * 25 * 2;
+  std::uint16_t Result = 0x4000;
+  bool Carry = false;
+  asm volatile("pushw %%ds\n\tmovw %w[Segment], %%ds\n\tint $0x21\n\tpopw %%ds"
+               : "=@ccc"(Carry), "+a"(Result)
+               : [Segment] "r"(std::uint16_t{0xB800}), "b"(static_cast<std::uint16_t>(Handle)), "c"(ScreenBytes), "d"(0)
+               : "memory");
+  if (Carry) return Result;
+  return Result == ScreenBytes ? 0 : ShortWriteError;
+}
+
 /// Paints the largest free block (its first 128 KiB), where DOS will put
 /// the program's environment and the program. Returns its segment.
 std::uint16_t PaintFreeMemory() {
@@ -247,13 +298,16 @@ int main() {
   if (Arguments.size() < 5) Stop("usage: LAUNCH ERRFILE FUNCTION N FAULT PROGRAM [ARGUMENTS...]");
   const std::string_view Function = Arguments[1];
   const bool Measuring = Function == "M";
-  if (Function != "-" && !Measuring) {
+  const bool Screen = Function == "V";
+  FakeConsole = Function == "T" ? 1 : 0;
+  if (Function != "-" && !Measuring && !Screen && FakeConsole == 0) {
     HookFunction = ParseOr<std::uint8_t>(Function, 16, "FUNCTION is no hexadecimal byte");
     HookCount = ParseOr<std::uint16_t>(Arguments[2], 10, "N is no number");
     const std::string_view Fault = Arguments[3];
     HookError = Fault == "C"   ? 0
                 : Fault == "S" ? 0xFFFFU
-                               : ParseOr<std::uint16_t>(Fault, 10, "FAULT is no number, C or S");
+                : Fault == "L" ? 0xFFFEU
+                               : ParseOr<std::uint16_t>(Fault, 10, "FAULT is no number, C, S or L");
     if (HookFunction == 0 || HookCount == 0) Stop("FUNCTION and N must not be 0");
   }
 
@@ -277,7 +331,8 @@ int main() {
   DosRegisters Point{.AX = 0x4600, .BX = Create.AX, .CX = 2};
   if (CallDos(Point) != 0) Stop("cannot point handle 2 at ERRFILE");
 
-  if (HookFunction != 0) {
+  const bool Hooked = HookFunction != 0 || FakeConsole != 0;
+  if (Hooked) {
     DosRegisters Old{.AX = 0x3521};
     std::uint16_t OldSegment = 0;
     asm volatile("int $0x21\n\tmovw %%es, %0\n\tpushw %%ds\n\tpopw %%es"
@@ -300,7 +355,7 @@ int main() {
     Painted = PaintFreeMemory();
   }
   const int Error = Exec(Arguments[4]);
-  if (HookFunction != 0) SetVector21(OldVector[1], OldVector[0]);
+  if (Hooked) SetVector21(OldVector[1], OldVector[0]);
   if (Error != 0) Stop("cannot run PROGRAM");
 
   DosRegisters Ended{.AX = 0x4D00};
@@ -312,6 +367,12 @@ int main() {
     DosRegisters Dump{.AX = 0x3C00, .CX = 0, .DX = Offset(Arguments[3])};
     if (CallDos(Dump) != 0 || WriteSegment(Dump.AX, Program) != 0 || CloseHandleOf(Dump.AX) != 0) {
       Stop("cannot write the dump");
+    }
+  }
+  if (Screen) {
+    DosRegisters Dump{.AX = 0x3C00, .CX = 0, .DX = Offset(Arguments[3])};
+    if (CallDos(Dump) != 0 || WriteScreen(Dump.AX) != 0 || CloseHandleOf(Dump.AX) != 0) {
+      Stop("cannot write the screen");
     }
   }
   return Ended.AX & 0xFFU;

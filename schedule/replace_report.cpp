@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The texts of the replacement's steps, the same for every side (the DOS
-// side has a replacement flow of its own).
-#include "system/replace.h"
+// What a report says of each step of replacing the schedule file.
+#include "schedule/replace_report.h"
 
 std::string_view OperationText(ReplaceStep Step) {
   switch (Step) {
