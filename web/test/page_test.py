@@ -26,7 +26,7 @@ import time
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
-from selenium.common.exceptions import TimeoutException
+from selenium.common.exceptions import TimeoutException, WebDriverException
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select, WebDriverWait
 
@@ -145,6 +145,27 @@ def wait_for_download(downloads, name):
     return target.read_bytes()
 
 
+def wait_for_report(driver, native, file, bytes_, when, failures):
+    """Waits until #report is what tarquel-check prints for bytes_ as file,
+    and returns that."""
+    file.write_bytes(bytes_)
+    expected = native_check(native, file).decode("latin-1")
+    try:
+        WebDriverWait(driver, 10, poll_frequency=0.02).until(
+            lambda d: d.find_element(By.ID, "report").get_attribute("textContent") == expected)
+    except TimeoutException:
+        failures.append(f"{when} #report is not what tarquel-check prints for {bytes_!r}:"
+                        f" {driver.find_element(By.ID, 'report').get_attribute('textContent')!r}")
+    return expected
+
+
+def rename(driver, name):
+    """Types name into the file-name field in place of what it holds."""
+    field = driver.find_element(By.ID, "file-name")
+    field.send_keys(Keys.CONTROL, "a")
+    field.send_keys(name)
+
+
 def run_tests(driver, page, native, source, work, failures):
     driver.get(page.as_uri())
     WebDriverWait(driver, 30, poll_frequency=0.02).until(
@@ -193,13 +214,7 @@ def run_tests(driver, page, native, source, work, failures):
     editor.send_keys(Keys.CONTROL, Keys.HOME)
     editor.send_keys(Keys.DOWN, Keys.DELETE, Keys.DELETE, "23")
     fixed = b"7:30 4\r\n23:00 3\r\n"
-    fixture.write_bytes(fixed)
-    expected = native_check(native, fixture).decode("latin-1")
-    try:
-        WebDriverWait(driver, 10, poll_frequency=0.02).until(
-            lambda d: d.find_element(By.ID, "report").get_attribute("textContent") == expected)
-    except TimeoutException:
-        failures.append(f"after typing the fix #report is {driver.find_element(By.ID, 'report').text!r}")
+    expected = wait_for_report(driver, native, fixture, fixed, "after typing the fix", failures)
     if ": error: " in expected:
         failures.append("the fixed fixture still has an error")
 
@@ -226,10 +241,13 @@ def run_tests(driver, page, native, source, work, failures):
         if shown.encode() != (result.stdout if result.returncode == 0 else result.stderr):
             failures.append(f"{file.name}: the schedule view differs from tarquel-show: {shown!r}")
 
-    test_bytes_kept(driver, native, work, failures)
-    test_timeline(driver, work, failures)
-    test_long_report(driver, native, work, failures)
-    benchmark(driver, native, work, failures)
+    # Each on its own, so that one that breaks off leaves the others to run.
+    for test, *arguments in ((test_bytes_kept, native), (test_scrolled_edit,), (test_timeline,),
+                             (test_long_report, native), (benchmark,)):
+        try:
+            test(driver, *arguments, work, failures)
+        except (WebDriverException, subprocess.CalledProcessError) as error:
+            failures.append(f"{test.__name__} broke off: {error.msg if hasattr(error, 'msg') else error}")
 
     open_file(driver, "#event-file", source / "examples/traps.cfg", AFTER_CHECK)
     screenshot = page.parent / "tarquel-check-screenshot.png"
@@ -270,22 +288,57 @@ def test_bytes_kept(driver, native, work, failures):
     editor.send_keys(Keys.END, " \u00e9\u20ac")
     editor.send_keys(Keys.CONTROL, Keys.END)
     editor.send_keys(Keys.ENTER, "10:00 4")
-    name = driver.find_element(By.ID, "file-name")
-    name.send_keys(Keys.CONTROL, "a")
-    name.send_keys("edited.cfg")
+    rename(driver, "edited.cfg")
     edited = KEPT.replace(b"7:30 1\n", "7:30 1 \u00e9\u20ac\n".encode()) + b"\r\n10:00 4"
-    expected_file = work / "kept" / "edited.cfg"
-    expected_file.write_bytes(edited)
-    expected = native_check(native, expected_file).decode("latin-1")
-    try:
-        WebDriverWait(driver, 10, poll_frequency=0.02).until(
-            lambda d: d.find_element(By.ID, "report").get_attribute("textContent") == expected)
-    except TimeoutException:
-        failures.append("after the edit #report is not what tarquel-check prints for the edited bytes: "
-                        f"{driver.find_element(By.ID, 'report').get_attribute('textContent')!r}")
+    wait_for_report(driver, native, work / "kept" / "edited.cfg", edited, "after the edit", failures)
     driver.find_element(By.ID, "download-events").click()
     if (got := wait_for_download(downloads, "edited.cfg")) != edited:
         failures.append(f"the edited file downloads as {got!r}, not {edited!r}")
+
+
+# The line at the top of the editor's screen, and whether the editor holds
+# only part of the file.
+TOP_LINE = """
+const editor = document.getElementById('editor');
+const scroller = document.getElementById('editor-scroll');
+const row = Math.round((scroller.scrollTop - editor.offsetTop) / 18);
+return [editor.value.split('\\n')[row], editor.value.split('\\n').length];
+"""
+
+
+def test_scrolled_edit(driver, work, failures):
+    """In a file of many lines the editor holds those around the screen: it
+    shows the line scrolled to, and a key typed there lands in that line,
+    every other byte kept."""
+    ends = (b"\r\n", b"\n", b"\r")
+    lines = [b"; line %d" % i for i in range(20000)]
+    file = work / "kept" / "long.cfg"
+    file.write_bytes(b"".join(line + ends[i % 3] for i, line in enumerate(lines)))
+    open_file(driver, "#event-file", file, AFTER_CHECK)
+    for line in (12345, 19900, 3):
+        driver.execute_script(f"document.getElementById('editor-scroll').scrollTop = {line} * 18")
+        try:
+            WebDriverWait(driver, 5, poll_frequency=0.02).until(
+                lambda d: d.execute_script(TOP_LINE)[0] == f"; line {line}")
+        except TimeoutException:
+            failures.append(f"scrolled to line {line + 1}, the editor shows {driver.execute_script(TOP_LINE)}")
+    held = driver.execute_script(TOP_LINE)[1]
+    if held > 1000:
+        failures.append(f"the editor holds {held} lines of 20000")
+    driver.execute_script("document.getElementById('editor-scroll').scrollTop = 12345 * 18")
+    WebDriverWait(driver, 5, poll_frequency=0.02).until(lambda d: d.execute_script(TOP_LINE)[0] == "; line 12345")
+    driver.execute_script("""
+const editor = document.getElementById('editor');
+const at = editor.value.indexOf('; line 12345') + '; line 12345'.length;
+editor.focus({ preventScroll: true });
+editor.setSelectionRange(at, at);""")
+    webdriver.ActionChains(driver).send_keys("!").perform()
+    rename(driver, "long-edited.cfg")
+    driver.find_element(By.ID, "download-events").click()
+    lines[12345] += b"!"
+    expected = b"".join(line + ends[i % 3] for i, line in enumerate(lines))
+    if wait_for_download(work / "downloads", "long-edited.cfg") != expected:
+        failures.append("a key typed in line 12346 of a long file does not download as that line's edit alone")
 
 
 def test_timeline(driver, work, failures):
@@ -389,8 +442,8 @@ new PerformanceObserver((list) => { for (const e of list.getEntries()) window.ke
 
 
 def key_latency(driver, field):
-    """The slowest answer in ms to ten keys typed into field, 40 ms apart,
-    as Event Timing measures it (below 16 when none was slower)."""
+    """The slowest answer to ten keys typed into field, 40 ms apart, as
+    Event Timing measures it."""
     driver.execute_script(WATCH_KEYS)
     element = driver.find_element(By.ID, field)
     element.click()
@@ -398,10 +451,11 @@ def key_latency(driver, field):
         element.send_keys(key)
         time.sleep(0.04)
     time.sleep(1.0)
-    return max(driver.execute_script("return window.keyTimes"), default=0)
+    slowest = max(driver.execute_script("return window.keyTimes"), default=0)
+    return f"{slowest:.0f} ms" if slowest else "under 16 ms"
 
 
-def benchmark(driver, native, work, failures):
+def benchmark(driver, work, failures):
     """Prints the time to open and draw files, the renderer's memory above
     the empty page, the time a key takes to answer and the time to check an
     edit. TARQUEL_PAGE_LARGE=1 adds a 100 MiB file of faults."""
@@ -449,8 +503,8 @@ def benchmark(driver, native, work, failures):
             "return Number(document.body.dataset.checkMs) + Number(document.body.dataset.drawMs)")
         print(f"{what} ({file.stat().st_size} bytes): opened and drawn in {open_ms} ms ({wall * 1000:.0f} ms from"
               f" the file input, {draw_ms} ms of it drawing); renderer RSS {(after - empty) / 2**20:.0f} MiB above the empty page after,"
-              f" {(peak[0] - empty) / 2**20:.0f} MiB at its peak; slowest key {editor_key:.0f} ms in the editor,"
-              f" {name_key:.0f} ms in the file name; an edit re-checked and drawn in {recheck:.1f} ms")
+              f" {(peak[0] - empty) / 2**20:.0f} MiB at its peak; slowest key {editor_key} in the editor,"
+              f" {name_key} in the file name; an edit re-checked and drawn in {recheck:.1f} ms")
 
 
 if __name__ == "__main__":
