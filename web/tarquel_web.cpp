@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "checker/check.h"
@@ -62,9 +63,15 @@ struct EditorLine {
   std::size_t EndLength;  // its line end: 0 (the end of the file), 1 (CR or LF) or 2 (CR LF)
 };
 
+/// Who is told of each line: Call(Context, Line) returns false to stop.
+struct LineVisit {
+  void* Context;
+  bool (*Call)(void* Context, const EditorLine& Line);
+  bool operator()(const EditorLine& Line) const { return Call(Context, Line); }
+};
+
 /// Cuts editor lines for ForEachLine: the reader's lines, a part ended by
 /// a Ctrl-Z joined to what follows it.
-template <typename Visitor>
 struct LineJoiner {
   static constexpr bool SeesEveryLine = true;
   std::string_view Bytes;
@@ -72,7 +79,7 @@ struct LineJoiner {
   std::size_t PartStart = 0;  // where the editor line being built starts
   bool InLine = false;        // a Ctrl-Z ended a part of it
   bool Stopped = false;
-  Visitor* Visit;
+  LineVisit Visit;
   std::size_t Next;  // where the next part starts
   bool TakeLine(const CutLine& Line) {
     const std::size_t Start = Base + static_cast<std::size_t>(Line.Offset);
@@ -89,16 +96,15 @@ struct LineJoiner {
       EndLength = 2;
     }
     Next = ContentEnd + EndLength;
-    if (!(*Visit)(EditorLine{PartStart, ContentEnd - PartStart, EndLength})) Stopped = true;
+    if (!Visit(EditorLine{PartStart, ContentEnd - PartStart, EndLength})) Stopped = true;
     return !Stopped;
   }
 };
 
-/// Tells Visit(EditorLine) of each line of Bytes from From, which starts a
-/// line, to the end of Bytes or until Visit returns false.
-template <typename Visitor>
-void ForEachLine(std::string_view Bytes, std::size_t From, Visitor Visit) {
-  LineJoiner<Visitor> Take{.Bytes = Bytes, .Base = From, .Visit = &Visit, .Next = From};
+/// Tells Visit of each line of Bytes from From, which starts a line, to the
+/// end of Bytes or until Visit returns false. One cutter for every caller.
+void ForEachLine(std::string_view Bytes, std::size_t From, LineVisit Visit) {
+  LineJoiner Take{.Bytes = Bytes, .Base = From, .Visit = Visit, .Next = From};
   while (Take.Base < Bytes.size() || Take.InLine) {
     LineCutter Cutter;
     CutLines(Cutter, Bytes.substr(Take.Base), Take);
@@ -112,6 +118,14 @@ void ForEachLine(std::string_view Bytes, std::size_t From, Visitor Visit) {
       return;
     }
   }
+}
+
+/// ForEachLine with a callable Visit(const EditorLine&) -> bool.
+template <typename Visitor>
+void ForEachLine(std::string_view Bytes, std::size_t From, Visitor&& Visit) {
+  ForEachLine(Bytes, From, LineVisit{&Visit, [](void* Context, const EditorLine& Line) {
+                                       return (*static_cast<std::remove_reference_t<Visitor>*>(Context))(Line);
+                                     }});
 }
 
 std::string_view View(const Document& Doc) { return {Doc.Bytes.data(), Doc.Bytes.size()}; }

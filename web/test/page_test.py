@@ -325,6 +325,19 @@ def test_scrolled_edit(driver, work, failures):
     held = driver.execute_script(TOP_LINE)[1]
     if held > 1000:
         failures.append(f"the editor holds {held} lines of 20000")
+    # A million lines are more than the scroll height holds at 18 pixels a
+    # line (15,000,000 pixels at most): the lines share the pixels.
+    many = work / "kept" / "million.cfg"
+    many.write_bytes(b"".join(b"; line %d\n" % i for i in range(1000000)))
+    open_file(driver, "#event-file", many, AFTER_CHECK)
+    for line in (900000, 500000, 7):
+        driver.execute_script(f"document.getElementById('editor-scroll').scrollTop = {line} * 18 / (1000001 * 18 / 15e6)")
+        try:
+            WebDriverWait(driver, 5, poll_frequency=0.02).until(
+                lambda d: d.execute_script(TOP_LINE)[0] == f"; line {line}")
+        except TimeoutException:
+            failures.append(f"scrolled to line {line + 1} of a million, the editor shows {driver.execute_script(TOP_LINE)}")
+    open_file(driver, "#event-file", file, AFTER_CHECK)
     driver.execute_script("document.getElementById('editor-scroll').scrollTop = 12345 * 18")
     WebDriverWait(driver, 5, poll_frequency=0.02).until(lambda d: d.execute_script(TOP_LINE)[0] == "; line 12345")
     driver.execute_script("""
