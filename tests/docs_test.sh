@@ -6,7 +6,8 @@
 #                                    folder of the tree, and every #anchor
 #                                    into a Markdown file one of its headings
 #   docs_test.sh ci-command SOURCE   the README's build-and-test command is
-#                                    the one .ci/run runs, word for word
+#                                    the one .ci/run runs, each step word
+#                                    for word up to the options CI adds
 #   docs_test.sh round SOURCE BUILD  the README's event file and console
 #                                    transcripts, run with BUILD's programs
 #                                    on the path in a fresh folder, print
@@ -62,7 +63,21 @@ links)
 ci-command)
   command=$(sed -n 's/^ *\(cmake -S \. -B build && .*ctest .*\)$/\1/p' "$readme")
   [ "$(printf '%s\n' "$command" | grep -c .)" = 1 ] || fail "README.md shows no single build-and-test command: '$command'"
-  grep -qxF -- "$command" "$source/.ci/run" || fail ".ci/run does not run the README's command as a line of its own: $command"
+  # CI may add options (warnings as errors, jobs, time limits) at the end of
+  # each step, and break the line after an "&&"; the steps and their words
+  # up to there are the README's.
+  IFS=$'\n' read -r -d '' -a wanted < <(printf '%s\n' "${command// && /$'\n'}") || true
+  found=no
+  while IFS= read -r line; do
+    IFS=$'\n' read -r -d '' -a steps < <(printf '%s\n' "${line// && /$'\n'}") || true
+    [ "${#steps[@]}" = "${#wanted[@]}" ] || continue
+    found=yes
+    for i in "${!wanted[@]}"; do
+      [ "${steps[i]}" = "${wanted[i]}" ] || [[ ${steps[i]} == "${wanted[i]} "* ]] || { found=no; break; }
+    done
+    [ "$found" = no ] || break
+  done < <(sed -e ':joined' -e '/&&$/{N;s/&&\n */\&\& /;b joined' -e '}' "$source/.ci/run" | sed 's/^ *//')
+  [ "$found" = yes ] || fail ".ci/run does not run the README's command (options may be added to each step): $command"
   ;;
 
 round)

@@ -23,14 +23,12 @@
 #include "schedule/event_compile.h"
 #include "schedule/line_cutter.h"
 #include "schedule/schedule_codec.h"
+#include "schedule/transcript.h"
 #include "text/text_out.h"
 #include "text/visible.h"
 #include "viewer/schedule_view.h"
 
 namespace {
-
-// What tarquel prints before the message of the line it stops at.
-constexpr std::string_view ErrorPrefix = "Error: ";
 
 /// A TextWriter that appends to a string.
 class StringText final : public TextWriter {
