@@ -242,8 +242,8 @@ def run_tests(driver, page, native, source, work, failures):
             failures.append(f"{file.name}: the schedule view differs from tarquel-show: {shown!r}")
 
     # Each on its own, so that one that breaks off leaves the others to run.
-    for test, *arguments in ((test_bytes_kept, native), (test_scrolled_edit,), (test_timeline,),
-                             (test_long_report, native), (benchmark,)):
+    for test, *arguments in ((test_bytes_kept, native), (test_scrolled_edit,), (test_no_markup, native),
+                             (test_timeline,), (test_long_report, native), (benchmark,)):
         try:
             test(driver, *arguments, work, failures)
         except (WebDriverException, subprocess.CalledProcessError) as error:
@@ -352,6 +352,22 @@ editor.setSelectionRange(at, at);""")
     expected = b"".join(line + ends[i % 3] for i, line in enumerate(lines))
     if wait_for_download(work / "downloads", "long-edited.cfg") != expected:
         failures.append("a key typed in line 12346 of a long file does not download as that line's edit alone")
+
+
+def test_no_markup(driver, native, work, failures):
+    """Markup in a file name and in event words stays text wherever the page
+    shows it: in the editor, the findings, the report, the timeline and the
+    summary."""
+    folder = work / "markup"
+    folder.mkdir()
+    file = folder / "<img src=x onerror=alert(1)>.cfg"
+    file.write_bytes(b"7:30 <b>1</b>\r\n<i>8:00</i> 2\r\n9:00 3 <script>alert(2)</script>\r\n")
+    digest, _, _ = open_file(driver, "#event-file", file, AFTER_CHECK)
+    if digest != hashlib.sha256(shown_report(native_check(native, file))).hexdigest():
+        failures.append("with markup in its name and words, #report differs from tarquel-check")
+    found = driver.execute_script("return document.querySelectorAll('img, b, i, script').length")
+    if found != 1:  # the page's own script
+        failures.append(f"markup in a file name or event words became {found - 1} elements")
 
 
 def test_timeline(driver, work, failures):
