@@ -308,35 +308,30 @@ return [editor.value.split('\\n')[row], editor.value.split('\\n').length];
 
 def test_scrolled_edit(driver, work, failures):
     """In a file of many lines the editor holds those around the screen: it
-    shows the line scrolled to, and a key typed there lands in that line,
-    every other byte kept."""
+    shows the line scrolled to, also where lines share pixels, and a key
+    typed there lands in that line, every other byte kept."""
     ends = (b"\r\n", b"\n", b"\r")
     lines = [b"; line %d" % i for i in range(20000)]
     file = work / "kept" / "long.cfg"
     file.write_bytes(b"".join(line + ends[i % 3] for i, line in enumerate(lines)))
-    open_file(driver, "#event-file", file, AFTER_CHECK)
-    for line in (12345, 19900, 3):
-        driver.execute_script(f"document.getElementById('editor-scroll').scrollTop = {line} * 18")
-        try:
-            WebDriverWait(driver, 5, poll_frequency=0.02).until(
-                lambda d: d.execute_script(TOP_LINE)[0] == f"; line {line}")
-        except TimeoutException:
-            failures.append(f"scrolled to line {line + 1}, the editor shows {driver.execute_script(TOP_LINE)}")
-    held = driver.execute_script(TOP_LINE)[1]
-    if held > 1000:
-        failures.append(f"the editor holds {held} lines of 20000")
     # A million lines are more than the scroll height holds at 18 pixels a
-    # line (15,000,000 pixels at most): the lines share the pixels.
+    # line (15,000,000 pixels at most): there the lines share the pixels.
     many = work / "kept" / "million.cfg"
     many.write_bytes(b"".join(b"; line %d\n" % i for i in range(1000000)))
-    open_file(driver, "#event-file", many, AFTER_CHECK)
-    for line in (900000, 500000, 7):
-        driver.execute_script(f"document.getElementById('editor-scroll').scrollTop = {line} * 18 / (1000001 * 18 / 15e6)")
-        try:
-            WebDriverWait(driver, 5, poll_frequency=0.02).until(
-                lambda d: d.execute_script(TOP_LINE)[0] == f"; line {line}")
-        except TimeoutException:
-            failures.append(f"scrolled to line {line + 1} of a million, the editor shows {driver.execute_script(TOP_LINE)}")
+    for scrolled, rows, targets in ((file, 20001, (12345, 19900, 3)), (many, 1000001, (900000, 500000, 7))):
+        open_file(driver, "#event-file", scrolled, AFTER_CHECK)
+        squeeze = max(1, rows * 18 / 15e6)  # how many times the lines outgrow the scroll height
+        for line in targets:
+            driver.execute_script(f"document.getElementById('editor-scroll').scrollTop = {line} * 18 / {squeeze}")
+            try:
+                WebDriverWait(driver, 5, poll_frequency=0.02).until(
+                    lambda d: d.execute_script(TOP_LINE)[0] == f"; line {line}")
+            except TimeoutException:
+                failures.append(f"{scrolled.name}: scrolled to line {line + 1}, the editor shows"
+                                f" {driver.execute_script(TOP_LINE)}")
+        held = driver.execute_script(TOP_LINE)[1]
+        if held > 1000:
+            failures.append(f"{scrolled.name}: the editor holds {held} lines of {rows}")
     open_file(driver, "#event-file", file, AFTER_CHECK)
     driver.execute_script("document.getElementById('editor-scroll').scrollTop = 12345 * 18")
     WebDriverWait(driver, 5, poll_frequency=0.02).until(lambda d: d.execute_script(TOP_LINE)[0] == "; line 12345")
