@@ -4,17 +4,13 @@
 #include <array>
 #include <cstdint>
 
+#include "schedule/transcript.h"
 #include "system/process.h"
 #include "text/text_out.h"
 #include "text/visible.h"
 
 namespace {
 
-constexpr std::string_view BannerText = "Tarquel v" TARQUEL_BANNER_VERSION " - External Event Compiler for Kivo";
-constexpr std::string_view ErrorPrefix = "Error: ";
-constexpr std::string_view UsageLine1 = "Usage: kivo [ -eEvent_fname_prefix ]";
-constexpr std::string_view UsageLine2 = "      -e ,Specifies which event file to use. filename suffix is always '.cfg'";
-constexpr std::string_view UsageLine3 = "          Default to -cQarl";
 constexpr std::string_view ConsoleOperation = "writing to console";
 
 // Long enough for the longest line the program writes: the error line is
@@ -56,7 +52,7 @@ void WriteConsoleLine(std::string_view Text) {
 
 void ShowBanner() {
   WriteConsoleLine("");
-  WriteConsoleLine(BannerText);
+  WriteConsoleLine(BannerLine);
   WriteConsoleLine("");
 }
 

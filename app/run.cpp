@@ -5,12 +5,7 @@
 #include "app/fatal.h"
 #include "schedule/event_reader.h"
 #include "schedule/event_table.h"
-
-namespace {
-
-constexpr std::string_view DoneLine = "Done!";
-
-}  // namespace
+#include "schedule/transcript.h"
 
 int RunTarquel(std::span<const char* const> Arguments, NativeHandle Console, NativeHandle ErrorOutput) {
   DirectConsole(Console, ErrorOutput);

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Install rules and the ZIP of the Windows build: cpack -G ZIP in the build
 # folder gives tarquel-VERSION-win64.zip, one folder holding the .exe files,
-# README.txt for Windows users beside the full README.md, LICENSE, the
+# README.txt for Windows users beside the project's README.md, LICENSE, the
 # manual pages rendered to text, since Windows has no man, and the
 # checker's page when TARQUEL_WEB_PAGE names it.
 install(TARGETS ${TARQUEL_PROGRAMS} RUNTIME DESTINATION .)

@@ -5,10 +5,10 @@
 
 #include "app/fatal.h"
 #include "schedule/event_parser.h"
+#include "schedule/transcript.h"
 
 namespace {
 
-constexpr std::string_view ReadingLine = "Reading your event file....";
 constexpr std::string_view ReadingOperation = "reading event file";
 constexpr std::string_view ClosingOperation = "closing event file";
 

@@ -5,13 +5,8 @@
 
 #include "app/fatal.h"
 #include "schedule/replace_report.h"
+#include "schedule/transcript.h"
 #include "system/replace.h"
-
-namespace {
-
-constexpr std::string_view ConvertingLine = "Converting to Kivo readable form.....";
-
-}  // namespace
 
 void WriteScheduleFile(const ShortText& ScheduleFile, const EventTable& Table, const FileIdentity* EventFile) {
   WriteConsoleLine(ConvertingLine);

@@ -6,9 +6,9 @@
 // replacement flow in system/replace.cpp, and the temporary names the flow
 // offers the sides. The side's header defines ReplaceTarget (where the
 // followed name ends, with what the side keeps of it), ReplaceTemporary (the
-// temporary file, with its handle in File) and TerminationsHeld (holds back
-// what would end the process while it lives, with Failure() and Arrived()),
-// and the error numbers KeptFileError and InterruptedError. Internal to the
+// temporary file, with its handle in File), HeldTerminations (what
+// TerminationsHeld keeps) and the error numbers KeptFileError and
+// InterruptedError. Internal to the
 // layer. Every primitive returns 0 or the side's error number, or an outcome
 // that names the step.
 
@@ -23,6 +23,28 @@
 #else
 #include "system/posix/replace_side.h"
 #endif
+
+/// Holds back, while it lives, what would end the process (the signals on
+/// POSIX, the console events on Windows; see the side's HeldTerminations);
+/// when the holder ends, one that came meanwhile is let through and acts as
+/// it would have.
+class TerminationsHeld {
+ public:
+  TerminationsHeld();
+  ~TerminationsHeld();
+  TerminationsHeld(const TerminationsHeld&) = delete;
+  TerminationsHeld& operator=(const TerminationsHeld&) = delete;
+
+  /// 0, or the error number of holding them back.
+  [[nodiscard]] int Failure() const { return Error; }
+
+  /// True when one came that will end the process once let through.
+  [[nodiscard]] bool Arrived() const;
+
+ private:
+  HeldTerminations State;
+  int Error = 0;
+};
 
 /// What a primitive answers when the side finds, once the bytes are
 /// written, that it cannot finish the temporary file the way it began it:

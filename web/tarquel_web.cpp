@@ -15,14 +15,12 @@
 #include "checker/check.h"
 #include "schedule/event_compile.h"
 #include "schedule/schedule_codec.h"
+#include "schedule/transcript.h"
 #include "text/text_out.h"
 #include "text/visible.h"
 #include "viewer/schedule_view.h"
 
 namespace {
-
-// What tarquel prints before the message of the line it stops at.
-constexpr std::string_view ErrorPrefix = "Error: ";
 
 /// One finding as the page reads it: five numbers, as doubles so that any
 /// line number fits.

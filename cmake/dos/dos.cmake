@@ -61,6 +61,8 @@ if(TARQUEL_TESTS)
   add_test(NAME Dos.Pager COMMAND Python3::Interpreter ${driver} pager ${CMAKE_BINARY_DIR} ${runner}
                                  ${CMAKE_BINARY_DIR}/host)
   add_test(NAME Dos.Faults COMMAND Python3::Interpreter ${driver} faults ${CMAKE_BINARY_DIR} ${runner})
+  # The package's DOC texts, built by the dos_package target below.
+  add_test(NAME Dos.Texts COMMAND Python3::Interpreter ${driver} texts ${CMAKE_BINARY_DIR} ${runner})
   # Skipped, with the reason, where no small drive can be mounted.
   add_test(NAME Dos.FullDisk COMMAND Python3::Interpreter ${driver} full-disk ${CMAKE_BINARY_DIR} ${runner})
   set_tests_properties(Dos.FullDisk PROPERTIES SKIP_RETURN_CODE 77)

@@ -40,13 +40,12 @@ endforeach()
 file(READ ${SOURCE_DIR}/LICENSE text)
 write_dos_text(${stage}/DOC/TARQUEL/LICENSE.TXT "${text}")
 
+# The manual pages as DOS texts, from the pages the build made (with their
+# version): the DOS variant of each (-rDOS=1: DOS's examples and
+# errorlevels, nothing only Linux or Windows has).
+include(${CMAKE_CURRENT_LIST_DIR}/../manual_text.cmake)
 foreach(page dos_name IN ZIP_LISTS PAGES DOS_NAMES)
-  # The page the build made, with its version (see cmake/manual_text.cmake).
-  execute_process(COMMAND ${GROFF} -t -man -Tascii -P-cbou ${BINARY_DIR}/man/${page}.1 OUTPUT_VARIABLE text
-                  RESULT_VARIABLE failed)
-  if(failed)
-    message(FATAL_ERROR "groff failed on man/${page}.1")
-  endif()
+  tarquel_manual_text(${GROFF} ${BINARY_DIR}/man/${page}.1 text -rDOS=1)
   write_dos_text(${stage}/DOC/TARQUEL/${dos_name}.TXT "${text}")
   file(COPY ${BINARY_DIR}/${dos_name}.COM DESTINATION ${stage}/BIN)
 endforeach()

@@ -45,7 +45,9 @@ Screen Shown;
 void Learn() {
   Shown.Known = true;
   Shown.Console[1] = IsConsole(1, ConsoleOutputBit);
-  Shown.Console[2] = IsConsole(2, ConsoleOutputBit);
+  // Standard error shares the screen's rows, but pauses only with a report
+  // that goes to the screen too.
+  Shown.Console[2] = Shown.Console[1] && IsConsole(2, ConsoleOutputBit);
   // 0040:0084 holds the rows less one on an EGA or later, 0 before it;
   // 0040:004A the columns.
   if (const std::uint8_t Rows = BiosByte(0x84); Rows >= 2) Shown.PageRows = Rows;

@@ -3,11 +3,11 @@
 #define TARQUEL_SYSTEM_DOS_PAGER_H
 
 // A screen at a time, as DIR /P shows a folder: once PageConsole() is
-// called, what the program writes to standard output or standard error,
-// where that handle is the console device (int 21h 4400h), stops after each
-// screen's height but one with "Press any key to continue . . .", and goes
-// on after a key. A handle redirected to a file or another device is never
-// paged.
+// called, and where standard output is the console device (int 21h 4400h),
+// what the program writes to it, and to standard error where that is the
+// console too, stops after each screen's height but one with "Press any key
+// to continue . . .", and goes on after a key. Where standard output is
+// redirected to a file or another device, nothing is paged.
 
 #include <cstddef>
 #include <cstdint>

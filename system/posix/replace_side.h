@@ -60,39 +60,24 @@ struct ReplaceTemporary {
   SystemFile KeptForSync;
 };
 
-/// Holds back, while it lives, every signal whose action would end the
-/// process: all but those that do nothing or stop the process by default.
-/// The fault signals are held too: one sent from outside then waits like
-/// the others, and a real fault still ends the process at once, as the
-/// kernel lets no fault wait. When the holder ends, a signal that came
-/// meanwhile is let through and acts as it would have.
-class TerminationsHeld {
- public:
-  TerminationsHeld();
-  ~TerminationsHeld();
-  TerminationsHeld(const TerminationsHeld&) = delete;
-  TerminationsHeld& operator=(const TerminationsHeld&) = delete;
-
-  /// 0, or the error number of holding the signals back.
-  [[nodiscard]] int Failure() const { return Error; }
-
-  /// True when a signal came that will end the process once let through. A
-  /// signal the process ignores is discarded then, and one that was held
-  /// back already before is not let through, so neither counts.
-  [[nodiscard]] bool Arrived() const;
-
- private:
+/// What TerminationsHeld keeps on this side. It holds back every signal
+/// whose action would end the process: all but those that do nothing or
+/// stop the process by default. The fault signals are held too: one sent
+/// from outside then waits like the others, and a real fault still ends the
+/// process at once, as the kernel lets no fault wait. A signal the process
+/// ignores is discarded when let through, and one held back already before
+/// is not let through, so neither counts as arrived.
+struct HeldTerminations {
   kernel::SignalSet Held;
   kernel::SignalSet Previous;
-  int Error = 0;
 };
 
 }  // namespace PosixSide
 
 using PosixSide::ComponentName;
+using PosixSide::HeldTerminations;
 using PosixSide::ReplaceTarget;
 using PosixSide::ReplaceTemporary;
-using PosixSide::TerminationsHeld;
 
 /// The error numbers of a refusal of the file to keep and of a held
 /// termination that stopped the replacement.

@@ -34,20 +34,20 @@ bool Ignored(int Signal) {
 // the process too.
 TerminationsHeld::TerminationsHeld() {
   for (int Signal = 1; Signal <= kernel::SignalSet::Last; ++Signal) {
-    if (std::find(Harmless.begin(), Harmless.end(), Signal) == Harmless.end()) Held.Add(Signal);
+    if (std::find(Harmless.begin(), Harmless.end(), Signal) == Harmless.end()) State.Held.Add(Signal);
   }
-  Error = ::syscall(SYS_rt_sigprocmask, SIG_BLOCK, &Held, &Previous, sizeof Held) == 0 ? 0 : errno;
+  Error = ::syscall(SYS_rt_sigprocmask, SIG_BLOCK, &State.Held, &State.Previous, sizeof State.Held) == 0 ? 0 : errno;
 }
 
 TerminationsHeld::~TerminationsHeld() {
-  if (Error == 0) (void)::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &Previous, nullptr, sizeof Previous);
+  if (Error == 0) (void)::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &State.Previous, nullptr, sizeof State.Previous);
 }
 
 bool TerminationsHeld::Arrived() const {
   kernel::SignalSet Waiting;
   if (::syscall(SYS_rt_sigpending, &Waiting, sizeof Waiting) != 0) return false;
   for (int Signal = 1; Signal <= kernel::SignalSet::Last; ++Signal) {
-    if (Waiting.Has(Signal) && Held.Has(Signal) && !Previous.Has(Signal) && !Ignored(Signal)) return true;
+    if (Waiting.Has(Signal) && State.Held.Has(Signal) && !State.Previous.Has(Signal) && !Ignored(Signal)) return true;
   }
   return false;
 }

@@ -33,11 +33,11 @@ TerminationsHeld::TerminationsHeld() {
     Installed = true;
   }
   ::AcquireSRWLockExclusive(&Busy);
-  Held = true;
+  State.Held = true;
 }
 
 TerminationsHeld::~TerminationsHeld() {
-  if (!Held) return;
+  if (!State.Held) return;
   ::ReleaseSRWLockExclusive(&Busy);
   // The handler ends the process now; nothing more may happen here.
   if (EventArrived) ::Sleep(INFINITE);

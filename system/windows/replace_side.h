@@ -28,32 +28,19 @@ struct ReplaceTemporary {
   WideName Name;
 };
 
-/// While it lives, a console event that would end the process (Ctrl-C,
-/// Ctrl-Break, the console window closing, logoff or shutdown) waits; when
-/// it ends, such an event ends the process, as the system's own handler
-/// would.
-class TerminationsHeld {
- public:
-  TerminationsHeld();
-  ~TerminationsHeld();
-  TerminationsHeld(const TerminationsHeld&) = delete;
-  TerminationsHeld& operator=(const TerminationsHeld&) = delete;
-
-  /// 0, or the error number of installing the handler.
-  [[nodiscard]] int Failure() const { return Error; }
-  /// True when an event came that ends the process once let through.
-  [[nodiscard]] bool Arrived() const;
-
- private:
+/// What TerminationsHeld keeps on this side. What it holds back is a
+/// console event that would end the process (Ctrl-C, Ctrl-Break, the console
+/// window closing, logoff or shutdown); when the holder ends, such an event
+/// ends the process, as the system's own handler would.
+struct HeldTerminations {
   bool Held = false;
-  int Error = 0;
 };
 
 }  // namespace WindowsSide
 
+using WindowsSide::HeldTerminations;
 using WindowsSide::ReplaceTarget;
 using WindowsSide::ReplaceTemporary;
-using WindowsSide::TerminationsHeld;
 
 /// The error numbers of a refusal of the file to keep and of a held
 /// termination that stopped the replacement: ERROR_INVALID_PARAMETER and

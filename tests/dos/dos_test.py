@@ -20,6 +20,10 @@
   dos_test.py pager BUILD RUNNER HOST
       TQCHECK.COM's report a screen at a time, with the keys from standard
       input, against the Linux build's report with the prompts added.
+  dos_test.py texts BUILD RUNNER
+      Builds the FreeDOS package and checks its DOC texts as DOS texts: at
+      most 79 columns, ASCII, CR LF, no Unix prompt or Linux path, no
+      hyphenation.
   dos_test.py full-disk BUILD RUNNER
       TARQUEL.COM with its schedule on D:, a full 128 KiB tmpfs mounted in
       a mount namespace of the test's own (skipped where none can be made):
@@ -97,6 +101,14 @@ def folder_state(folder):
         for name in files:
             state[os.path.relpath(os.path.join(root, name), folder).upper()] = read(os.path.join(root, name))
     return state
+
+
+def stage(build, folder, programs):
+    """Copies the .COM Programs from Build into Folder, beside a folder RES
+    for the results."""
+    for program in programs:
+        shutil.copy(os.path.join(build, program + ".COM"), folder)
+    os.makedirs(os.path.join(folder, "RES"))
 
 
 def make_files(folder, files):
@@ -306,9 +318,7 @@ CASES = [
 def end_to_end(build, runner, host):
     failures = Failures()
     with tempfile.TemporaryDirectory() as folder:
-        for program in list(DOS_NAMES.values()) + ["LAUNCH"]:
-            shutil.copy(os.path.join(build, program + ".COM"), folder)
-        os.mkdir(os.path.join(folder, "RES"))
+        stage(build, folder, list(DOS_NAMES.values()) + ["LAUNCH"])
         lines = []
         expected = []
         for number, case in enumerate(CASES, 1):
@@ -443,9 +453,7 @@ FAULTS = [
 def faults(build, runner):
     failures = Failures()
     with tempfile.TemporaryDirectory() as folder:
-        for program in ("TARQUEL.COM", "LAUNCH.COM"):
-            shutil.copy(os.path.join(build, program), folder)
-        os.mkdir(os.path.join(folder, "RES"))
+        stage(build, folder, ["TARQUEL", "LAUNCH"])
         lines = []
         for number, row in enumerate(FAULTS, 1):
             tag = f"F{number:02d}"
@@ -549,9 +557,7 @@ def pager(build, runner, host):
     show the same."""
     failures = Failures()
     with tempfile.TemporaryDirectory() as folder:
-        for program in ("TQCHECK.COM", "LAUNCH.COM"):
-            shutil.copy(os.path.join(build, program), folder)
-        os.mkdir(os.path.join(folder, "RES"))
+        stage(build, folder, ["TQCHECK", "LAUNCH"])
         lines = []
         expected = []
         for number, case in enumerate(PAGINGS, 1):
@@ -645,9 +651,8 @@ def full_disk_inside(build, runner):
             return SKIPPED
         try:
             system = os.path.join(folder, "C")
-            os.makedirs(os.path.join(system, "RES"))
-            for program in ("TARQUEL.COM", "LAUNCH.COM"):
-                shutil.copy(os.path.join(build, program), system)
+            os.mkdir(system)
+            stage(build, system, ["TARQUEL", "LAUNCH"])
             lines = [f"MOUNT D {drive} > NUL", "D:"]
             for tag, old, _, status, _ in FULL_DISK:
                 files = {"QARL.CFG": QARL}
@@ -676,6 +681,80 @@ def full_disk_inside(build, runner):
     return failures.finish()
 
 
+# What a DOS text must not hold: a Unix shell's prompt or status, a path of
+# a Linux system, a word cut by hyphenation (a line ending in a letter and a
+# hyphen, the next going on in lower case).
+TEXT_FAULTS = [
+    ("a '$ ' prompt", re.compile(rb"^\s*\$ ")),
+    ("the shell's $?", re.compile(rb"\$\?")),
+    ("a Linux path", re.compile(rb"(?<![\w.])(/(usr|etc|tmp|proc|dev|home|var|opt|bin|lib|sbin|run|mnt)\b|~/)")),
+    ("a path of lower-case parts with /", re.compile(rb"(?<![\w./])/[a-z][\w.-]*/[\w.-]+|\b[a-z][\w.-]*/[a-z][\w.-]*/")),
+]
+HYPHENATED = re.compile(rb"[a-z]-$")
+LONGEST_DOS_LINE = 79
+
+
+def text_faults(name, data):
+    """Each way the DOS text Data breaks the rules: a line over 79 columns,
+    a byte outside printable ASCII but CR and LF, a CR without LF or an LF
+    without CR, and each of TEXT_FAULTS."""
+    faults = []
+    if re.search(rb"\r(?!\n)|(?<!\r)\n", data):
+        faults.append(f"{name}: a line end that is not CR LF")
+    lines = data.split(b"\r\n")
+    for number, line in enumerate(lines, 1):
+        where = f"{name}:{number}"
+        if len(line) > LONGEST_DOS_LINE:
+            faults.append(f"{where}: {len(line)} columns")
+        if re.search(rb"[^\x20-\x7e\r\n]", line):
+            faults.append(f"{where}: a byte outside printable ASCII")
+        for what, pattern in TEXT_FAULTS:
+            if pattern.search(line):
+                faults.append(f"{where}: {what}: {line.decode('ascii', 'replace')}")
+        following = lines[number].lstrip() if number < len(lines) else b""
+        if HYPHENATED.search(line) and following[:1].islower():
+            faults.append(f"{where}: a hyphenated word: {line.decode('ascii', 'replace')}")
+    return faults
+
+
+def texts(build):
+    """Builds the FreeDOS package and checks every text in its DOC\TARQUEL\
+    as a DOS text (see text_faults); the rules are checked on a sample of
+    faulty texts first, so that a rule that finds nothing cannot pass."""
+    failures = Failures()
+    samples = {
+        b"a line\r\n" + b"x" * 80 + b"\r\n": "columns",
+        b"caf\xe9\r\n": "ASCII",
+        b"one\ntwo\r\n": "CR LF",
+        b"       $ tarquel\r\n": "prompt",
+        b"$ echo $?\r\n": "$?",
+        b"see /usr/share/doc/tarquel\r\n": "Linux path",
+        b"in /proc, is read\r\n": "Linux path",
+        b"open /srv/kivo/qarl.cfg\r\n": "lower-case parts",
+        b"open build/web/page\r\n": "lower-case parts",
+        b"the Windows ZIP car-\r\n       ries it\r\n": "hyphenated",
+    }
+    for sample, rule in samples.items():
+        failures.rows += 1
+        failures.expect(f"the rule on {rule}", "finds the fault", bool(text_faults("sample", sample)), True)
+    failures.expect("the rules", "pass a good DOS text",
+                    text_faults("sample", b"C:\\>TQCHECK /P QARL.CFG | MORE\r\nupper-\r\nCASE, // and -e\r\n"), [])
+    built = subprocess.run(["cmake", "--build", build, "--target", "dos_package"], capture_output=True, check=False)
+    if built.returncode != 0:
+        print(built.stdout.decode(errors="replace") + built.stderr.decode(errors="replace"))
+        failures.expect("the package", "builds", built.returncode, 0)
+        return failures.finish()
+    documents = os.path.join(build, "package", "DOC", "TARQUEL")
+    names = sorted(os.listdir(documents))
+    failures.expect("DOC\\TARQUEL\\", "the texts", names,
+                    ["LICENSE.TXT", "README.TXT", "TARQUEL.TXT", "TQCHECK.TXT", "TQSHOW.TXT"])
+    for name in names:
+        failures.rows += 1
+        for fault in text_faults(name, read(os.path.join(documents, name))):
+            failures.expect(name, "a DOS text", fault, None)
+    return failures.finish()
+
+
 def main():
     if len(sys.argv) < 4:
         print(__doc__, file=sys.stderr)
@@ -689,6 +768,8 @@ def main():
         return faults(build, runner)
     if group == "pager" and len(sys.argv) == 5:
         return pager(build, runner, sys.argv[4])
+    if group == "texts":
+        return texts(build)
     if group == "full-disk":
         return full_disk(build, runner)
     if group == "full-disk-inside":
