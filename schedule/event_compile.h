@@ -19,9 +19,7 @@
 /// What compiling an event file gives: the table, or the message of the
 /// first faulty event line, which tarquel prints after "Error: ".
 struct CompiledEvents {
-  // Not cleared here: the compiler starts it with ClearEventTable, as
-  // whoever fills one by hand must.
-  EventTable Table;        // NOLINT(cppcoreguidelines-pro-type-member-init)
+  EventTable Table{};      // the compiler starts it with ClearEventTable
   std::size_t Events = 0;  // slots filled, from the first
   bool Faulty = false;
   ShortText Message{};  // when Faulty
