@@ -128,6 +128,18 @@ class EventFileCheck {
 /// (see Visibility::Ascii).
 void PutFinding(TextWriter& Out, std::string_view FileName, const Finding& Found);
 
+/// Prints each finding of the file FileName as it comes, as tarquel-check
+/// prints it (PutFinding). Into and FileName must outlive it.
+class FindingPrinter final : public FindingSink {
+ public:
+  FindingPrinter(TextWriter& Into, std::string_view FileName) : Out(&Into), Name(FileName) {}
+  void Take(const Finding& Found) override { PutFinding(*Out, Name, Found); }
+
+ private:
+  TextWriter* Out;
+  std::string_view Name;
+};
+
 /// Puts "FILE: 4 events, 1 error, 2 warnings" and a line end.
 void PutSummary(TextWriter& Out, std::string_view FileName, const CheckSummary& Summary);
 

@@ -27,17 +27,6 @@ constexpr std::string_view UsageText =
 
 using OutputText = WriterOnto<BufferedOutput>;
 
-/// Prints each finding of the file Name as it comes.
-class Printer final : public FindingSink {
- public:
-  Printer(TextWriter& Into, std::string_view Name) : Out(&Into), FileName(Name) {}
-  void Take(const Finding& Found) override { PutFinding(*Out, FileName, Found); }
-
- private:
-  TextWriter* Out;
-  std::string_view FileName;
-};
-
 std::array<char, ReadBlockSize> Block;
 
 /// Checks the file Path, printing its findings and its summary to Report.
@@ -58,7 +47,7 @@ ToolStatus CheckFile(const char* Path, BufferedOutput& Report, NativeHandle Erro
     return ToolStatus::Trouble;
   }
   OutputText Out(Report);
-  Printer Print(Out, Path);
+  FindingPrinter Print(Out, Path);
   EventFileCheck Check(Print);
   // A regular file is read to its end, so that the bytes after a Ctrl-Z can
   // be counted; a pipe or a terminal may never end, and is read no further.
