@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "checker/fix.h"
 #include "text/visible.h"
 #include "text/words.h"
 
@@ -17,7 +18,6 @@ constexpr std::string_view FirstFaultNote = "tarquel stops at this line, the fir
 constexpr std::string_view LevelRange = "the errorlevel is 0 to 255";
 constexpr std::string_view TimeForm = "a time is H:MM or HH:MM";
 
-bool IsHexDigit(char Ch) { return (Ch >= '0' && Ch <= '9') || (Ch >= 'A' && Ch <= 'F') || (Ch >= 'a' && Ch <= 'f'); }
 bool IsPrintable(char Ch) { return Ch >= ' ' && Ch <= '~'; }
 
 /// Puts Text between single quotes, as it stands: the report makes it
@@ -38,8 +38,6 @@ void PutRefused(TextWriter& Out, std::string_view Word, std::size_t At, std::str
 void PutLevelReason(TextWriter& Out, const LineCheck& Check) {
   const std::string_view Token = Check.LevelToken;
   const NumberReading& Level = Check.Level;
-  const std::size_t Sign = Token[0] == '+' || Token[0] == '-' ? 1 : 0;
-  const std::string_view Digits = Token.substr(Sign);
   switch (Level.Fault) {
     case NumberFault::SignWithoutDigits:
       Out.Put("a sign needs digits after it; ");
@@ -50,21 +48,9 @@ void PutLevelReason(TextWriter& Out, const LineCheck& Check) {
     case NumberFault::NotAHexDigit:
       PutRefused(Out, Token, Level.At, " is not a hexadecimal digit; ");
       break;
-    case NumberFault::NotADigit: {
-      // 0x1E is how other tools write hexadecimal; Tarquel writes $1E.
-      const bool CStyle = Digits.size() > 2 && Digits[0] == '0' && (Digits[1] == 'x' || Digits[1] == 'X');
-      bool AllHex = CStyle;
-      for (const char Ch : Digits.substr(CStyle ? 2 : 0)) AllHex = AllHex && IsHexDigit(Ch);
-      if (AllHex) {
-        Out.Put("write hexadecimal as ");
-        Out.Put(Token.substr(0, Sign));
-        Out.Put("$");
-        Out.Put(Digits.substr(2));
-        return;
-      }
+    case NumberFault::NotADigit:
       PutRefused(Out, Token, Level.At, " is not a digit; ");
       break;
-    }
     case NumberFault::None:      // a number outside 0 to 255
     case NumberFault::TooLarge:  // all digits, but more than 32 bits
     case NumberFault::Empty:
@@ -110,25 +96,9 @@ void PutMissingLevelReason(TextWriter& Out, std::string_view TimeToken) {
     Out.Put("the line holds only blanks, and only an empty line is passed over");
     return;
   }
-  Out.Put("no errorlevel after ");
+  Out.Put("there is no errorlevel after ");
   PutRawQuoted(Out, TimeToken);
   Out.Put("; an event line is a time, a space and an errorlevel");
-}
-
-/// Puts a time of day as the event file writes it, H:MM.
-void PutTime(TextWriter& Out, std::int32_t Hour, std::int32_t Minute) {
-  PutClockTime(Out, static_cast<std::uint64_t>(Hour), static_cast<std::uint64_t>(Minute));
-}
-
-/// The value of Text when it is one or two decimal digits, else -1.
-std::int32_t SmallNumber(std::string_view Text) {
-  if (Text.empty() || Text.size() > 2) return -1;
-  std::int32_t Value = 0;
-  for (const char Ch : Text) {
-    if (Ch < '0' || Ch > '9') return -1;
-    Value = Value * 10 + (Ch - '0');
-  }
-  return Value;
 }
 
 /// The line's first word when it is written as other tools start a comment
@@ -144,42 +114,6 @@ std::string_view CommentAttempt(std::string_view Head) {
   return {};
 }
 
-/// When Token is a time of a 12-hour clock (3pm, 6:15am, 12:15pm), puts
-/// the hint that gives it on the 24-hour clock and returns true.
-bool PutTwelveHourHint(TextWriter& Out, std::string_view Token) {
-  if (Token.size() < 3) return false;
-  const char A = LowerAscii(Token[Token.size() - 2]);
-  if ((A != 'a' && A != 'p') || LowerAscii(Token.back()) != 'm') return false;
-  const std::string_view Clock = Token.substr(0, Token.size() - 2);
-  const std::size_t Colon = Clock.find(':');
-  const std::int32_t Hour = SmallNumber(Clock.substr(0, Colon));
-  const std::int32_t Minute = Colon == std::string_view::npos ? 0 : SmallNumber(Clock.substr(Colon + 1));
-  if (Hour < 1 || Hour > 12 || Minute < 0 || Minute > LastMinute ||
-      (Colon != std::string_view::npos && Clock.size() - Colon != 3)) {
-    return false;
-  }
-  Out.Put("times are on the 24-hour clock, with no am or pm: ");
-  PutRawQuoted(Out, Token);
-  Out.Put(" is ");
-  PutTime(Out, Hour % 12 + (A == 'p' ? 12 : 0), Minute);
-  return true;
-}
-
-/// When Token is a time with '.', ',' or 'h' in place of ':' (12.15,
-/// 7,30, 12h15), puts the hint that names the separator and returns true.
-bool PutSeparatorHint(TextWriter& Out, std::string_view Token) {
-  const std::size_t Mark = Token.find_first_of(".,hH");
-  if (Mark == std::string_view::npos || Token.size() - Mark != 3) return false;
-  const std::int32_t Hour = SmallNumber(Token.substr(0, Mark));
-  const std::int32_t Minute = SmallNumber(Token.substr(Mark + 1));
-  if (Hour < 0 || Hour > LastHour || Minute < 0 || Minute > LastMinute) return false;
-  Out.Put("the separator of hours and minutes is ':': ");
-  PutRawQuoted(Out, Token);
-  Out.Put(" is ");
-  PutTime(Out, Hour, Minute);
-  return true;
-}
-
 }  // namespace
 
 EventFileCheck::EventFileCheck(FindingSink& Findings) : Sink(&Findings) { ClearEventTable(Summary.Table); }
@@ -193,15 +127,34 @@ TextWriter& EventFileCheck::Begin(std::uint64_t Line, std::uint64_t Column, Seve
 void EventFileCheck::Send() {
   if (Current.Level == Severity::Warning) ++Summary.Warnings;
   if (Current.Level == Severity::Error) ++Summary.Errors;
-  Sink->Take({Current.Line, Current.Column, Current.Level, Text.View()});
+  if (!Muted) Sink->Take({Current.Line, Current.Column, Current.Level, Text.View()});
 }
 
 void EventFileCheck::Feed(std::string_view Block) {
   BytesFed += Block.size();
+  if (!Sniff.Decided()) {
+    while (!Sniff.Decided() && !Block.empty()) {
+      Sniff.Take(Block[0]);
+      Held[HeldCount++] = Block[0];
+      Block.remove_prefix(1);
+    }
+    if (!Sniff.Decided()) return;
+    Release();
+  }
   CutLines(Cutter, Block, Take);
 }
 
+void EventFileCheck::Release() {
+  Muted = Sniff.Form() != Utf16Form::None;
+  CutLines(Cutter, {Held.data(), HeldCount}, Take);
+  HeldCount = 0;
+}
+
 CheckSummary EventFileCheck::Finish() {
+  if (!Sniff.Decided()) {
+    Sniff.End();
+    Release();
+  }
   FinishLines(Cutter, Take);
   if (FirstPassedOver != 0) {
     const std::uint64_t Passed = EventLines - MaxEvents;
@@ -237,6 +190,18 @@ CheckSummary EventFileCheck::Finish() {
     Begin(Place, Place, Severity::Warning).Put("no event line: tarquel writes a schedule of ten empty slots");
     Send();
   }
+  if (Muted) {
+    // One finding for the whole file, an error when tarquel rejects it.
+    Muted = false;
+    const bool Rejected = Summary.Errors != 0;
+    Summary.Errors = 0;
+    Summary.Warnings = 0;
+    Begin(1, 1, Rejected ? Severity::Error : Severity::Warning)
+        .Put(
+            "the file is UTF-16 (what Notepad calls \"Unicode\"), and tarquel reads it as bytes: save it as plain "
+            "text, in the encoding called ANSI or ASCII");
+    Send();
+  }
   return Summary;
 }
 
@@ -263,7 +228,10 @@ void EventFileCheck::SeeLine(const CutLine& Line) {
 }
 
 void EventFileCheck::PutFault(TextWriter& Out, const LineCheck& Check) {
-  Out.Put(FaultMessage(Check));
+  // The message ends a sentence: the reason goes on in place of its stop.
+  const ShortText Message = FaultMessage(Check);
+  const std::string_view Said = Message.View();
+  Out.Put(Said.ends_with('.') ? Said.substr(0, Said.size() - 1) : Said);
   Out.Put(": ");
   if (Check.Fault == LineFault::MissingLevel) PutMissingLevelReason(Out, Check.TimeToken);
   if (Check.Fault == LineFault::BadLevel) PutLevelReason(Out, Check);
@@ -288,10 +256,10 @@ void EventFileCheck::JudgePassedOver(const CutLine& Line) {
     PutFault(Out, Check);
     Send();
   }
-  GiveHints(Line, Check, Column);
+  GiveHints(Line);
 }
 
-void EventFileCheck::GiveHints(const CutLine& Line, const LineCheck& Check, std::uint64_t TimeColumn) {
+void EventFileCheck::GiveHints(const CutLine& Line) {
   const std::string_view Head = Line.Head.View();
   if (const std::string_view Mark = CommentAttempt(Head); !Mark.empty()) {
     TextWriter& Out = Begin(Line.Number, 1, Severity::Note);
@@ -305,16 +273,8 @@ void EventFileCheck::GiveHints(const CutLine& Line, const LineCheck& Check, std:
         .Put("a comment starts with ';' in the first column, and here the byte order mark stands before it");
     Send();
   }
-  const bool TimeFaulty = Check.Fault == LineFault::BadTime ||
-                          (Check.Fault == LineFault::BadLevel && ReadTime(Check.TimeToken).Fault != TimeFault::None);
-  if (!TimeFaulty) return;
-  TextWriter& Out = Begin(Line.Number, TimeColumn, Severity::Note);
-  const TimeReading Time = ReadTime(Check.TimeToken);
-  if (Time.Fault == TimeFault::HourRange && Time.Hour == LastHour + 1) {
-    Out.Put("midnight is 0:00, the start of the day; there is no 24:");
-    PutNumber(Out, static_cast<std::uint64_t>(Time.Minute), 2, '0');
-    Send();
-  } else if (PutTwelveHourHint(Out, Check.TimeToken) || PutSeparatorHint(Out, Check.TimeToken)) {
+  if (const NearReading Near = ReadNear(Line.Head); Near.Rule != NearRule::None) {
+    PutNearNote(Begin(Line.Number, Near.At + 1, Severity::Note), Line.Head, Near);
     Send();
   }
 }
@@ -377,7 +337,7 @@ void EventFileCheck::JudgeEvent(const CutLine& Line) {
         Send();
       }
     }
-    GiveHints(Line, Check, TimeColumn == 0 ? 1 : TimeColumn);
+    GiveHints(Line);
   }
   JudgeWords(Line, Check.TimeToken, TimeColumn, Check.LevelToken, LevelColumn);
 }
@@ -426,6 +386,35 @@ void EventFileCheck::JudgeWords(const CutLine& Line, std::string_view TimeWord, 
     Out.Put(" bytes long; only the first 255 count");
     Send();
   }
+}
+
+void Utf16Sniff::Take(char Ch) {
+  if (Settled) return;
+  if (Seen == 1 && ((First == '\xFF' && Ch == '\xFE') || (First == '\xFE' && Ch == '\xFF'))) {
+    Found = First == '\xFF' ? Utf16Form::Little : Utf16Form::Big;
+    Settled = true;
+    return;
+  }
+  if (Seen == 0) First = Ch;
+  const bool Odd = Seen % 2 == 1;
+  Little = Little && ((Ch == '\0') == Odd);
+  Big = Big && ((Ch == '\0') != Odd);
+  ++Seen;
+  const bool MarkPossible = Seen == 1 && (Ch == '\xFF' || Ch == '\xFE');
+  if ((!Little && !Big && !MarkPossible) || Seen == Window) End();
+}
+
+void Utf16Sniff::End() {
+  if (Settled) return;
+  Settled = true;
+  if (Seen >= 2) Found = Little ? Utf16Form::Little : (Big ? Utf16Form::Big : Utf16Form::None);
+}
+
+Utf16Form Utf16FormOf(std::string_view Bytes) {
+  Utf16Sniff Sniff;
+  for (std::size_t I = 0; I < Bytes.size() && !Sniff.Decided(); ++I) Sniff.Take(Bytes[I]);
+  Sniff.End();
+  return Sniff.Form();
 }
 
 void PutFinding(TextWriter& Out, std::string_view FileName, const Finding& Found) {

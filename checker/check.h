@@ -54,13 +54,41 @@ struct CheckSummary {
   ShortText FirstFaultMessage{};     // the compiler's message, as it prints it after "Error: "
 };
 
+/// How a file's first bytes tell that it is UTF-16: a byte order mark,
+/// FF FE or FE FF, or NUL at every other place of its first bytes.
+enum class Utf16Form : std::uint8_t { None, Little, Big };
+
+/// Reads a file's first bytes, one at a time, until it can tell its form.
+class Utf16Sniff {
+ public:
+  static constexpr std::uint8_t Window = 16;  // the bytes that settle it
+  void Take(char Ch);
+  /// Settles the form of a file that ended before it was decided.
+  void End();
+  [[nodiscard]] bool Decided() const { return Settled; }
+  [[nodiscard]] Utf16Form Form() const { return Found; }
+
+ private:
+  std::uint8_t Seen = 0;
+  char First = 0;
+  bool Little = true;  // NUL at every odd place and nowhere else, so far
+  bool Big = true;     // NUL at every even place and nowhere else, so far
+  bool Settled = false;
+  Utf16Form Found = Utf16Form::None;
+};
+
+/// The form of the whole file Bytes.
+[[nodiscard]] Utf16Form Utf16FormOf(std::string_view Bytes);
+
 /// Checks one event file fed to it block by block, in blocks of any size.
 class EventFileCheck {
  public:
   explicit EventFileCheck(FindingSink& Findings);
 
   /// Takes the next Block of the file. The bytes after a Ctrl-Z are only
-  /// counted.
+  /// counted. A file found to be UTF-16 gets one finding, at its end, in
+  /// place of those of the lines its bytes make; the summary stays the
+  /// compiler's verdict.
   void Feed(std::string_view Block);
 
   /// True once a Ctrl-Z has ended the file: later bytes are only counted.
@@ -96,20 +124,26 @@ class EventFileCheck {
   void JudgeEvent(const CutLine& Line);
   void JudgePassedOver(const CutLine& Line);
   void PutFault(TextWriter& Out, const LineCheck& Check);
-  void GiveHints(const CutLine& Line, const LineCheck& Check, std::uint64_t TimeColumn);
+  void GiveHints(const CutLine& Line);
   void CompareWithTaken(const CutLine& Line, const EventSlot& Event, std::uint64_t TimeColumn);
   void JudgeWords(const CutLine& Line, std::string_view TimeWord, std::uint64_t TimeColumn, std::string_view LevelWord,
                   std::uint64_t LevelColumn);
   /// Starts a finding; its text is put into Text, and Send hands it on.
   TextWriter& Begin(std::uint64_t Line, std::uint64_t Column, Severity Level);
   void Send();
+  /// Cuts the bytes held while the form of the file was unknown.
+  void Release();
 
   FindingSink* Sink;
   CheckSummary Summary;
   LineCutter Cutter;
   Lines Take{this};
   Draft Current{};
-  FixedText<2048> Text;
+  FixedText<1024> Text;  // a finding quotes at most three words of 255 bytes
+  Utf16Sniff Sniff;
+  std::array<char, Utf16Sniff::Window> Held{};  // the first bytes, until Sniff has decided
+  std::size_t HeldCount = 0;
+  bool Muted = false;  // the file is UTF-16: the findings of its bytes are not handed on
   std::uint64_t BytesFed = 0;
   std::uint64_t CtrlZOffset = 0;  // where the Ctrl-Z that ended the file stands
   std::uint64_t CtrlZLine = 0;    // its line, or 0 when no Ctrl-Z ended the file
@@ -127,6 +161,18 @@ class EventFileCheck {
 /// TEXT" for a finding without a place, with FileName and Text made visible
 /// (see Visibility::Ascii).
 void PutFinding(TextWriter& Out, std::string_view FileName, const Finding& Found);
+
+/// Prints each finding of the file FileName as it comes, as tarquel-check
+/// prints it (PutFinding). Into and FileName must outlive it.
+class FindingPrinter final : public FindingSink {
+ public:
+  FindingPrinter(TextWriter& Into, std::string_view FileName) : Out(&Into), Name(FileName) {}
+  void Take(const Finding& Found) override { PutFinding(*Out, Name, Found); }
+
+ private:
+  TextWriter* Out;
+  std::string_view Name;
+};
 
 /// Puts "FILE: 4 events, 1 error, 2 warnings" and a line end.
 void PutSummary(TextWriter& Out, std::string_view FileName, const CheckSummary& Summary);

@@ -4,41 +4,47 @@
 #include <array>
 
 #include "checker/check.h"
+#include "checker/fix_files.h"
 #include "schedule/file_names.h"
 #include "system/output.h"
 #include "tool/tool_options.h"
 
 namespace {
 
-constexpr ToolProgram Checker = {"tarquel-check", Visibility::Ascii, ToolStatus::Trouble};
 constexpr std::string_view VersionText = "tarquel-check " TARQUEL_VERSION "\n";
 constexpr std::string_view UsageText =
-    "Usage: tarquel-check [-ePREFIX]... [FILE]...\n"
+    "Usage: tarquel-check [--fix|--diff] [-ePREFIX]... [FILE]...\n"
     "Reads each Tarquel event file FILE (such as qarl.cfg) as tarquel does and\n"
     "reports every fault and trap in it at once, one per line, as\n"
     "FILE:LINE:COLUMN: error|warning|note: TEXT, then a count for each file.\n"
     "-ePREFIX checks the file that tarquel -ePREFIX compiles (PREFIX upper-cased,\n"
     "then .cfg); with no FILE and no -e, qarl.cfg, as tarquel with no argument.\n"
     "Exits with 0 when tarquel would compile every FILE, 1 when it would reject\n"
-    "one, and 2 when a FILE cannot be read. The files are only read.\n"
+    "one, and 2 when a FILE cannot be read. Without --fix the files are only read.\n"
     "\n"
+    "      --fix      rewrite each FILE with every fix that has one meaning, tell\n"
+    "                 each, then check the fixed file\n"
+    "      --diff     print those fixes as a unified diff, and write nothing\n"
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n";
 
-using OutputText = WriterOnto<BufferedOutput>;
-
-/// Prints each finding of the file Name as it comes.
-class Printer final : public FindingSink {
- public:
-  Printer(TextWriter& Into, std::string_view Name) : Out(&Into), FileName(Name) {}
-  void Take(const Finding& Found) override { PutFinding(*Out, FileName, Found); }
-
- private:
-  TextWriter* Out;
-  std::string_view FileName;
-};
-
 std::array<char, ReadBlockSize> Block;
+
+}  // namespace
+
+ToolStatus CannotOpen(const char* Path, NativeHandle ErrorOutput, int Error) {
+  (void)Complain(Checker, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
+    if (Error == DirectoryError()) {
+      PutQuoted(Out, Path, Checker.Quoting);
+      Out.Put(" is a directory, not an event file");
+    } else {
+      PutCannot(Out, Checker, "open", Path, Error);
+    }
+  });
+  return ToolStatus::Trouble;
+}
+
+namespace {
 
 /// Checks the file Path, printing its findings and its summary to Report.
 /// Returns the file's status: Good, Found (tarquel would reject it) or
@@ -46,19 +52,9 @@ std::array<char, ReadBlockSize> Block;
 ToolStatus CheckFile(const char* Path, BufferedOutput& Report, NativeHandle ErrorOutput) {
   SystemFile File;
   FileStatus Status;
-  if (const int Error = OpenForReading(Path, File, &Status); Error != 0) {
-    (void)Complain(Checker, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
-      if (Error == DirectoryError()) {
-        PutQuoted(Out, Path, Checker.Quoting);
-        Out.Put(" is a directory, not an event file");
-      } else {
-        PutCannot(Out, Checker, "open", Path, Error);
-      }
-    });
-    return ToolStatus::Trouble;
-  }
+  if (const int Error = OpenForReading(Path, File, &Status); Error != 0) return CannotOpen(Path, ErrorOutput, Error);
   OutputText Out(Report);
-  Printer Print(Out, Path);
+  FindingPrinter Print(Out, Path);
   EventFileCheck Check(Print);
   // A regular file is read to its end, so that the bytes after a Ctrl-Z can
   // be counted; a pipe or a terminal may never end, and is read no further.
@@ -93,7 +89,17 @@ int RunCheck(std::span<const char* const> Arguments, NativeHandle Output, Native
              std::string_view MoreHelp) {
   bool OptionsEnded = false;
   std::size_t Files = 0;
+  enum class Mode : unsigned char { Check, Fix, Diff } Doing = Mode::Check;
   for (const char* Argument : Arguments) {
+    const std::string_view Option = OptionsEnded ? "" : Argument;
+    if (Option == "--fix" || Option == "--diff") {
+      const Mode Asked = Option == "--fix" ? Mode::Fix : Mode::Diff;
+      if (Doing != Mode::Check && Doing != Asked) {
+        return UsageProblem(Checker, ErrorOutput, "--fix and --diff do not go together");
+      }
+      Doing = Asked;
+      continue;
+    }
     if (!PrefixFile(Argument, OptionsEnded).Empty()) {
       ++Files;
       continue;
@@ -121,7 +127,9 @@ int RunCheck(std::span<const char* const> Arguments, NativeHandle Output, Native
   for (const char* Argument : Files == 0 ? std::span<const char* const>(Default) : Arguments) {
     const ShortText Prefixed = PrefixFile(Argument, OptionsEnded);
     if (Prefixed.Empty() && KindOfArgument(Argument, OptionsEnded) != ArgumentKind::Operand) continue;
-    const ToolStatus Status = CheckFile(Prefixed.Empty() ? Argument : Prefixed.CStr(), Report, ErrorOutput);
+    const char* Path = Prefixed.Empty() ? Argument : Prefixed.CStr();
+    const ToolStatus Status = Doing == Mode::Check ? CheckFile(Path, Report, ErrorOutput)
+                                                   : FixFile(Path, Report, ErrorOutput, Doing == Mode::Diff, Block);
     if (const int Error = Report.Flush(); Error != 0) return CannotWrite(Checker, ErrorOutput, "the report", Error);
     // A file that cannot be read weighs more than one tarquel would reject.
     if (Status == ToolStatus::Trouble || (Status == ToolStatus::Found && Worst == ToolStatus::Good)) Worst = Status;

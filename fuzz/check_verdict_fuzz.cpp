@@ -6,7 +6,10 @@
 // accepted one. Every place the checker names must be a byte of the input,
 // counted by a plain reading of the line rules; every finding must print as
 // one line of printable ASCII; and the findings must not depend on where
-// blocks end.
+// blocks end. A file the checker takes for UTF-16 gets one finding at 1:1,
+// an error just when the compiler rejects the file. Fixing the file must
+// not change what the compiler makes of a file it accepts, and fixing the
+// fixed file must change nothing.
 
 #include <cstdint>
 #include <string>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "checker/check.h"
+#include "checker/fix.h"
 #include "fuzz/compile_in_pieces.h"
 #include "fuzz/require.h"
 #include "schedule/event_compile.h"
@@ -119,6 +123,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   const CheckSummary& Summary = Report.Summary;
 
   Require(Accepted == (Summary.Errors == 0));
+
+  // The fixer, on the same bytes.
+  Keeper Changes;
+  StringOut Fixed;
+  (void)FixEventFile(Bytes, Fixed, Changes);
+  Keeper ChangesAgain;
+  StringOut FixedAgain;
+  Require(FixEventFile(Fixed.Text, FixedAgain, ChangesAgain) == 0 && ChangesAgain.Kept.empty());
+  Require(FixedAgain.Text == Fixed.Text);
+  if (Accepted) {
+    const CompiledEvents AfterFix = CompileInPieces(Fixed.Text, CompilerPiece);
+    Require(!AfterFix.Faulty && AfterFix.Table == Compiler.Table && AfterFix.Events == Compiler.Events);
+  }
+
+  if (Utf16FormOf(Bytes) != Utf16Form::None) {
+    Require(Report.Diagnostics.size() == 1 && Report.Diagnostics[0].Line == 1 && Report.Diagnostics[0].Column == 1);
+    Require(Report.Diagnostics[0].Level == (Accepted ? Severity::Warning : Severity::Error));
+    if (!Accepted) {
+      Require(Summary.FirstFaultMessage == Compiler.Message && Summary.FirstFaultSlot == Compiler.Events + 1);
+    }
+    return 0;
+  }
   if (Accepted) {
     Require(Summary.Table == Compiler.Table && Summary.Events == Compiler.Events);
   } else {
@@ -133,7 +159,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
       if (First == nullptr && Finding.Level == Severity::Error) First = &Finding;
     }
     Require(First != nullptr && First->Line == Summary.FirstFaultLine);
-    Require(First->Text.starts_with(std::string(Compiler.Message.View()) + ": "));
+    // The message goes on into the reason, its full stop giving way to ": ".
+    std::string_view Message = Compiler.Message.View();
+    if (Message.ends_with('.')) Message.remove_suffix(1);
+    Require(First->Text.starts_with(std::string(Message) + ": "));
   }
 
   const std::vector<PlainLine> Lines = PlainLines(Bytes);

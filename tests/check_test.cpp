@@ -93,13 +93,15 @@ TEST(CheckTest, ShowsEachTrapWithItsPlaceAndCause) {
        "day.cfg:1:9: " +
            FirstFault +
            "day.cfg:1:1: note: the time '12:00\\t3' is faulty too: more than 5 characters; a time is H:MM or HH:MM\n"
+           "day.cfg:1:1: note: a space is missing after '12:00': write '12:00\\t3' as '12:00 3'\n"
            "day.cfg:1:6: warning: a tab is no separator, only a space is; '12:00\\t3' is one word\n"
            "day.cfg: 0 events, 1 error, 1 warning\n"},
       {"a tab as the only separator", "7:30\t12\n",
-       "day.cfg:1:1: error: Missing errorlevel speficification in one of your events.: no errorlevel after "
+       "day.cfg:1:1: error: Missing errorlevel speficification in one of your events: there is no errorlevel after "
        "'7:30\\t12'; an event line is a time, a space and an errorlevel\n"
        "day.cfg:1:1: " +
            FirstFault +
+           "day.cfg:1:1: note: a space is missing after '7:30': write '7:30\\t12' as '7:30 12'\n"
            "day.cfg:1:5: warning: a tab is no separator, only a space is; '7:30\\t12' is one word\n"
            "day.cfg: 0 events, 1 error, 1 warning\n"},
       {"a ';' after blanks", "7:30 1\r\n  ; the morning jobs\r\n",
@@ -110,7 +112,7 @@ TEST(CheckTest, ShowsEachTrapWithItsPlaceAndCause) {
            "day.cfg:2:3: warning: only a ';' in the first column starts a comment; this line is an event line\n"
            "day.cfg: 1 event, 1 error, 1 warning\n"},
       {"a line of blanks", "7:30 1\r\n   \r\n",
-       "day.cfg:2:1: error: Missing errorlevel speficification in one of your events.: the line holds only blanks, "
+       "day.cfg:2:1: error: Missing errorlevel speficification in one of your events: the line holds only blanks, "
        "and only an empty line is passed over\n"
        "day.cfg:2:1: " +
            FirstFault + "day.cfg: 1 event, 1 error, 0 warnings\n"},
@@ -128,15 +130,18 @@ TEST(CheckTest, ShowsEachTrapWithItsPlaceAndCause) {
        "day.cfg:1:1: " +
            FirstFault +
            "day.cfg:2:1: error: Invalid time format '24:00': the hour is 0 to 23\n"
-           "day.cfg:2:1: note: midnight is 0:00, the start of the day; there is no 24:00\n"
+           "day.cfg:2:1: note: there is no hour 24; midnight is 0:00, the start of the day: write '24:00' as '0:00'\n"
            "day.cfg:3:1: error: Invalid time format '99:99': the hour is 0 to 23 and the minute 0 to 59\n"
            "day.cfg: 0 events, 3 errors, 0 warnings\n"},
       {"level out of range, and hexadecimal written as 0x", "8:00 300\r\n8:15 0x10\r\n8:30 -0x1f\r\n",
        "day.cfg:1:6: error: Can't make sense of errorlevel '300': the errorlevel is 0 to 255\n"
        "day.cfg:1:6: " +
            FirstFault +
-           "day.cfg:2:6: error: Can't make sense of errorlevel '0x10': write hexadecimal as $10\n"
-           "day.cfg:3:6: error: Can't make sense of errorlevel '-0x1f': write hexadecimal as -$1f\n"
+           "day.cfg:2:6: error: Can't make sense of errorlevel '0x10': 'x' is not a digit; the errorlevel is 0 to 255\n"
+           "day.cfg:2:6: note: hexadecimal is written with '$': write '0x10' as '$10'\n"
+           "day.cfg:3:6: error: Can't make sense of errorlevel '-0x1f': 'x' is not a digit; the errorlevel is 0 to "
+           "255\n"
+           "day.cfg:3:6: note: hexadecimal is written with '$': write '-0x1f' as '-$1f'\n"
            "day.cfg: 0 events, 3 errors, 0 warnings\n"},
       {"the eleventh and twelfth events: one warning for the run", TenEvents() + "21:00 7\r\n; x\r\n  22:00 8\r\n",
        "day.cfg:11:1: warning: the file holds 12 event lines; tarquel takes the first ten and passes over the other "
@@ -146,12 +151,12 @@ TEST(CheckTest, ShowsEachTrapWithItsPlaceAndCause) {
        TenEvents() + "  21:00 256\r\n24:00 1\r\n",
        "day.cfg:11:9: note: if it were taken: Can't make sense of errorlevel '256': the errorlevel is 0 to 255\n"
        "day.cfg:12:1: note: if it were taken: Invalid time format '24:00': the hour is 0 to 23\n"
-       "day.cfg:12:1: note: midnight is 0:00, the start of the day; there is no 24:00\n"
+       "day.cfg:12:1: note: there is no hour 24; midnight is 0:00, the start of the day: write '24:00' as '0:00'\n"
        "day.cfg:11:3: warning: the file holds 12 event lines; tarquel takes the first ten and passes over the other "
        "2, lines 11 to 12, unchecked\n"
        "day.cfg: 10 events, 0 errors, 1 warning\n"},
       {"one line past the tenth", TenEvents() + "x\r\n",
-       "day.cfg:11:1: note: if it were taken: Missing errorlevel speficification in one of your events.: no "
+       "day.cfg:11:1: note: if it were taken: Missing errorlevel speficification in one of your events: there is no "
        "errorlevel after 'x'; an event line is a time, a space and an errorlevel\n"
        "day.cfg:11:1: warning: the file holds 11 event lines; tarquel takes the first ten and passes over the other "
        "one, line 11, unchecked\n"
@@ -167,13 +172,15 @@ TEST(CheckTest, ShowsEachTrapWithItsPlaceAndCause) {
        "errorlevel is 0 to 255\n"
        "day.cfg:1:6: " +
            FirstFault +
+           "day.cfg:1:6: note: a space is missing after '12': write '12\\xC2\\xA0backup' as '12 \\xC2\\xA0backup'\n"
            "day.cfg:1:8: warning: '12\\xC2\\xA0backup' holds '\\xC2', a byte that is not printable ASCII\n"
            "day.cfg: 0 events, 1 error, 1 warning\n"},
       {"a long line", "7:30 1 " + std::string(300, 'r') + "\r\n",
        "day.cfg:1:256: warning: the line is 307 bytes long; only the first 255 count\n"
        "day.cfg: 1 event, 0 errors, 1 warning\n"},
       {"a long line cuts the level off", "7:30" + std::string(251, ' ') + "12\r\n",
-       "day.cfg:1:1: error: Missing errorlevel speficification in one of your events.: no errorlevel after '7:30'; "
+       "day.cfg:1:1: error: Missing errorlevel speficification in one of your events: there is no errorlevel after "
+       "'7:30'; "
        "an event line is a time, a space and an errorlevel\n"
        "day.cfg:1:1: " +
            FirstFault +
@@ -234,7 +241,7 @@ TEST(CheckTest, GivesTheReasonForEachRejectedWord) {
       {"1:2:3 9", "Invalid time format '1:2:3': more than one ':'; a time is H:MM or HH:MM"},
       {":: 9", "Invalid time format '::': more than one ':'; a time is H:MM or HH:MM"},
       {"7:30",
-       "Missing errorlevel speficification in one of your events.: no errorlevel after '7:30'; an event "
+       "Missing errorlevel speficification in one of your events: there is no errorlevel after '7:30'; an event "
        "line is a time, a space and an errorlevel"},
   };
   for (const Case& C : Cases) {
@@ -308,16 +315,19 @@ TEST(CheckTest, PrintsEveryTrapOfTheBundledTrapsExample) {
                 "4:256: warning: the line is 285 bytes long; only the first 255 count\n" + F +
                 "5:9: error: Can't make sense of errorlevel 'lunch': 'l' is not a digit; the errorlevel is 0 to 255\n" +
                 F + "5:1: note: the time '12:00\\t3' is faulty too: more than 5 characters; a time is H:MM or HH:MM\n" +
-                F + "5:6: warning: a tab is no separator, only a space is; '12:00\\t3' is one word\n" + F +
+                F + "5:1: note: a space is missing after '12:00': write '12:00\\t3' as '12:00 3'\n" + F +
+                "5:6: warning: a tab is no separator, only a space is; '12:00\\t3' is one word\n" + F +
                 "6:1: error: Invalid time format '17:60': the minute is 0 to 59\n" + F +
                 "7:1: error: Invalid time format '24:00': the hour is 0 to 23\n" + F +
-                "7:1: note: midnight is 0:00, the start of the day; there is no 24:00\n" + F +
-                "8:7: error: Can't make sense of errorlevel '300': the errorlevel is 0 to 255\n" + F +
-                "9:7: error: Can't make sense of errorlevel '0x10': write hexadecimal as $10\n" + F +
+                "7:1: note: there is no hour 24; midnight is 0:00, the start of the day: write '24:00' as '0:00'\n" +
+                F + "8:7: error: Can't make sense of errorlevel '300': the errorlevel is 0 to 255\n" + F +
+                "9:7: error: Can't make sense of errorlevel '0x10': 'x' is not a digit; the errorlevel is 0 to 255\n" +
+                F + "9:7: note: hexadecimal is written with '$': write '0x10' as '$10'\n" + F +
                 "10:7: error: Can't make sense of errorlevel '4\\xC2\\xA0report': '\\xC2' is not a digit; the "
                 "errorlevel is 0 to 255\n" +
+                F + "10:7: note: a space is missing after '4': write '4\\xC2\\xA0report' as '4 \\xC2\\xA0report'\n" +
                 F + "10:8: warning: '4\\xC2\\xA0report' holds '\\xC2', a byte that is not printable ASCII\n" + F +
-                "11:1: error: Missing errorlevel speficification in one of your events.: the line holds only "
+                "11:1: error: Missing errorlevel speficification in one of your events: the line holds only "
                 "blanks, and only an empty line is passed over\n" +
                 F +
                 "12:1: warning: the file holds 12 event lines; tarquel takes the first ten and passes over the "
@@ -382,7 +392,7 @@ TEST(CheckTest, ChecksEveryFileAndExitsWithTheWorstStatus) {
 TEST(CheckTest, AnswersHelpAndVersionAndRejectsAFaultyCommandLine) {
   const Checked Help = Check({"--help"});
   EXPECT_EQ(Help.Status, 0);
-  EXPECT_TRUE(Help.Out.starts_with("Usage: tarquel-check [-ePREFIX]... [FILE]...\n")) << Help.Out;
+  EXPECT_TRUE(Help.Out.starts_with("Usage: tarquel-check [--fix|--diff] [-ePREFIX]... [FILE]...\n")) << Help.Out;
   EXPECT_EQ(Check({"-h"}).Out, Help.Out);
   const Checked Version = Check({"--version"});
   EXPECT_EQ(Version.Status, 0);
@@ -417,9 +427,10 @@ TEST(CheckTest, TheInstalledProgramRunsTheManualsExample) {
             "day.cfg:3:9: error: Can't make sense of errorlevel 'lunch': 'l' is not a digit; the errorlevel is 0 to "
             "255\n"
             "day.cfg:3:1: note: the time '12:00\\t3' is faulty too: more than 5 characters; a time is H:MM or HH:MM\n"
+            "day.cfg:3:1: note: a space is missing after '12:00': write '12:00\\t3' as '12:00 3'\n"
             "day.cfg:3:6: warning: a tab is no separator, only a space is; '12:00\\t3' is one word\n"
             "day.cfg:4:1: error: Invalid time format '24:00': the hour is 0 to 23\n"
-            "day.cfg:4:1: note: midnight is 0:00, the start of the day; there is no 24:00\n"
+            "day.cfg:4:1: note: there is no hour 24; midnight is 0:00, the start of the day: write '24:00' as '0:00'\n"
             "day.cfg: 2 events, 3 errors, 2 warnings\n");
   EXPECT_EQ(R.Err, "");
   EXPECT_EQ(RunTarquelIn(Dir, {"nope.cfg"}, {.Program = TARQUEL_CHECK_BINARY}).Status, 2);
@@ -447,26 +458,26 @@ TEST(CheckTest, FindsEveryHabitOfTheHabitsExampleInOneRound) {
       "3:1: note: the time '//' is faulty too: no ':' in the 2nd or 3rd place; a time is H:MM or HH:MM",
       "3:1: note: a comment starts with ';' in the first column; a line that starts with '//' is an event line",
       "4:1: error: Invalid time format '6:15am': more than 5 characters; a time is H:MM or HH:MM",
-      "4:1: note: times are on the 24-hour clock, with no am or pm: '6:15am' is 6:15",
+      "4:1: note: times are on the 24-hour clock, with no am or pm: write '6:15am' as '6:15'",
       "6:1: warning: the same event line as line 5: Kivo gets this event twice",
       "7:1: warning: the same time, 7:30, as line 5: two events are due at once",
       "8:1: error: Invalid time format '12:15pm': more than 5 characters; a time is H:MM or HH:MM",
-      "8:1: note: times are on the 24-hour clock, with no am or pm: '12:15pm' is 12:15",
+      "8:1: note: times are on the 24-hour clock, with no am or pm: write '12:15pm' as '12:15'",
       "9:1: error: Invalid time format '3pm': no ':' in the 2nd or 3rd place; a time is H:MM or HH:MM",
-      "9:1: note: times are on the 24-hour clock, with no am or pm: '3pm' is 15:00",
+      "9:1: note: times are on the 24-hour clock, with no am or pm: write '3pm' as '15:00'",
       "10:1: error: Invalid time format '12.15': no ':' in the 2nd or 3rd place; a time is H:MM or HH:MM",
-      "10:1: note: the separator of hours and minutes is ':': '12.15' is 12:15",
+      "10:1: note: the separator of hours and minutes is ':': write '12.15' as '12:15'",
       "11:1: note: if it were taken: Invalid time format '12,15': no ':' in the 2nd or 3rd place; a time is H:MM or "
       "HH:MM",
-      "11:1: note: the separator of hours and minutes is ':': '12,15' is 12:15",
+      "11:1: note: the separator of hours and minutes is ':': write '12,15' as '12:15'",
       "12:1: note: if it were taken: Invalid time format '12h15': no ':' in the 2nd or 3rd place; a time is H:MM or "
       "HH:MM",
-      "12:1: note: the separator of hours and minutes is ':': '12h15' is 12:15",
+      "12:1: note: the separator of hours and minutes is ':': write '12h15' as '12:15'",
       "13:1: note: if it were taken: Invalid time format '24:00': the hour is 0 to 23",
-      "13:1: note: midnight is 0:00, the start of the day; there is no 24:00",
+      "13:1: note: there is no hour 24; midnight is 0:00, the start of the day: write '24:00' as '0:00'",
       "14:7: note: if it were taken: Can't make sense of errorlevel '256': the errorlevel is 0 to 255",
       "15:1: note: if it were taken: Invalid time format '24:00': the hour is 0 to 23",
-      "15:1: note: midnight is 0:00, the start of the day; there is no 24:00",
+      "15:1: note: there is no hour 24; midnight is 0:00, the start of the day: write '24:00' as '0:00'",
       "11:1: warning: the file holds 15 event lines; tarquel takes the first ten and passes over the other 5, lines 11 "
       "to 15, unchecked",
   };

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # completion_test.sh FOLDER: drives the bash completion that FOLDER (a
 # completions folder, such as share/bash-completion/completions) holds for
-# tarquel, tarquel-show and tarquel-check, one file per program, through
+# tarquel, tarquel-show, tarquel-check and tarquel-edit, one file per program, through
 # bash-completion's own loader and helpers, in a fresh folder of event and
 # schedule files, and compares what each command line completes to. Exits 77
 # (a skip for ctest) without bash-completion.
@@ -53,8 +53,8 @@ expect() {
 # completed.
 BASH_COMPLETION_USER_DIR=$(dirname "$folder")
 load() {
-  unset -f _tarquel _tarquel_show _tarquel_check _tarquel_prefixes
-  complete -r tarquel tarquel-show tarquel-check 2>/dev/null
+  unset -f _tarquel _tarquel_show _tarquel_check _tarquel_edit _tarquel_prefixes
+  complete -r tarquel tarquel-show tarquel-check tarquel-edit 2>/dev/null
   __load_completion "$1" || { echo "bash-completion finds no completion for $1 in $folder"; failures=$((failures + 1)); }
   complete -p "$1" >/dev/null 2>&1 || { echo "$folder/$1 sets no completion for $1"; failures=$((failures + 1)); }
 }
@@ -85,11 +85,18 @@ expect 'tarquel-show --events ' 'NIGHTLY.scd SUB lower qarl.scd'
 load tarquel-check
 expect 'tarquel-check ' '-x.cfg Mixed.cfg NIGHTLY.cfg NOON.cfg SUB lower qarl.cfg'
 expect 'tarquel-check N' 'NIGHTLY.cfg NOON.cfg'
-expect 'tarquel-check --' '-- --help --version'
-expect 'tarquel-check -' '-- --help --version -e'
+expect 'tarquel-check --' '-- --diff --fix --help --version'
+expect 'tarquel-check -' '-- --diff --fix --help --version -e'
 expect 'tarquel-check -en' '-enightly -enoon'
+expect 'tarquel-check --fix N' 'NIGHTLY.cfg NOON.cfg'
 expect 'tarquel-check a.cfg -eSUB/' '-eSUB/NIGHT'
 expect 'tarquel-check a.cfg -- -' '-x.cfg'
+# tarquel-edit: one event file, named or by -ePREFIX, and its options.
+load tarquel-edit
+expect 'tarquel-edit ' '-x.cfg Mixed.cfg NIGHTLY.cfg NOON.cfg SUB lower qarl.cfg'
+expect 'tarquel-edit -' '-- --help --no-compile --version -e -n'
+expect 'tarquel-edit -n -eN' '-eNIGHTLY -eNOON'
+expect 'tarquel-edit -- -' '-x.cfg'
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures completions differ"

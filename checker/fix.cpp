@@ -1,0 +1,501 @@
+// SPDX-License-Identifier: MIT
+#include "checker/fix.h"
+
+#include <algorithm>
+#include <array>
+
+#include "schedule/line_check.h"
+#include "text/words.h"
+
+namespace {
+
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+constexpr char CtrlZ = '\x1A';
+
+bool IsDigit(char Ch) { return Ch >= '0' && Ch <= '9'; }
+bool IsHexDigit(char Ch) { return IsDigit(Ch) || (Ch >= 'A' && Ch <= 'F') || (Ch >= 'a' && Ch <= 'f'); }
+bool IsLetterOrDigit(char Ch) { return IsDigit(Ch) || (LowerAscii(Ch) >= 'a' && LowerAscii(Ch) <= 'z'); }
+/// The bytes that may stand, by mistake, where a space parts two words.
+bool IsSeparator(char Ch) { return Ch == ',' || Ch == ';' || Ch == '.' || Ch == '\t'; }
+
+bool IsGoodTime(std::string_view Word) { return !Word.empty() && ReadTime(Word).Fault == TimeFault::None; }
+bool IsGoodLevel(std::string_view Word) {
+  const NumberReading Level = ReadNumber(Word);
+  return !Word.empty() && Level.Fault == NumberFault::None && Level.Value >= 0 && Level.Value <= HighestLevel;
+}
+
+/// The value of Text when it is one or two decimal digits, else -1.
+std::int32_t SmallNumber(std::string_view Text) {
+  if (Text.empty() || Text.size() > 2) return -1;
+  std::int32_t Value = 0;
+  for (const char Ch : Text) {
+    if (!IsDigit(Ch)) return -1;
+    Value = Value * 10 + (Ch - '0');
+  }
+  return Value;
+}
+
+bool SameLetters(std::string_view A, std::string_view B) {
+  if (A.size() != B.size()) return false;
+  for (std::size_t I = 0; I < A.size(); ++I) {
+    if (LowerAscii(A[I]) != B[I]) return false;
+  }
+  return true;
+}
+
+/// The am or pm that Word ends with, of those spellings, or an empty text.
+std::string_view TwelveHourSuffix(std::string_view Word) {
+  constexpr std::array<std::string_view, 6> Suffixes = {"a.m.", "p.m.", "am", "pm", "a", "p"};
+  const auto* Found = std::find_if(Suffixes.begin(), Suffixes.end(), [&](std::string_view Suffix) {
+    return Word.size() >= Suffix.size() && SameLetters(Word.substr(Word.size() - Suffix.size()), Suffix);
+  });
+  return Found == Suffixes.end() ? std::string_view() : Word.substr(Word.size() - Found->size());
+}
+
+/// Adds the edit that puts Insert in place of Length bytes at Offset of the
+/// words; the edits come in the order of their places.
+void Edit(NearReading& Near, std::size_t Offset, std::size_t Length, std::string_view Insert) {
+  NearEdit& Next = Near.Edits[Near.EditCount++];
+  Next.Offset = static_cast<std::uint8_t>(Offset);
+  Next.Length = static_cast<std::uint8_t>(Length);
+  Next.Inserted = static_cast<std::uint8_t>(Insert.copy(Next.Insert.data(), Next.Insert.size()));
+}
+
+/// Whether the words Words, read as Near reads them, pass Good.
+bool ReadsAs(std::string_view Words, const NearReading& Near, bool (*Good)(std::string_view)) {
+  FixedText<24> Read;
+  std::size_t Size = Words.size();
+  for (std::size_t I = 0; I < Near.EditCount; ++I) Size = Size - Near.Edits[I].Length + Near.Edits[I].Inserted;
+  if (Size >= 24) return false;
+  PutFixed(Read, Words, Near);
+  return Good(Read.View());
+}
+
+/// Reads Clock, a time of a 12-hour clock without its am or pm (3, 12,
+/// 6:15), as the 24-hour time it is with Suffix, which takes the Length
+/// bytes of the words; false when it is none.
+bool ReadTwelveHour(std::string_view Clock, std::string_view Suffix, std::size_t Length, NearReading& Near) {
+  const std::size_t Colon = Clock.find(':');
+  const std::int32_t Hour = SmallNumber(Clock.substr(0, Colon));
+  const std::int32_t Minute = Colon == std::string_view::npos ? 0 : SmallNumber(Clock.substr(Colon + 1));
+  if (Suffix.empty() || Hour < 1 || Hour > 12 || Minute < 0 || Minute > LastMinute ||
+      (Colon != std::string_view::npos && Clock.size() - Colon != 3)) {
+    return false;
+  }
+  FixedText<6> Time;
+  PutTime(Time, Hour % 12 + (LowerAscii(Suffix[0]) == 'p' ? 12 : 0), Minute);
+  Near.Rule = NearRule::TwelveHour;
+  Near.Length = Length;
+  Edit(Near, 0, Length, Time.View());
+  return true;
+}
+
+/// The near reading of Word when a good time or level of Good bytes stands
+/// before its other bytes, which start with no letter or digit.
+bool ReadTrailing(std::string_view Word, std::size_t Good, NearReading& Near) {
+  if (Good == 0 || Good >= Word.size() || IsLetterOrDigit(Word[Good])) return false;
+  const char Ch = Word[Good];
+  const std::string_view Rest = Word.substr(Good + 1);
+  Near.Good = Good;
+  Near.Mark = Ch;
+  if (IsSeparator(Ch) && Rest.empty()) {
+    Near.Rule = NearRule::StraySeparator;
+    Edit(Near, Good, 1, "");
+    return true;
+  }
+  // A separator before a number stands for the space; any other byte
+  // begins a remark, which keeps it.
+  Near.Rule = NearRule::SpaceMissing;
+  Edit(Near, Good, IsSeparator(Ch) && (IsDigit(Rest[0]) || Rest[0] == '$' || Rest[0] == '+') ? 1 : 0, " ");
+  return true;
+}
+
+/// Reads O and o in Word as 0, l and I as 1, when one or two stand there.
+void ReadLetters(std::string_view Word, NearReading& Near) {
+  for (std::size_t I = 0; I < Word.size(); ++I) {
+    const char Ch = Word[I];
+    const char* Digit = Ch == 'O' || Ch == 'o' ? "0" : (Ch == 'l' || Ch == 'I' ? "1" : nullptr);
+    if (Digit == nullptr) continue;
+    if (Near.EditCount == Near.Edits.size()) {
+      Near.EditCount = 0;
+      return;
+    }
+    if (Near.EditCount == 0) Near.Mark = Ch;
+    Edit(Near, I, 1, Digit);
+  }
+}
+
+/// A stray separator before Word's good rest.
+bool ReadLeading(std::string_view Word, bool (*Good)(std::string_view), NearReading& Near) {
+  if (!IsSeparator(Word[0]) || !Good(Word.substr(1))) return false;
+  Near.Rule = NearRule::StraySeparator;
+  Near.Mark = Word[0];
+  Near.Good = 0;
+  Edit(Near, 0, 1, "");
+  return true;
+}
+
+/// The near readings of a faulty time word, Word, alone.
+bool ReadTimeWord(std::string_view Word, NearReading& Near) {
+  Near.Length = Word.size();
+  const std::string_view Suffix = TwelveHourSuffix(Word);
+  if (ReadTwelveHour(Word.substr(0, Word.size() - Suffix.size()), Suffix, Word.size(), Near)) return true;
+  if (ReadTime(Word).Fault == TimeFault::HourRange && Word.starts_with("24:")) {
+    Near.Rule = NearRule::Midnight;
+    Edit(Near, 0, 2, "0");
+    return true;
+  }
+  std::size_t Zeros = 0;
+  while (Zeros < Word.size() && Word.substr(Zeros).find(':') > 2 && Word[Zeros] == '0') ++Zeros;
+  if (Zeros > 0 && IsGoodTime(Word.substr(Zeros))) {
+    Near.Rule = NearRule::LeadingZeros;
+    Edit(Near, 0, Zeros, "");
+    return true;
+  }
+  ReadLetters(Word, Near);
+  if (Near.EditCount != 0 && ReadsAs(Word, Near, IsGoodTime)) {
+    Near.Rule = NearRule::LetterForDigit;
+    return true;
+  }
+  Near.EditCount = 0;
+  for (const std::size_t At : {std::size_t{1}, std::size_t{2}}) {
+    if (Word.size() != At + 3 || std::string_view(".,hH;").find(Word[At]) == std::string_view::npos) continue;
+    Edit(Near, At, 1, ":");
+    if (ReadsAs(Word, Near, IsGoodTime)) {
+      Near.Rule = NearRule::Separator;
+      return true;
+    }
+    Near.EditCount = 0;
+  }
+  if (ReadLeading(Word, IsGoodTime, Near)) return true;
+  const std::size_t Good = Word.find_first_not_of("0123456789:");
+  return Good != std::string_view::npos && IsGoodTime(Word.substr(0, Good)) && ReadTrailing(Word, Good, Near);
+}
+
+/// The near readings of a faulty level word, Word.
+bool ReadLevelWord(std::string_view Word, NearReading& Near) {
+  Near.Length = Word.size();
+  const std::size_t Sign = Word[0] == '+' || Word[0] == '-' ? 1 : 0;
+  const std::string_view Digits = Word.substr(Sign);
+  if (Digits.empty()) return false;
+  std::string_view Body;
+  std::size_t Mark = 0;  // the bytes of the notation before the digits
+  for (const std::string_view Prefix : {"0x", "0X", "#", "&H", "&h", "16#"}) {
+    if (Digits.size() > Prefix.size() && Digits.starts_with(Prefix)) {
+      Mark = Prefix.size();
+      Body = Digits.substr(Mark);
+      if (Prefix == "16#" && Body.size() > 1 && Body.ends_with('#')) Body.remove_suffix(1);
+      break;
+    }
+  }
+  if (const std::string_view Hex = Digits.substr(0, Digits.size() - 1);
+      Body.empty() && !Hex.empty() && LowerAscii(Digits.back()) == 'h' && IsDigit(Digits[0]) &&
+      Hex.find_first_not_of("0123456789ABCDEFabcdef") == std::string_view::npos) {
+    Body = Hex;
+  }
+  bool Alphanumeric = !Body.empty();
+  for (const char Ch : Body) Alphanumeric = Alphanumeric && IsLetterOrDigit(Ch);
+  if (Alphanumeric) {
+    Near.Rule = NearRule::Hexadecimal;
+    Edit(Near, Sign, Mark, "$");
+    if (Mark + Body.size() < Digits.size()) Edit(Near, Word.size() - 1, 1, "");
+    for (const char Ch : Body) {
+      if (!IsHexDigit(Ch) && Near.Mark == 0) Near.Mark = Ch;
+    }
+    return true;
+  }
+  if (Word[0] == '-' && ReadNumber(Word).Fault == NumberFault::None) {
+    Near.Rule = NearRule::Sign;
+    return true;
+  }
+  ReadLetters(Word, Near);
+  if (Near.EditCount != 0 && Word.find_first_of("0123456789") != std::string_view::npos &&
+      ReadsAs(Word, Near, IsGoodLevel)) {
+    Near.Rule = NearRule::LetterForDigit;
+    return true;
+  }
+  Near.EditCount = 0;
+  Near.Mark = 0;
+  if (ReadLeading(Word, IsGoodLevel, Near)) return true;
+  std::size_t Good = Digits.starts_with('$') ? 1 : 0;
+  while (Sign + Good < Word.size() && (Digits[0] == '$' ? IsHexDigit(Digits[Good]) : IsDigit(Digits[Good]))) ++Good;
+  return Sign + Good < Word.size() && IsGoodLevel(Word.substr(0, Sign + Good)) && ReadTrailing(Word, Sign + Good, Near);
+}
+
+}  // namespace
+
+void PutTime(TextWriter& Out, std::int32_t Hour, std::int32_t Minute) {
+  PutClockTime(Out, static_cast<std::uint64_t>(Hour), static_cast<std::uint64_t>(Minute));
+}
+
+void PutFixed(TextWriter& Out, std::string_view Words, const NearReading& Near) {
+  std::size_t At = 0;
+  for (std::size_t I = 0; I < Near.EditCount; ++I) {
+    const NearEdit& Change = Near.Edits[I];
+    Out.Put(Words.substr(At, Change.Offset - At));
+    Out.Put({Change.Insert.data(), Change.Inserted});
+    At = Change.Offset + Change.Length;
+  }
+  Out.Put(Words.substr(At));
+}
+
+NearReading ReadNear(const ShortText& Line) {
+  const LineCheck Check = CheckEventLine(Line);
+  NearReading Near;
+  const std::string_view Time = Check.TimeToken;
+  const std::string_view Level = Check.LevelToken;
+  if (Check.Fault == LineFault::None || Time.empty()) return Near;
+  const auto Offset = [&](std::string_view Word) { return static_cast<std::size_t>(Word.data() - Line.CStr()); };
+  const bool TimeFaulty = !IsGoodTime(Time);
+  // Two words: "6:15 pm", "5 45 3".
+  const std::size_t Both = Level.empty() ? 0 : Offset(Level) + Level.size() - Offset(Time);
+  Near.At = Offset(Time);
+  if (Both != 0 && TwelveHourSuffix(Level).size() == Level.size() && ReadTwelveHour(Time, Level, Both, Near)) {
+    return Near;
+  }
+  if (TimeFaulty && ReadTimeWord(Time, Near)) return Near;
+  Near = {};
+  if (TimeFaulty && Both != 0 && SmallNumber(Time) >= 0 && SmallNumber(Time) <= LastHour && Level.size() == 2 &&
+      SmallNumber(Level) >= 0 && SmallNumber(Level) <= LastMinute && IsGoodLevel(ExtractWords(Line, 3, 1))) {
+    Near.Rule = NearRule::Separator;
+    Near.At = Offset(Time);
+    Near.Length = Both;
+    Edit(Near, Time.size(), Both - Time.size() - Level.size(), ":");
+    return Near;
+  }
+  if (Check.Fault == LineFault::BadLevel && ReadLevelWord(Level, Near)) {
+    Near.At = Offset(Level);
+    return Near;
+  }
+  return {};
+}
+
+void PutNearNote(TextWriter& Out, const ShortText& Line, const NearReading& Near) {
+  const std::string_view Before = Line.View().substr(Near.At, Near.Length);
+  const std::string_view Mark(&Near.Mark, 1);
+  switch (Near.Rule) {
+    case NearRule::SpaceMissing:
+      Out.Put("a space is missing after '");
+      Out.Put(Before.substr(0, Near.Good));
+      Out.Put("'");
+      break;
+    case NearRule::StraySeparator:
+      Out.Put("a stray '");
+      Out.Put(Mark);
+      Out.Put("' stands beside '");
+      PutFixed(Out, Before, Near);
+      Out.Put("'");
+      break;
+    case NearRule::LetterForDigit:
+      Out.Put("the letter '");
+      Out.Put(Mark);
+      Out.Put(Near.Mark == 'O' || Near.Mark == 'o' ? "' stands for the digit 0" : "' stands for the digit 1");
+      break;
+    case NearRule::Separator:
+      Out.Put("the separator of hours and minutes is ':'");
+      break;
+    case NearRule::TwelveHour:
+      Out.Put("times are on the 24-hour clock, with no am or pm");
+      break;
+    case NearRule::Hexadecimal:
+      Out.Put("hexadecimal is written with '$'");
+      break;
+    case NearRule::LeadingZeros:
+      Out.Put("leading zeros make the time longer than 5 characters");
+      break;
+    case NearRule::Midnight:
+      Out.Put("there is no hour 24; midnight is 0:00, the start of the day");
+      break;
+    case NearRule::Sign:
+      Out.Put("an errorlevel cannot be negative: '");
+      Out.Put(Before);
+      Out.Put("' is below 0, and there is no fix to guess");
+      return;
+    case NearRule::None:
+      return;
+  }
+  Out.Put(": write '");
+  Out.Put(Before);
+  Out.Put("' as '");
+  PutFixed(Out, Before, Near);
+  Out.Put("'");
+  if (Near.Rule == NearRule::Hexadecimal && Near.Mark != 0) {
+    Out.Put(", though '");
+    Out.Put(Mark);
+    Out.Put("' is not a hexadecimal digit");
+  }
+}
+
+namespace {
+
+/// The text of an event file as the fixer reads it: the bytes from Start,
+/// or the low bytes of UTF-16 characters.
+class Source {
+ public:
+  Source(std::string_view Bytes, std::size_t From, std::size_t Step, std::size_t Low)
+      : Raw(Bytes), Start(From), Stride(Step), Offset(Low) {}
+  [[nodiscard]] std::size_t Size() const { return (Raw.size() - Start) / Stride; }
+  [[nodiscard]] char operator[](std::size_t I) const { return Raw[Start + I * Stride + Offset]; }
+  /// Puts the text from From to To.
+  void Copy(TextWriter& Out, std::size_t From, std::size_t To) const {
+    if (Stride == 1) {
+      Out.Put(Raw.substr(Start + From, To - From));
+      return;
+    }
+    std::array<char, 64> Piece{};
+    while (From < To) {
+      std::size_t Used = 0;
+      while (Used < Piece.size() && From < To) Piece[Used++] = (*this)[From++];
+      Out.Put({Piece.data(), Used});
+    }
+  }
+
+ private:
+  std::string_view Raw;
+  std::size_t Start;
+  std::size_t Stride;
+  std::size_t Offset;
+};
+
+/// Whether the UTF-16 text Bytes of Form becomes 8-bit text that the fixer
+/// leaves as it is: every character 1 to 255, and no byte order mark at the
+/// start of what it becomes. Sets Skip to the length of its own mark.
+bool Convertible(std::string_view Bytes, Utf16Form Form, std::size_t& Skip) {
+  const std::size_t Low = Form == Utf16Form::Little ? 0 : 1;
+  Skip = Bytes.size() >= 2 && Bytes[Low] == '\xFF' && Bytes[1 - Low] == '\xFE' ? 2 : 0;
+  if (Bytes.size() % 2 != 0) return false;
+  std::array<char, 3> Head{};
+  for (std::size_t I = Skip; I < Bytes.size(); I += 2) {
+    if (Bytes[I + Low] == '\0' || Bytes[I + 1 - Low] != '\0') return false;
+    if ((I - Skip) / 2 < Head.size()) Head[(I - Skip) / 2] = Bytes[I + Low];
+  }
+  const std::string_view Start(Head.data(), Head.size());
+  return !Start.starts_with("\xFF\xFE") && !Start.starts_with("\xFE\xFF") && Start != ByteOrderMark;
+}
+
+/// One line being fixed, with room to grow.
+class LineFixer {
+ public:
+  LineFixer(FindingSink& Into, std::uint64_t Number) : Changes(&Into), LineNumber(Number) {}
+
+  void Load(const Source& Text, std::size_t From, std::size_t To) {
+    for (Size = 0; From < To; ++From) Room[Size++] = Text[From];
+  }
+  [[nodiscard]] std::string_view View() const { return {Room.data(), Size}; }
+  /// Makes every fix until none is left; returns the number made.
+  std::size_t FixAll();
+
+ private:
+  /// Tells that Before, at At, becomes After.
+  void Tell(std::size_t At, std::string_view Before, std::string_view After);
+  /// Replaces Length bytes at At by With, and tells it; false when there is
+  /// no room.
+  bool Replace(std::size_t At, std::size_t Length, std::string_view With);
+  /// Makes the next fix; false when there is none.
+  bool FixOne();
+
+  FindingSink* Changes;
+  std::uint64_t LineNumber;
+  std::array<char, LongestFixedLine + 32> Room{};
+  std::size_t Size = 0;
+};
+
+void LineFixer::Tell(std::size_t At, std::string_view Before, std::string_view After) {
+  FixedText<2 * LongestFixedLine + 80> Note;
+  Note.Put("fixed: '");
+  Note.Put(Before);
+  Note.Put("' -> '");
+  Note.Put(After);
+  Note.Put("'");
+  Changes->Take({LineNumber, At + 1, Severity::Note, Note.View()});
+}
+
+bool LineFixer::Replace(std::size_t At, std::size_t Length, std::string_view With) {
+  if (Size - Length + With.size() > Room.size()) return false;
+  Tell(At, View().substr(At, Length), With);
+  std::array<char, LongestFixedLine + 32> Tail{};
+  const std::size_t Moved = View().substr(At + Length).copy(Tail.data(), Tail.size());
+  With.copy(Room.data() + At, With.size());
+  std::string_view(Tail.data(), Moved).copy(Room.data() + At + With.size(), Moved);
+  Size = At + With.size() + Moved;
+  return true;
+}
+
+bool LineFixer::FixOne() {
+  const std::string_view Line = View();
+  // A line that holds a NUL is no text: what it means is not guessed.
+  if (Line.empty() || Line[0] == ';' || Line.find('\0') != std::string_view::npos) return false;
+  if (Line.starts_with('#') || Line.starts_with("//")) return Replace(0, Line.starts_with('#') ? 1 : 2, ";");
+  if (const std::size_t Lead = Line.find_first_not_of(" \t");
+      Lead != std::string_view::npos && Lead > 0 && Line[Lead] == ';') {
+    return Replace(0, Lead + 1, ";");
+  }
+  if (const std::size_t Tab = Line.find('\t'); Tab != std::string_view::npos) {
+    // Shown with the words on both sides of it.
+    const std::size_t From = Line.substr(0, Tab).find_last_of(' ') + 1;
+    const std::size_t To = std::min(Line.find_first_of(" \t", Tab + 1), Line.size());
+    Room[Tab] = ' ';
+    FixedText<LongestFixedLine + 32> Before;
+    Before.Put(Line.substr(From, Tab - From));
+    Before.Put("\t");
+    Before.Put(Line.substr(Tab + 1, To - Tab - 1));
+    Tell(From, Before.View(), View().substr(From, To - From));
+    return true;
+  }
+  const NearReading Near = ReadNear(ShortText(Line));
+  // A word cut at the 255th byte is not read.
+  if (Near.Rule == NearRule::None || Near.Rule == NearRule::Sign || Near.At + Near.Length >= ShortText::MaxLength) {
+    return false;
+  }
+  FixedText<ShortText::MaxLength + 8> Fixed;
+  PutFixed(Fixed, Line.substr(Near.At, Near.Length), Near);
+  return Replace(Near.At, Near.Length, Fixed.View());
+}
+
+std::size_t LineFixer::FixAll() {
+  // Each fix leaves fewer to make; the bound only guards against a loop.
+  std::size_t Made = 0;
+  while (Made < 4 * LongestFixedLine && FixOne()) ++Made;
+  return Made;
+}
+
+}  // namespace
+
+std::size_t FixEventFile(std::string_view Bytes, TextWriter& Fixed, FindingSink& Changes) {
+  std::size_t Made = 0;
+  std::size_t Start = 0;
+  while (Bytes.substr(Start).starts_with(ByteOrderMark)) Start += ByteOrderMark.size();
+  if (Start != 0) {
+    Changes.Take({1, 1, Severity::Note, "fixed: the byte order mark '\xEF\xBB\xBF' removed"});
+    ++Made;
+  }
+  Source Text(Bytes, Start, 1, 0);
+  const Utf16Form Form = Utf16FormOf(Bytes.substr(Start));
+  if (std::size_t Skip = 0; Form != Utf16Form::None && Convertible(Bytes.substr(Start), Form, Skip)) {
+    Text = Source(Bytes, Start + Skip, 2, Form == Utf16Form::Little ? 0 : 1);
+    Changes.Take({1, 1, Severity::Note, "fixed: UTF-16 -> 8-bit text"});
+    ++Made;
+  }
+  const std::size_t End = Text.Size();
+  std::uint64_t Number = 0;
+  for (std::size_t At = 0; At < End;) {
+    std::size_t Stop = At;
+    while (Stop < End && Text[Stop] != '\r' && Text[Stop] != '\n' && Text[Stop] != CtrlZ) ++Stop;
+    LineFixer Line(Changes, ++Number);
+    if (Stop - At <= LongestFixedLine) {
+      Line.Load(Text, At, Stop);
+      Made += Line.FixAll();
+      Fixed.Put(Line.View());
+    } else {
+      Text.Copy(Fixed, At, Stop);
+    }
+    if (Stop == End) break;
+    if (Text[Stop] == CtrlZ) {
+      Text.Copy(Fixed, Stop, End);
+      break;
+    }
+    At = Stop + (Text[Stop] == '\r' && Stop + 1 < End && Text[Stop + 1] == '\n' ? 2 : 1);
+    Text.Copy(Fixed, Stop, At);
+  }
+  return Made;
+}

@@ -1,0 +1,178 @@
+// SPDX-License-Identifier: MIT
+#include "checker/fix_files.h"
+
+#include <algorithm>
+#include <array>
+
+#include "checker/check.h"
+#include "checker/fix.h"
+#include "system/replace.h"
+
+namespace {
+
+/// The most bytes --fix and --diff take: the file and its fixed form share
+/// the room.
+constexpr std::size_t FixRoom = ReadBlockSize / 2 - 1;
+
+/// Collects what is put into a room of its own, and notes when it is full.
+class RoomWriter final : public TextWriter {
+ public:
+  explicit RoomWriter(std::span<char> Into) : Room(Into) {}
+  void Put(std::string_view Text) override {
+    Full = Full || Text.size() > Room.size() - Used;
+    if (!Full) Used += Text.copy(Room.data() + Used, Text.size());
+  }
+  [[nodiscard]] std::string_view View() const { return {Room.data(), Used}; }
+  bool Full = false;
+
+ private:
+  std::span<char> Room;
+  std::size_t Used = 0;
+};
+
+/// The lines of a text, each with its line feed, as a diff cuts them.
+struct DiffLines {
+  std::string_view Text;
+  std::size_t At = 0;
+  std::string_view Next() {
+    const std::size_t End = std::min(Text.find('\n', At), Text.size() - 1) + 1;
+    const std::string_view Line = Text.substr(At, End - At);
+    At = End;
+    return Line;
+  }
+};
+
+std::size_t CountDiffLines(std::string_view Text) {
+  std::size_t Count = 0;
+  for (DiffLines Lines{Text}; Lines.At < Text.size(); Lines.Next()) ++Count;
+  return Count;
+}
+
+void PutDiffLine(TextWriter& Out, char Mark, std::string_view Line) {
+  Out.Put({&Mark, 1});
+  Out.Put(Line);
+  if (!Line.ends_with('\n')) Out.Put("\n\\ No newline at end of file\n");
+}
+
+/// Puts "@@ -FROM,COUNT +FROM,COUNT @@" and a line end.
+void PutHunkHead(TextWriter& Out, std::size_t OldFrom, std::size_t OldCount, std::size_t NewFrom,
+                 std::size_t NewCount) {
+  Out.Put("@@ -");
+  PutNumber(Out, OldCount == 0 ? OldFrom - 1 : OldFrom);
+  Out.Put(",");
+  PutNumber(Out, OldCount);
+  Out.Put(" +");
+  PutNumber(Out, NewCount == 0 ? NewFrom - 1 : NewFrom);
+  Out.Put(",");
+  PutNumber(Out, NewCount);
+  Out.Put(" @@\n");
+}
+
+/// Puts the unified diff from Old to New, both named Path, with three
+/// lines of context. The fixer keeps the lines; where their number changes
+/// (UTF-16 made 8-bit), the whole file is one hunk.
+void PutDiff(TextWriter& Out, std::string_view Path, std::string_view Old, std::string_view New) {
+  if (Old == New) return;
+  for (const std::string_view Head : {"--- ", "+++ "}) {
+    Out.Put(Head);
+    Out.Put(Path);
+    Out.Put("\n");
+  }
+  const std::size_t Count = CountDiffLines(Old);
+  if (Count != CountDiffLines(New)) {
+    PutHunkHead(Out, 1, Count, 1, CountDiffLines(New));
+    for (DiffLines Lines{Old}; Lines.At < Old.size();) PutDiffLine(Out, '-', Lines.Next());
+    for (DiffLines Lines{New}; Lines.At < New.size();) PutDiffLine(Out, '+', Lines.Next());
+    return;
+  }
+  constexpr std::size_t Context = 3;
+  DiffLines OldLines{Old};
+  DiffLines NewLines{New};
+  for (std::size_t Line = 0; Line < Count;) {
+    // The next changed line, and the one after the hunk that holds it.
+    std::size_t Changed = Line;
+    DiffLines A = OldLines;
+    DiffLines B = NewLines;
+    while (Changed < Count && A.Next() == B.Next()) ++Changed;
+    if (Changed == Count) return;
+    const std::size_t First = Changed > Line + Context ? Changed - Context : Line;
+    while (Line < First) {
+      (void)OldLines.Next();
+      (void)NewLines.Next();
+      ++Line;
+    }
+    std::size_t Last = Changed;
+    A = OldLines;
+    B = NewLines;
+    for (std::size_t I = First; I < Count && I <= Last + 2 * Context; ++I) {
+      if (A.Next() != B.Next()) Last = I;
+    }
+    const std::size_t End = std::min(Last + Context + 1, Count);
+    PutHunkHead(Out, First + 1, End - First, First + 1, End - First);
+    for (; Line < End; ++Line) {
+      const std::string_view Was = OldLines.Next();
+      const std::string_view Is = NewLines.Next();
+      if (Was == Is) {
+        PutDiffLine(Out, ' ', Was);
+      } else {
+        PutDiffLine(Out, '-', Was);
+        PutDiffLine(Out, '+', Is);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+ToolStatus FixFile(const char* Path, BufferedOutput& Report, NativeHandle ErrorOutput, bool Diff,
+                   std::span<char> Room) {
+  SystemFile File;
+  const auto Cannot = [&](std::string_view Verb, int Error) {
+    (void)Complain(Checker, ErrorOutput, ToolStatus::Trouble,
+                   [&](TextWriter& Complaint) { PutCannot(Complaint, Checker, Verb, Path, Error); });
+    return ToolStatus::Trouble;
+  };
+  if (const int Error = OpenForReading(Path, File); Error != 0) return CannotOpen(Path, ErrorOutput, Error);
+  std::size_t Used = 0;
+  for (std::size_t Got = 1; Got != 0 && Used <= FixRoom;) {
+    if (const int Error = ReadBytes(File.Get(), Room.subspan(Used, FixRoom + 1 - Used), Got); Error != 0) {
+      return Cannot("read", Error);
+    }
+    Used += Got;
+  }
+  if (const int Error = File.Close(); Error != 0) return Cannot("close", Error);
+  const std::string_view Old(Room.data(), Used);
+  RoomWriter Fixed(Room.subspan(FixRoom + 1));
+  OutputText Out(Report);
+  FindingPrinter Print(Out, Path);
+  if (Used <= FixRoom) (void)FixEventFile(Old, Fixed, Print);
+  if (Used > FixRoom || Fixed.Full) {
+    (void)Complain(Checker, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Complaint) {
+      PutQuoted(Complaint, Path, Checker.Quoting);
+      Complaint.Put(" is too large to fix: more than ");
+      PutNumber(Complaint, FixRoom);
+      Complaint.Put(" bytes, or as many once fixed");
+    });
+    return ToolStatus::Trouble;
+  }
+  const std::string_view New = Fixed.View();
+  if (Diff) {
+    PutDiff(Out, Path, Old, New);
+  } else if (New != Old) {
+    const std::span<const std::uint8_t> Bytes(reinterpret_cast<const std::uint8_t*>(New.data()), New.size());
+    const ReplaceOutcome Outcome = ReplaceFileSafely(Path, Bytes, nullptr);
+    if (Outcome.Error != 0 && Outcome.Step == ReplaceStep::Refusing) {
+      (void)Complain(Checker, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Complaint) {
+        PutQuoted(Complaint, Path, Checker.Quoting);
+        Complaint.Put(" is not a regular file, and is not replaced");
+      });
+      return ToolStatus::Trouble;
+    }
+    if (Outcome.Error != 0) return Cannot(Outcome.Replaced ? "sync the folder of" : "replace", Outcome.Error);
+  }
+  EventFileCheck Check(Print);
+  Check.Feed(New);
+  const CheckSummary Summary = Check.Finish();
+  PutSummary(Out, Path, Summary);
+  return Summary.Errors != 0 ? ToolStatus::Found : ToolStatus::Good;
+}

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+#ifndef TARQUEL_CHECKER_FIX_FILES_H
+#define TARQUEL_CHECKER_FIX_FILES_H
+
+// tarquel-check --fix and --diff on files, and what they share with the
+// plain check: the program's name in complaints and the report's writer.
+
+#include <span>
+#include <string_view>
+
+#include "checker/check.h"
+#include "system/output.h"
+#include "tool/tool_options.h"
+
+inline constexpr ToolProgram Checker = {"tarquel-check", Visibility::Ascii, ToolStatus::Trouble};
+
+using OutputText = WriterOnto<BufferedOutput>;
+
+/// Tells ErrorOutput that the event file Path cannot be opened, for the
+/// system's Error; returns Trouble.
+ToolStatus CannotOpen(const char* Path, NativeHandle ErrorOutput, int Error);
+
+/// Fixes the file Path (see FixEventFile) in Room, which holds the file and
+/// its fixed form, printing each change and then the findings of the fixed
+/// bytes to Report, and with Diff the changes as a unified diff. Without
+/// Diff a file that changes is replaced as the schedule is; one that would
+/// not change is not written. Returns the fixed file's status, or Trouble
+/// (the reason has gone to ErrorOutput).
+[[nodiscard]] ToolStatus FixFile(const char* Path, BufferedOutput& Report, NativeHandle ErrorOutput, bool Diff,
+                                 std::span<char> Room);
+
+#endif  // TARQUEL_CHECKER_FIX_FILES_H

@@ -1,0 +1,425 @@
+// SPDX-License-Identifier: MIT
+#include "editor/edit.h"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "app/run.h"
+#include "checker/check.h"
+#include "editor/edit_core.h"
+#include "schedule/file_names.h"
+#include "system/edit_lock.h"
+#include "system/output.h"
+#include "system/private_copy.h"
+#include "system/replace.h"
+#include "system/spawn.h"
+#include "system/terminal.h"
+#include "tool/tool_options.h"
+
+namespace {
+
+constexpr ToolProgram Editor = {"tarquel-edit", Visibility::Controls, ToolStatus::Trouble};
+constexpr std::string_view VersionText = "tarquel-edit " TARQUEL_VERSION "\n";
+constexpr std::string_view UsageText =
+    "Usage: tarquel-edit [-n] [-ePREFIX | FILE]\n"
+    "Edits the Tarquel event file FILE, or the one tarquel -ePREFIX reads (PREFIX\n"
+    "upper-cased, then .cfg; with neither, qarl.cfg), in a private copy with the\n"
+    "user's editor. A changed copy is checked as tarquel-check checks a file; one\n"
+    "that tarquel would reject is not saved (at a terminal it can be edited again).\n"
+    "Otherwise it replaces the event file, which tarquel then compiles.\n"
+    "Exits with 0 when nothing changed or the edit was saved, 1 when tarquel would\n"
+    "reject the edit, 2 on other trouble; after a compile, with tarquel's status.\n"
+    "\n"
+    "  -n, --no-compile  save the edit without compiling it\n"
+    "  -h, --help        show this help and exit\n"
+    "      --version     show the version and exit\n";
+constexpr std::string_view Question = "What now? (e)dit again, (x) exit without saving: ";
+
+using OutputText = WriterOnto<BufferedOutput>;
+
+// The event file as it was when the copy was made, the copy as the editor
+// left it, and the event file again before the save.
+std::array<char, EditLimit + 1> Original;
+std::array<char, EditLimit + 1> Edited;
+std::array<char, EditLimit + 1> Current;
+
+void PutName(TextWriter& Out, std::string_view Name) { PutQuoted(Out, Name, Visibility::Controls); }
+
+/// What keeps a file from being read whole.
+struct ReadTrouble {
+  int Error = 0;
+  bool Directory = false;
+  bool TooLarge = false;
+  [[nodiscard]] bool Any() const { return Error != 0 || Directory || TooLarge; }
+};
+
+/// Reads the whole file Path into Room (at most EditLimit bytes).
+ReadTrouble ReadWhole(const char* Path, std::array<char, EditLimit + 1>& Room, std::size_t& Size) {
+  SystemFile File;
+  Size = 0;
+  if (const int Error = OpenForReading(Path, File); Error != 0) {
+    return Error == DirectoryError() ? ReadTrouble{0, true} : ReadTrouble{Error};
+  }
+  for (;;) {
+    std::size_t Got = 0;
+    if (const int Error = ReadBytes(File.Get(), std::span(Room).subspan(Size), Got); Error != 0) return {Error};
+    if (Got == 0) break;
+    Size += Got;
+    if (Size > EditLimit) return {0, false, true};
+  }
+  if (const int Error = File.Close(); Error != 0) return {Error};
+  return {};
+}
+
+void PutReadTrouble(TextWriter& Out, std::string_view Name, const ReadTrouble& Trouble) {
+  PutName(Out, Name);
+  if (Trouble.Directory) {
+    Out.Put(" is a directory, not an event file");
+  } else if (Trouble.TooLarge) {
+    Out.Put(" holds more than 1 MiB, more than tarquel-edit edits");
+  } else {
+    Out.Put(": cannot read it: ");
+    PutSystemReason(Out, Trouble.Error);
+  }
+}
+
+/// The step of saving the event file that failed, for the complaint.
+std::string_view SaveStepText(ReplaceStep Step) {
+  switch (Step) {
+    case ReplaceStep::Checking:
+    case ReplaceStep::Refusing:
+      return "following its name";
+    case ReplaceStep::CreatingTemporary:
+      return "creating the temporary file beside it";
+    case ReplaceStep::Owner:
+      return "keeping its owner";
+    case ReplaceStep::Permissions:
+      return "keeping its permissions";
+    case ReplaceStep::AccessList:
+      return "keeping its access list";
+    case ReplaceStep::Attributes:
+      return "keeping its attributes";
+    case ReplaceStep::Writing:
+      return "writing";
+    case ReplaceStep::Syncing:
+      return "syncing";
+    case ReplaceStep::Closing:
+      return "closing";
+    case ReplaceStep::Renaming:
+      return "renaming the temporary file over it";
+    case ReplaceStep::SyncingDirectory:
+      return "syncing its directory";
+  }
+  return "replacing it";
+}
+
+/// The editor the user named: the first editor variable set to more than
+/// blanks, split into words; or none (Words empty) for the defaults.
+struct ChosenEditor {
+  CommandWords Words;
+  const char* Variable = nullptr;
+  SplitFault Fault = SplitFault::None;
+};
+
+ChosenEditor ChooseEditor() {
+  ChosenEditor Chosen;
+  for (const char* Variable : EditorVariables()) {
+    const char* Value = EnvironmentValue(Variable);
+    if (Value == nullptr) continue;
+    const SplitFault Fault = SplitCommand(Value, BackslashQuotes, Chosen.Words);
+    if (Fault == SplitFault::Blank) continue;
+    Chosen.Variable = Variable;
+    Chosen.Fault = Fault;
+    return Chosen;
+  }
+  Chosen.Words = CommandWords{};
+  return Chosen;
+}
+
+/// Runs the chosen editor on File, or the first default editor there is;
+/// Name is set to the editor that ran (or was tried last).
+ProgramEnd RunEditor(const ChosenEditor& Chosen, const char* File, std::string_view& Name) {
+  if (Chosen.Words.Size() != 0) {
+    CommandWords Words = Chosen.Words;
+    Name = Chosen.Words.View()[0];
+    if (!Words.Add(File)) return {ProgramEnd::Way::NotStarted, 0};
+    return RunAndWait(Words.View());
+  }
+  ProgramEnd End;
+  for (const char* Default : DefaultEditors()) {
+    Name = Default;
+    const std::array<const char*, 2> Words = {Default, File};
+    End = RunAndWait(Words);
+    if (End.How != ProgramEnd::Way::NotStarted || !IsNoSuchProgram(End.Code)) return End;
+  }
+  return End;
+}
+
+void PutEditorEnd(TextWriter& Out, std::string_view Name, const ProgramEnd& End) {
+  Out.Put("the editor ");
+  PutName(Out, Name);
+  switch (End.How) {
+    case ProgramEnd::Way::NotStarted:
+      if (IsUnsafeArgument(End.Code)) {
+        Out.Put(" is a batch file, and its command interpreter would take the copy's name for more than a name");
+        break;
+      }
+      Out.Put(" could not be started");
+      if (End.Code != 0) {
+        Out.Put(": ");
+        PutSystemReason(Out, End.Code);
+      }
+      break;
+    case ProgramEnd::Way::Exited:
+      Out.Put(" exited with status ");
+      PutNumber(Out, static_cast<std::uint64_t>(End.Code));
+      break;
+    case ProgramEnd::Way::Killed: {
+      Out.Put(" was killed by signal ");
+      PutNumber(Out, static_cast<std::uint64_t>(End.Code));
+      if (const std::string_view Text = SignalText(End.Code); !Text.empty()) {
+        Out.Put(" (");
+        Out.Put(Text);
+        Out.Put(")");
+      }
+      break;
+    }
+  }
+  Out.Put("; nothing saved");
+}
+
+/// Writes Bytes to the new copy, open in Writing, and closes it.
+int FillCopy(SystemFile& Writing, std::string_view Bytes) {
+  if (const int Error = WriteBytes(Writing.Get(), Bytes.data(), Bytes.size()); Error != 0) return Error;
+  return Writing.Close();
+}
+
+/// The event file's name and the arguments of the tarquel run that
+/// compiles it.
+struct EventFileNames {
+  ShortText Formed;  // the name tarquel forms, for the default and -ePREFIX
+  const char* Path = nullptr;
+  std::array<const char*, 1> Argument{};
+  std::size_t Arguments = 0;
+};
+
+/// Names the file to edit by tarquel's own rule, whether or not it exists:
+/// one that is not there yet is started empty.
+void NameEventFile(const EditRequest& Request, EventFileNames& Names) {
+  if (Request.File != nullptr) {
+    Names.Path = Request.File;
+    return;
+  }
+  if (Request.Prefix != nullptr) {
+    Names.Argument[Names.Arguments++] = Request.Prefix;
+    ShortText Prefix;
+    (void)ReadPrefixArgument(Request.Prefix, Prefix);
+    Names.Formed = EventFileName(Prefix);
+  } else {
+    Names.Formed = EventFileName(ShortText(DefaultFilePrefix));
+  }
+  Names.Path = Names.Formed.CStr();
+}
+
+/// Whether tarquel -ePREFIX reads the saved FILE, for a FILE named on the
+/// command line: its name ends in .cfg and the name tarquel forms from what
+/// comes before leads to the same file.
+bool TarquelReads(const char* File, ShortText& Argument) {
+  std::string_view Prefix;
+  if (!CompilePrefixOf(File, Prefix) || Prefix.size() + 2 > ShortText::MaxLength) return false;
+  Argument = ShortText("-e") + Prefix;
+  ShortText Upper;
+  (void)ReadPrefixArgument(Argument.View(), Upper);
+  const ShortText Formed = EventFileName(Upper);
+  FileStamp Saved;
+  FileStamp Read;
+  if (StampOf(File, Saved) != 0 || StampOf(Formed.CStr(), Read) != 0) return false;
+  return Saved.Exists && Read.Exists && Saved.Identity == Read.Identity;
+}
+
+/// The edit loop: runs the editor on the copy until the copy is to be
+/// saved (true), or returns false with Status set.
+bool EditUntilGood(const char* Name, const PrivateCopy& Copy, std::string_view Before, std::string_view& After,
+                   NativeHandle Output, NativeHandle ErrorOutput, int& Status) {
+  const ChosenEditor Chosen = ChooseEditor();
+  if (Chosen.Fault != SplitFault::None) {
+    Status = Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
+      Out.Put(Chosen.Variable);
+      Out.Put(Chosen.Fault == SplitFault::OpenQuote ? " has a quote that is not closed" : " is too long");
+      Out.Put("; nothing saved");
+    });
+    return false;
+  }
+  for (;;) {
+    std::string_view EditorName;
+    const ProgramEnd End = RunEditor(Chosen, Copy.Path(), EditorName);
+    const bool Succeeded = End.How == ProgramEnd::Way::Exited && End.Code == 0;
+    if (!Succeeded) {
+      Status = Complain(Editor, ErrorOutput, ToolStatus::Trouble,
+                        [&](TextWriter& Out) { PutEditorEnd(Out, EditorName, End); });
+      return false;
+    }
+    std::size_t Size = 0;
+    if (const ReadTrouble Trouble = ReadWhole(Copy.Path(), Edited, Size); Trouble.Any()) {
+      Status = Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
+        PutReadTrouble(Out, Copy.Path(), Trouble);
+        Out.Put("; nothing saved");
+      });
+      return false;
+    }
+    After = std::string_view(Edited.data(), Size);
+    BufferedOutput Report(Output);
+    OutputText Out(Report);
+    FindingPrinter Print(Out, Name);
+    CheckSummary Summary;
+    const AfterEdit Next = JudgeEdit(Succeeded, Before, After, Print, Summary);
+    if (Next == AfterEdit::NoChange) {
+      Out.Put("No changes made to ");
+      PutVisible(Out, Name, Visibility::Controls);
+      Out.Put(".\n");
+      const int Error = Report.Flush();
+      Status = Error == 0 ? StatusOf(ToolStatus::Good) : CannotWrite(Editor, ErrorOutput, "the report", Error);
+      return false;
+    }
+    PutSummary(Out, Name, Summary);
+    if (const int Error = Report.Flush(); Error != 0) {
+      Status = CannotWrite(Editor, ErrorOutput, "the report", Error);
+      return false;
+    }
+    if (Next == AfterEdit::Save) return true;
+    Reply Answered = Reply::Exit;
+    if (InputIsTerminal()) {
+      do {
+        std::array<char, 64> Line{};
+        std::size_t Got = 0;
+        bool Ended = false;
+        if (AskLine(Question, Line, Got, Ended) != 0) Ended = true;
+        Answered = ReadReply({Line.data(), Got}, Ended);
+      } while (Answered == Reply::Unclear);
+    }
+    if (Answered == Reply::Exit) {
+      Status = Complain(Editor, ErrorOutput, ToolStatus::Found, [&](TextWriter& Complaint) {
+        PutName(Complaint, Name);
+        Complaint.Put(" not saved: tarquel would reject the edit");
+      });
+      return false;
+    }
+  }
+}
+
+}  // namespace
+
+int RunEdit(std::span<const char* const> Arguments, NativeHandle Output, NativeHandle ErrorOutput) {
+  const EditRequest Request = ReadEditArguments(Arguments);
+  switch (Request.What) {
+    case EditRequest::Ask::Help:
+      return Answer(Editor, Output, ErrorOutput, UsageText, "the help");
+    case EditRequest::Ask::Version:
+      return Answer(Editor, Output, ErrorOutput, VersionText, "the version");
+    case EditRequest::Ask::UnknownOption:
+      return UnknownOption(Editor, ErrorOutput, Request.Unknown);
+    case EditRequest::Ask::TooManyFiles:
+      return UsageProblem(Editor, ErrorOutput, "expected one event file");
+    case EditRequest::Ask::Edit:
+      break;
+  }
+  EventFileNames Names;
+  NameEventFile(Request, Names);
+  const char* Path = Names.Path;
+
+  SystemFile Lock;
+  if (const int Error = LockForEditing(Path, Lock); Error != 0) {
+    return Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
+      PutName(Out, Path);
+      if (Error == LockTakenError()) {
+        Out.Put(" is being edited already, by another tarquel-edit");
+      } else {
+        Out.Put(": cannot lock it: ");
+        PutSystemReason(Out, Error);
+      }
+    });
+  }
+  FileStamp Opened;
+  if (const int Error = StampOf(Path, Opened); Error != 0) {
+    return Complain(Editor, ErrorOutput, ToolStatus::Trouble,
+                    [&](TextWriter& Out) { PutReadTrouble(Out, Path, {Error}); });
+  }
+  std::size_t OriginalSize = 0;
+  if (Opened.Exists) {
+    if (const ReadTrouble Trouble = ReadWhole(Path, Original, OriginalSize); Trouble.Any()) {
+      return Complain(Editor, ErrorOutput, ToolStatus::Trouble,
+                      [&](TextWriter& Out) { PutReadTrouble(Out, Path, Trouble); });
+    }
+  }
+  const std::string_view Before(Original.data(), OriginalSize);
+
+  PrivateCopy Copy;
+  SystemFile Writing;
+  int Made = Copy.Create(LastComponent(Path), Writing);
+  if (Made == 0) Made = FillCopy(Writing, Before);
+  if (Made != 0) {
+    return Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
+      Out.Put("cannot make the private copy to edit: ");
+      PutSystemReason(Out, Made);
+    });
+  }
+  std::string_view After;
+  int Status = 0;
+  if (!EditUntilGood(Path, Copy, Before, After, Output, ErrorOutput, Status)) return Status;
+
+  // Someone else's change since the copy was made is never written over:
+  // the name must lead to the same file, unchanged, with the same bytes.
+  FileStamp Now;
+  bool Changed = StampOf(Path, Now) != 0 || !(Now == Opened);
+  if (!Changed && Now.Exists) {
+    std::size_t CurrentSize = 0;
+    Changed = ReadWhole(Path, Current, CurrentSize).Any() || std::string_view(Current.data(), CurrentSize) != Before;
+  }
+  if (Changed) {
+    Copy.Keep();
+    return Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
+      PutName(Out, Path);
+      Out.Put(" changed while it was edited; nothing saved. The edit is kept in ");
+      PutName(Out, Copy.Path());
+    });
+  }
+  const auto* Bytes = reinterpret_cast<const std::uint8_t*>(After.data());  // NOLINT: bytes as bytes
+  const ReplaceOutcome Saved = ReplaceFileSafely(Path, {Bytes, After.size()}, nullptr);
+  if (!Saved.Replaced) {
+    Copy.Keep();
+    return Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
+      Out.Put("cannot save ");
+      PutName(Out, Path);
+      Out.Put(" (");
+      Out.Put(SaveStepText(Saved.Step));
+      Out.Put("): ");
+      PutSystemReason(Out, Saved.Error);
+      Out.Put(". The edit is kept in ");
+      PutName(Out, Copy.Path());
+    });
+  }
+  Copy.Remove();
+  if (Saved.Error != 0) {
+    return Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
+      PutName(Out, Path);
+      Out.Put(" saved, but ");
+      Out.Put(SaveStepText(Saved.Step));
+      Out.Put(" failed: ");
+      PutSystemReason(Out, Saved.Error);
+    });
+  }
+  if (Request.NoCompile) return StatusOf(ToolStatus::Good);
+  if (Request.File != nullptr) {
+    ShortText Argument;
+    if (!TarquelReads(Request.File, Argument)) {
+      return Complain(Editor, ErrorOutput, ToolStatus::Good, [&](TextWriter& Out) {
+        PutName(Out, Path);
+        Out.Put(" saved, not compiled: tarquel -ePREFIX reads no file of that name");
+      });
+    }
+    const std::array<const char*, 1> Compile = {Argument.CStr()};
+    return RunTarquel(Compile, Output, ErrorOutput);
+  }
+  return RunTarquel(std::span(Names.Argument.data(), Names.Arguments), Output, ErrorOutput);
+}

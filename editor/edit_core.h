@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: MIT
+#ifndef TARQUEL_EDITOR_EDIT_CORE_H
+#define TARQUEL_EDITOR_EDIT_CORE_H
+
+// tarquel-edit's core: what its command line asks, how the setting that
+// names the editor splits into words, and what follows a run of the editor.
+// It touches no file and no console.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "checker/check.h"
+
+/// The most bytes an event file and its edited copy may hold: far more
+/// than any event file needs, and both are held whole while they are edited.
+inline constexpr std::size_t EditLimit = std::size_t{1} << 20U;
+
+/// What the command line asks.
+struct EditRequest {
+  enum class Ask : std::uint8_t { Edit, Help, Version, UnknownOption, TooManyFiles };
+  Ask What = Ask::Edit;
+  const char* Prefix = nullptr;   // the -ePREFIX argument, whole, when one was given
+  const char* File = nullptr;     // the FILE, when one was given
+  const char* Unknown = nullptr;  // the unknown option
+  bool NoCompile = false;         // -n, --no-compile
+};
+
+/// Reads the arguments after the program name: [-n] [-ePREFIX | FILE], with
+/// --help, --version and "--" as the other helpers take them. The first
+/// help, version or unknown option settles the answer; a second file or
+/// prefix makes TooManyFiles.
+[[nodiscard]] EditRequest ReadEditArguments(std::span<const char* const> Arguments);
+
+/// The words of a command, each NUL-terminated, in a fixed room.
+class CommandWords {
+ public:
+  static constexpr std::size_t MaxWords = 64;
+  static constexpr std::size_t Room = 8192;
+
+  /// Appends Word; false when it does not fit.
+  [[nodiscard]] bool Add(std::string_view Word);
+  /// The words, valid until the words change or move.
+  [[nodiscard]] std::span<const char* const> View() const;
+  [[nodiscard]] std::size_t Size() const { return Count; }
+
+ private:
+  friend class WordBuilder;
+  std::array<char, Room> Chars{};
+  std::array<std::size_t, MaxWords> Starts{};  // offsets, so that a copy holds its own words
+  mutable std::array<const char*, MaxWords> Pointers{};
+  std::size_t Used = 0;
+  std::size_t Count = 0;
+};
+
+enum class SplitFault : std::uint8_t { None, Blank, OpenQuote, TooLong };
+
+/// Splits Setting into Words as a POSIX shell splits a simple command, and
+/// no further: blanks (space, tab, line feed) part the words, '...' keeps
+/// what it holds as it stands, "..." too but for a backslash before $, `,
+/// ", \ or a line end, and a backslash outside quotes keeps the byte after
+/// it (and removes a line end). Nothing is expanded and no byte is an
+/// operator: $, *, ~, ;, | and the rest stand for themselves. Where
+/// Backslashes is false (on systems whose paths are written with them),
+/// only "..." groups, as in a command line there: a backslash and a single
+/// quote are ordinary bytes everywhere. Words is emptied first.
+[[nodiscard]] SplitFault SplitCommand(std::string_view Setting, bool Backslashes, CommandWords& Words);
+
+/// What follows a run of the editor on the copy.
+enum class AfterEdit : std::uint8_t {
+  EditorFailed,  // it could not be started, failed or was killed: nothing is saved
+  NoChange,      // the copy holds the bytes it was given
+  Rejected,      // tarquel would stop at a line of the copy
+  Save,          // the copy is to replace the event file (it may have warnings)
+};
+
+/// Judges a run of the editor: Before is what the copy held when the editor
+/// started and After what it holds now. A changed copy is checked as
+/// tarquel-check checks a file, its findings going to Findings as they are
+/// found and its summary into Summary.
+[[nodiscard]] AfterEdit JudgeEdit(bool EditorSucceeded, std::string_view Before, std::string_view After,
+                                  FindingSink& Findings, CheckSummary& Summary);
+
+enum class Reply : std::uint8_t { EditAgain, Exit, Unclear };
+
+/// The answer to the question after a rejected edit: Line is what was typed
+/// (without its line end), Ended whether the input ended. "e" edits again
+/// and "x" exits, in either case and with blanks around them; an ended input
+/// exits.
+[[nodiscard]] Reply ReadReply(std::string_view Line, bool Ended);
+
+/// The PREFIX of "tarquel -ePREFIX" that reads File: File without its
+/// ".cfg" (in any case), or false when it does not end so.
+[[nodiscard]] bool CompilePrefixOf(std::string_view File, std::string_view& Prefix);
+
+#endif  // TARQUEL_EDITOR_EDIT_CORE_H

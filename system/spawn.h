@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: MIT
+#ifndef TARQUEL_SYSTEM_SPAWN_H
+#define TARQUEL_SYSTEM_SPAWN_H
+
+// Running another program, the user's editor, and waiting for it.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+/// Whether a backslash in the setting that names the editor quotes the byte
+/// after it, as in a POSIX shell; where paths are written with backslashes
+/// it stands for itself.
+#if defined(_WIN32) || defined(TARQUEL_DOS)
+inline constexpr bool BackslashQuotes = false;
+#else
+inline constexpr bool BackslashQuotes = true;
+#endif
+
+/// How a program that was run ended.
+struct ProgramEnd {
+  enum class Way : std::uint8_t { Exited, Killed, NotStarted };
+  Way How = Way::NotStarted;
+  /// The exit status, the number of the signal that killed it, or the error
+  /// number of the failed start.
+  int Code = 0;
+};
+
+/// Runs the program Words[0], found as the system's command interpreter
+/// finds a command, with Words[1...] as its arguments, each passed as one
+/// argument and none of them read by a command interpreter; it shares this
+/// program's console and standard handles. Waits until it ends. While it
+/// runs the keyboard's interrupt and quit reach it alone, as with the C
+/// library's system(); it starts with them as this program found them.
+/// Words must not be empty.
+[[nodiscard]] ProgramEnd RunAndWait(std::span<const char* const> Words);
+
+/// True when Error, the error of a start, says that an argument was refused
+/// because the program is a batch file whose command interpreter would read
+/// it as more than text (Windows).
+[[nodiscard]] bool IsUnsafeArgument(int Error);
+
+/// True when Error, the error of a start, says that there is no such
+/// program.
+[[nodiscard]] bool IsNoSuchProgram(int Error);
+
+/// The value of the environment variable Name (UTF-8), or nullptr when it
+/// is not set.
+[[nodiscard]] const char* EnvironmentValue(const char* Name);
+
+/// The environment variables that name the user's editor, first asked
+/// first.
+[[nodiscard]] std::span<const char* const> EditorVariables();
+
+/// The editors tried, in order, when no variable names one: the next is
+/// tried only when there is no such program as the one before.
+[[nodiscard]] std::span<const char* const> DefaultEditors();
+
+/// The system's name for the signal Signal ("Killed" for SIGKILL), or an
+/// empty text where it has none.
+[[nodiscard]] std::string_view SignalText(int Signal);
+
+#endif  // TARQUEL_SYSTEM_SPAWN_H

@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: MIT
+#include "system/private_copy.h"
+
+#include <windows.h>
+// windows.h first: bcrypt.h needs its types.
+#include <bcrypt.h>
+
+#include <array>
+#include <atomic>
+
+#include "system/windows/wide.h"
+
+namespace {
+
+// The folder, for the console event handler, which runs on a thread of its
+// own; and the names turned into UTF-16 on the way.
+WideName Folder;
+WideName Entry;
+std::atomic<bool> Armed = false;
+
+/// Removes every file in the folder and the folder itself.
+void RemoveFolder() {
+  static WideName Pattern;
+  static WideName Name;
+  Pattern.Size = 0;
+  if (Pattern.Append(Folder.View()) && Pattern.Append(L"\\*")) {
+    WIN32_FIND_DATAW Found{};
+    const HANDLE Search = ::FindFirstFileW(Pattern.CStr(), &Found);
+    if (Search != INVALID_HANDLE_VALUE) {
+      do {
+        const std::wstring_view Leaf(Found.cFileName);
+        if (Leaf == L"." || Leaf == L"..") continue;
+        Name.Size = 0;
+        if (Name.Append(Folder.View()) && Name.Append(L"\\") && Name.Append(Leaf)) (void)::DeleteFileW(Name.CStr());
+      } while (::FindNextFileW(Search, &Found) != 0);
+      (void)::FindClose(Search);
+    }
+  }
+  (void)::RemoveDirectoryW(Folder.CStr());
+}
+
+/// A console event that ends the program (closing the console, Ctrl-C
+/// outside the editor, logging off) removes the copy first; the next
+/// handler, or the system's, then ends the program.
+BOOL WINAPI OnEnd(DWORD /*Event*/) {
+  if (Armed.exchange(false)) RemoveFolder();
+  return FALSE;
+}
+
+int LastError() { return static_cast<int>(::GetLastError()); }
+
+}  // namespace
+
+std::string_view LastComponent(std::string_view Path) {
+  const std::size_t Separator = Path.find_last_of("\\/:");
+  return Separator == std::string_view::npos ? Path : Path.substr(Separator + 1);
+}
+
+int PrivateCopy::Create(std::string_view Name, SystemFile& Writing) {
+  if (Made) return ERROR_ALREADY_EXISTS;
+  if (Name.empty() || Name.find_first_of("\\/:") != std::string_view::npos || Name == "." || Name == "..") {
+    return ERROR_INVALID_NAME;
+  }
+  std::array<wchar_t, MAX_PATH + 1> Temporary{};
+  const DWORD Units = ::GetTempPathW(static_cast<DWORD>(Temporary.size()), Temporary.data());
+  if (Units == 0 || Units >= Temporary.size()) return Units == 0 ? LastError() : ERROR_FILENAME_EXCED_RANGE;
+  // A new folder under a random name; it takes the temporary folder's
+  // access list, which lets only the user in.
+  for (int Try = 0;; ++Try) {
+    std::array<unsigned char, 8> Bits{};
+    if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, Bits.data(), static_cast<ULONG>(Bits.size()),
+                                          BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
+      return ERROR_GEN_FAILURE;
+    }
+    std::array<wchar_t, 17> Hex{};
+    for (std::size_t I = 0; I < Bits.size(); ++I) {
+      Hex[2 * I] = L"0123456789abcdef"[Bits[I] >> 4U];
+      Hex[2 * I + 1] = L"0123456789abcdef"[Bits[I] & 0xFU];
+    }
+    Folder.Size = 0;
+    if (!Folder.Append({Temporary.data(), Units}) || !Folder.Append(L"tarquel-edit.") ||
+        !Folder.Append({Hex.data(), 16})) {
+      return ERROR_FILENAME_EXCED_RANGE;
+    }
+    if (::CreateDirectoryW(Folder.CStr(), nullptr) != 0) break;
+    if (::GetLastError() != ERROR_ALREADY_EXISTS || Try == 15) return LastError();
+  }
+  Made = true;
+  Armed = true;
+  (void)::SetConsoleCtrlHandler(OnEnd, TRUE);
+  int Error = WideFromUtf8(Name, Entry);
+  WideName& Whole = Entry;
+  static WideName Joined;
+  Joined.Size = 0;
+  if (Error == 0 && (!Joined.Append(Folder.View()) || !Joined.Append(L"\\") || !Joined.Append(Whole.View()))) {
+    Error = ERROR_FILENAME_EXCED_RANGE;
+  }
+  if (Error == 0) {
+    const int Bytes = ::WideCharToMultiByte(CP_UTF8, 0, Joined.CStr(), static_cast<int>(Joined.Size), FilePath.data(),
+                                            static_cast<int>(FilePath.size() - 1), nullptr, nullptr);
+    if (Bytes <= 0) {
+      Error = LastError();
+    } else {
+      FilePath[static_cast<std::size_t>(Bytes)] = '\0';
+    }
+  }
+  if (Error == 0) {
+    const HANDLE File =
+        ::CreateFileW(Joined.CStr(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (File == INVALID_HANDLE_VALUE) {
+      Error = LastError();
+    } else {
+      Writing = SystemFile(reinterpret_cast<NativeHandle>(File));
+    }
+  }
+  if (Error != 0) Remove();
+  return Error;
+}
+
+void PrivateCopy::Remove() {
+  if (!Made) return;
+  Made = false;
+  if (Armed.exchange(false)) RemoveFolder();
+  (void)::SetConsoleCtrlHandler(OnEnd, FALSE);
+}
+
+void PrivateCopy::Keep() {
+  if (!Made) return;
+  Made = false;
+  Armed = false;
+  (void)::SetConsoleCtrlHandler(OnEnd, FALSE);
+}

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+#include "system/terminal.h"
+
+#include <windows.h>
+
+#include "system/file.h"
+
+namespace {
+
+NativeHandle Input() { return reinterpret_cast<NativeHandle>(::GetStdHandle(STD_INPUT_HANDLE)); }
+
+}  // namespace
+
+bool InputIsTerminal() {
+  DWORD Mode = 0;
+  return ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &Mode) != 0;
+}
+
+int AskLine(std::string_view Question, std::span<char> Room, std::size_t& Got, bool& Ended) {
+  Got = 0;
+  Ended = false;
+  if (const int Error = WriteBytes(StandardOutput(), Question.data(), Question.size()); Error != 0) return Error;
+  // One byte at a time, so that nothing after the line is taken; the
+  // console's carriage return stays in the answer, whose reader drops it.
+  for (;;) {
+    char Byte = 0;
+    std::size_t Read = 0;
+    if (const int Error = ReadBytes(Input(), {&Byte, 1}, Read); Error != 0) {
+      if (Error == ERROR_BROKEN_PIPE) {
+        Ended = true;
+        return 0;
+      }
+      return Error;
+    }
+    if (Read == 0) {
+      Ended = true;
+      return 0;
+    }
+    if (Byte == '\n') return 0;
+    if (Got < Room.size()) Room[Got++] = Byte;
+  }
+}

@@ -1,0 +1,458 @@
+// SPDX-License-Identifier: MIT
+#include "checker/fix.h"
+
+#include <gtest/gtest.h>
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "checker/check.h"
+#include "schedule/event_compile.h"
+#include "tests/test_support.h"
+
+namespace {
+
+struct Found {
+  std::uint64_t Line;
+  std::uint64_t Column;
+  Severity Level;
+  std::string Text;
+};
+
+class Keeper final : public FindingSink {
+ public:
+  void Take(const Finding& F) override { Kept.push_back({F.Line, F.Column, F.Level, std::string(F.Text)}); }
+  std::vector<Found> Kept;
+};
+
+class Collected final : public TextWriter {
+ public:
+  void Put(std::string_view Piece) override { Text += Piece; }
+  std::string Text;
+};
+
+std::vector<Found> CheckBytes(const std::string& Bytes, CheckSummary* Summary = nullptr) {
+  Keeper Sink;
+  EventFileCheck Check(Sink);
+  Check.Feed(Bytes);
+  const CheckSummary Got = Check.Finish();
+  if (Summary != nullptr) *Summary = Got;
+  return Sink.Kept;
+}
+
+struct FixedFile {
+  std::string Bytes;
+  std::vector<std::string> Changes;
+};
+
+FixedFile Fix(const std::string& Bytes) {
+  Keeper Sink;
+  Collected Out;
+  const std::size_t Made = FixEventFile(Bytes, Out, Sink);
+  FixedFile Result{Out.Text, {}};
+  for (const Found& F : Sink.Kept) Result.Changes.push_back(F.Text);
+  EXPECT_EQ(Made, Sink.Kept.size());
+  return Result;
+}
+
+CompiledEvents Compile(const std::string& Bytes) {
+  EventCompiler Compiler;
+  Compiler.Feed(Bytes);
+  return Compiler.Finish();
+}
+
+// Each rule of near reading, several times: the line, the column and text
+// of the note the checker gives, and the line as --fix writes it.
+TEST(FixTest, NamesEachNearReadingAtItsWordAndFixesIt) {
+  struct Case {
+    std::string Line;
+    std::uint64_t Column;
+    std::string Note;
+    std::string Fixed;
+  };
+  const Case Cases[] = {
+      // A good time or level, then more bytes in the same word.
+      {"20:00 20(news)", 7, "a space is missing after '20': write '20(news)' as '20 (news)'", "20:00 20 (news)"},
+      {"7:00 7;wake", 6, "a space is missing after '7': write '7;wake' as '7 ;wake'", "7:00 7 ;wake"},
+      {"8:00,12", 1, "a space is missing after '8:00': write '8:00,12' as '8:00 12'", "8:00 12"},
+      {"  9:15;4 x", 3, "a space is missing after '9:15': write '9:15;4' as '9:15 4'", "  9:15 4 x"},
+      {"7:00 20(", 6, "a space is missing after '20': write '20(' as '20 ('", "7:00 20 ("},
+      {"7:00 $1F(x)", 6, "a space is missing after '$1F': write '$1F(x)' as '$1F (x)'", "7:00 $1F (x)"},
+      // A stray separator before or after it.
+      {"7:00 12,", 6, "a stray ',' stands beside '12': write '12,' as '12'", "7:00 12"},
+      {"7:00 ,12", 6, "a stray ',' stands beside '12': write ',12' as '12'", "7:00 12"},
+      {"8:00, 5", 1, "a stray ',' stands beside '8:00': write '8:00,' as '8:00'", "8:00 5"},
+      {".7:30 1", 1, "a stray '.' stands beside '7:30': write '.7:30' as '7:30'", "7:30 1"},
+      // A letter where a digit is meant.
+      {"21:3O 4", 1, "the letter 'O' stands for the digit 0: write '21:3O' as '21:30'", "21:30 4"},
+      {"l2:00 1", 1, "the letter 'l' stands for the digit 1: write 'l2:00' as '12:00'", "12:00 1"},
+      {"o7:15 2", 1, "the letter 'o' stands for the digit 0: write 'o7:15' as '07:15'", "07:15 2"},
+      {"7:00 1O", 6, "the letter 'O' stands for the digit 0: write '1O' as '10'", "7:00 10"},
+      {"7:00 2I x", 6, "the letter 'I' stands for the digit 1: write '2I' as '21'", "7:00 21 x"},
+      // Other separators of hours and minutes.
+      {"5.45 1", 1, "the separator of hours and minutes is ':': write '5.45' as '5:45'", "5:45 1"},
+      {"12,15 7", 1, "the separator of hours and minutes is ':': write '12,15' as '12:15'", "12:15 7"},
+      {"05h45 1", 1, "the separator of hours and minutes is ':': write '05h45' as '05:45'", "05:45 1"},
+      {"12H15 8", 1, "the separator of hours and minutes is ':': write '12H15' as '12:15'", "12:15 8"},
+      {"7;30 2", 1, "the separator of hours and minutes is ':': write '7;30' as '7:30'", "7:30 2"},
+      {"5 45 3 tea", 1, "the separator of hours and minutes is ':': write '5 45' as '5:45'", "5:45 3 tea"},
+      // Every am and pm.
+      {"12am 2", 1, "times are on the 24-hour clock, with no am or pm: write '12am' as '0:00'", "0:00 2"},
+      {"3pm 5", 1, "times are on the 24-hour clock, with no am or pm: write '3pm' as '15:00'", "15:00 5"},
+      {"5:45a 6", 1, "times are on the 24-hour clock, with no am or pm: write '5:45a' as '5:45'", "5:45 6"},
+      {"6:15P.M. 1", 1, "times are on the 24-hour clock, with no am or pm: write '6:15P.M.' as '18:15'", "18:15 1"},
+      {"12:15pm 3", 1, "times are on the 24-hour clock, with no am or pm: write '12:15pm' as '12:15'", "12:15 3"},
+      {"6:15 pm 1", 1, "times are on the 24-hour clock, with no am or pm: write '6:15 pm' as '18:15'", "18:15 1"},
+      {"11 a.m. 4", 1, "times are on the 24-hour clock, with no am or pm: write '11 a.m.' as '11:00'", "11:00 4"},
+      {"12 p 4", 1, "times are on the 24-hour clock, with no am or pm: write '12 p' as '12:00'", "12:00 4"},
+      // Hexadecimal in other notations, also with a digit that is none.
+      {"7:00 0x1F", 6, "hexadecimal is written with '$': write '0x1F' as '$1F'", "7:00 $1F"},
+      {"7:00 1Fh", 6, "hexadecimal is written with '$': write '1Fh' as '$1F'", "7:00 $1F"},
+      {"7:00 #1F x", 6, "hexadecimal is written with '$': write '#1F' as '$1F'", "7:00 $1F x"},
+      {"7:00 &H1F", 6, "hexadecimal is written with '$': write '&H1F' as '$1F'", "7:00 $1F"},
+      {"7:00 16#1F#", 6, "hexadecimal is written with '$': write '16#1F#' as '$1F'", "7:00 $1F"},
+      {"7:00 -0x1f", 6, "hexadecimal is written with '$': write '-0x1f' as '-$1f'", "7:00 -$1f"},
+      {"7:00 0x1G", 6, "hexadecimal is written with '$': write '0x1G' as '$1G', though 'G' is not a hexadecimal digit",
+       "7:00 $1G"},
+      {"7:00 #Z", 6, "hexadecimal is written with '$': write '#Z' as '$Z', though 'Z' is not a hexadecimal digit",
+       "7:00 $Z"},
+      // Leading zeros that make the time too long; 24:00.
+      {"007:30 1", 1, "leading zeros make the time longer than 5 characters: write '007:30' as '07:30'", "07:30 1"},
+      {"0005:45 2", 1, "leading zeros make the time longer than 5 characters: write '0005:45' as '05:45'", "05:45 2"},
+      {"24:00 9", 1, "there is no hour 24; midnight is 0:00, the start of the day: write '24:00' as '0:00'", "0:00 9"},
+      {"24:30 1", 1, "there is no hour 24; midnight is 0:00, the start of the day: write '24:30' as '0:30'", "0:30 1"},
+      // A sign the level cannot take: named, with no fix.
+      {"7:00 -5", 6, "an errorlevel cannot be negative: '-5' is below 0, and there is no fix to guess", "7:00 -5"},
+      {"7:00 -200 x", 6, "an errorlevel cannot be negative: '-200' is below 0, and there is no fix to guess",
+       "7:00 -200 x"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Line);
+    std::vector<std::string> Notes;
+    for (const Found& F : CheckBytes(C.Line + "\r\n")) {
+      if (F.Level == Severity::Note && F.Text != "tarquel stops at this line, the first fault, with this message" &&
+          !F.Text.starts_with("the time ")) {
+        Notes.push_back(std::to_string(F.Column) + ": " + F.Text);
+      }
+    }
+    EXPECT_EQ(Notes, std::vector<std::string>{std::to_string(C.Column) + ": " + C.Note});
+    const FixedFile Fixed = Fix(C.Line + "\r\n");
+    EXPECT_EQ(Fixed.Bytes, C.Fixed + "\r\n");
+    // The fixed line is one tarquel takes, unless the fix cannot be guessed.
+    if (C.Fixed != C.Line && C.Fixed.find("$1G") == std::string::npos && C.Fixed.find("$Z") == std::string::npos &&
+        C.Fixed.find('-') == std::string::npos) {
+      EXPECT_FALSE(Compile(Fixed.Bytes).Faulty);
+    }
+  }
+}
+
+TEST(FixTest, GivesNoNearReadingWhereNoneIsMeant) {
+  for (const std::string Line :
+       {"7:00 $1G", "7:00 12abc", "99:99 1", "7:00 x", "25:00 1", "13pm 1", "7:00 0x", "lO:OO 1"}) {
+    SCOPED_TRACE(Line);
+    for (const Found& F : CheckBytes(Line + "\r\n")) {
+      EXPECT_FALSE(F.Text.find("write '") != std::string::npos) << F.Text;
+    }
+    EXPECT_EQ(Fix(Line + "\r\n").Bytes, Line + "\r\n");
+  }
+}
+
+TEST(FixTest, MakesTheLineAndFileFixesAndKeepsEveryOtherByte) {
+  struct Case {
+    std::string Name;
+    std::string Bytes;
+    std::string Fixed;
+    std::vector<std::string> Changes;
+  };
+  const Case Cases[] = {
+      {"comment lines",
+       "# Kivo daily events\r\n// mornings\r\n  ; the morning jobs\r\n\t; tabbed\r\n7:30 1\r\n",
+       "; Kivo daily events\r\n; mornings\r\n; the morning jobs\r\n; tabbed\r\n7:30 1\r\n",
+       {"fixed: '#' -> ';'", "fixed: '//' -> ';'", "fixed: '  ;' -> ';'", "fixed: '\t;' -> ';'"}},
+      {"tabs between words",
+       "12:00\t3 lunch\r\n7:30 1 a\tb\t\r\n",
+       "12:00 3 lunch\r\n7:30 1 a b \r\n",
+       {"fixed: '12:00\t3' -> '12:00 3'", "fixed: 'a\tb' -> 'a b'", "fixed: 'b\t' -> 'b '"}},
+      {"a byte order mark, twice",
+       "\xEF\xBB\xBF\xEF\xBB\xBF; day\r\n7:30 1\r\n",
+       "; day\r\n7:30 1\r\n",
+       {"fixed: the byte order mark '\xEF\xBB\xBF' removed"}},
+      {"a byte order mark before an event",
+       "\xEF\xBB\xBF"
+       "12.15 1\n",
+       "12:15 1\n",
+       {"fixed: the byte order mark '\xEF\xBB\xBF' removed", "fixed: '12.15' -> '12:15'"}},
+      {"every line end kept, and no line end at the end",
+       "12.15 1\r\n12.16 2\n12.17 3\r12.18 4\n\r12.19 5",
+       "12:15 1\r\n12:16 2\n12:17 3\r12:18 4\n\r12:19 5",
+       {"fixed: '12.15' -> '12:15'", "fixed: '12.16' -> '12:16'", "fixed: '12.17' -> '12:17'",
+        "fixed: '12.18' -> '12:18'", "fixed: '12.19' -> '12:19'"}},
+      {"nothing after a Ctrl-Z",
+       "12.15 1\r\n\x1A"
+       "12.15 1\r\n# x\r\n",
+       "12:15 1\r\n\x1A"
+       "12.15 1\r\n# x\r\n",
+       {"fixed: '12.15' -> '12:15'"}},
+      {"a Ctrl-Z inside a line",
+       "12.15 1\x1A"
+       "12.15",
+       "12:15 1\x1A"
+       "12.15",
+       {"fixed: '12.15' -> '12:15'"}},
+      {"UTF-16, little-endian with its mark",
+       std::string("\xFF\xFE;\0 \0d\0\r\0\n\0"
+                   "1\0"
+                   "2\0.\0"
+                   "1\0"
+                   "5\0 \0"
+                   "1\0\r\0\n\0",
+                   30),
+       "; d\r\n12:15 1\r\n",
+       {"fixed: UTF-16 -> 8-bit text", "fixed: '12.15' -> '12:15'"}},
+      {"UTF-16, big-endian without a mark",
+       std::string("\0"
+                   "7\0:\0"
+                   "3\0"
+                   "0\0 \0"
+                   "1",
+                   12),
+       "7:30 1",
+       {"fixed: UTF-16 -> 8-bit text"}},
+      {"UTF-16 with a character past 255 stays",
+       std::string("\xFF\xFE"
+                   "7\0:\0"
+                   "3\0"
+                   "0\0 \0\x01\x01",
+                   14),
+       std::string("\xFF\xFE"
+                   "7\0:\0"
+                   "3\0"
+                   "0\0 \0\x01\x01",
+                   14),
+       {}},
+      {"a good file stays",
+       "; day\r\n7:30 12 backup\r\n\r\n18:00 $FF\r\n",
+       "; day\r\n7:30 12 backup\r\n\r\n18:00 $FF\r\n",
+       {}},
+      {"what cannot be guessed stays", "7:00 $1G\r\n99:99 1\r\n   \r\n", "7:00 $1G\r\n99:99 1\r\n   \r\n", {}},
+      {"a line too long to fix stays",
+       "12.15 1 " + std::string(LongestFixedLine, 'r') + "\r\n12.16 1\r\n",
+       "12.15 1 " + std::string(LongestFixedLine, 'r') + "\r\n12:16 1\r\n",
+       {"fixed: '12.16' -> '12:16'"}},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const FixedFile Fixed = Fix(C.Bytes);
+    EXPECT_EQ(Fixed.Bytes, C.Fixed);
+    EXPECT_EQ(Fixed.Changes, C.Changes);
+    EXPECT_EQ(Fix(Fixed.Bytes).Bytes, Fixed.Bytes);
+  }
+}
+
+// The checker sees UTF-16 from a mark or from NULs at every other place,
+// says so once at 1:1 and nothing of the lines its bytes make, and keeps
+// the compiler's verdict.
+TEST(FixTest, TellsUtf16AsOneFindingWithTheCompilersVerdict) {
+  const std::string Said =
+      "the file is UTF-16 (what Notepad calls \"Unicode\"), and tarquel reads it as bytes: save it as plain text, in "
+      "the encoding called ANSI or ASCII";
+  struct Case {
+    std::string Name;
+    std::string Bytes;
+    Severity Level;
+  };
+  const Case Cases[] = {
+      {"little-endian with its mark",
+       std::string("\xFF\xFE"
+                   "7\0:\0"
+                   "3\0"
+                   "0\0 \0"
+                   "1\0\r\0\n\0",
+                   18),
+       Severity::Error},
+      {"big-endian with its mark",
+       std::string("\xFE\xFF\0"
+                   "7\0:\0"
+                   "3\0"
+                   "0\0 \0"
+                   "1",
+                   14),
+       Severity::Error},
+      {"little-endian without a mark",
+       std::string(";\0 \0K\0i\0v\0o\0\r\0\n\0"
+                   "7\0:\0"
+                   "3\0"
+                   "0\0",
+                   24),
+       Severity::Error},
+      {"big-endian without a mark, shorter than the window",
+       std::string("\0"
+                   "7\0:",
+                   4),
+       Severity::Error},
+      // tarquel reads one comment line here, and compiles it.
+      {"one comment line", std::string(";\0x\0", 4), Severity::Warning},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    CheckSummary Summary;
+    const std::vector<Found> Findings = CheckBytes(C.Bytes, &Summary);
+    ASSERT_EQ(Findings.size(), 1U);
+    EXPECT_EQ(Findings[0].Line, 1U);
+    EXPECT_EQ(Findings[0].Column, 1U);
+    EXPECT_EQ(Findings[0].Level, C.Level);
+    EXPECT_EQ(Findings[0].Text, Said);
+    const CompiledEvents Compiled = Compile(C.Bytes);
+    EXPECT_EQ(Summary.Errors != 0, Compiled.Faulty);
+    if (Compiled.Faulty) {
+      EXPECT_EQ(Summary.FirstFaultMessage, Compiled.Message);
+    }
+    EXPECT_EQ(Summary.Errors + Summary.Warnings, 1U);
+  }
+  // Bytes that only start like it are read as they are.
+  EXPECT_GT(CheckBytes(std::string("7\0:30 x\r\n", 9)).size(), 1U);
+  EXPECT_EQ(CheckBytes("7:30 1\r\n").size(), 0U);
+}
+
+/// A random event file of the kinds people write: good lines, comments,
+/// blank lines, remarks with tabs, faulty lines past the tenth event, any
+/// line end. Accepted marks a file tarquel is meant to take; otherwise its
+/// lines come from the habits too.
+std::string RandomEventFile(std::mt19937& Random, bool Accepted) {
+  const std::vector<std::string> Good = {"7:30 1",       "12:05 3 lunch", "18:00 $FF", "0:00 0",   "23:59 255 late",
+                                         "9:00 +5 a\tb", "6:15 12 x,y",   "1:2 7",     "7: 1 (x)", "8:00 2\t"};
+  const std::vector<std::string> Other = {"; a comment", "",         "# not a comment", "  ; the jobs",   "// x",
+                                          "12.15 6",     "3pm 5",    "7:00 0x1F",       "20:00 20(news)", "8:00,12",
+                                          "21:3O 4",     "24:00 1",  "7:00 -5",         "7:00 $1G",       "5 45 3",
+                                          "\t7:30 1",    "7:00 ,12", "007:30 1",        "6:15 pm 1",      "12:00\t3 x"};
+  const std::vector<std::string> Ends = {"\r\n", "\n", "\r"};
+  std::string File;
+  if (!Accepted && Random() % 4 == 0) File += "\xEF\xBB\xBF";
+  std::size_t Events = 0;
+  const std::size_t Lines = Random() % 16;
+  for (std::size_t I = 0; I < Lines; ++I) {
+    std::string Line;
+    const bool Past = Events >= MaxEvents;
+    if (!Accepted || Past || Random() % 3 == 0) {
+      Line = (Accepted && !Past) ? (Random() % 2 == 0 ? "; x\tcomment" : "") : Other[Random() % Other.size()];
+      if (Accepted && !Past && !Line.empty() && Line[0] != ';') Line = "";
+    } else {
+      Line = Good[Random() % Good.size()];
+    }
+    if (!Line.empty() && Line[0] != ';') ++Events;
+    File += Line;
+    if (I + 1 < Lines || Random() % 2 == 0) File += Ends[Random() % Ends.size()];
+  }
+  if (Random() % 5 == 0)
+    File +=
+        "\x1A"
+        "12.15 1\r\n";
+  return File;
+}
+
+TEST(FixTest, NeverChangesWhatTarquelCompilesFromAFileItTakesAndFixesOnce) {
+  std::mt19937 Random(20261225);
+  std::size_t Taken = 0;
+  for (int Round = 0; Round < 3000; ++Round) {
+    const bool Accepted = Round % 2 == 0;
+    const std::string File = RandomEventFile(Random, Accepted);
+    SCOPED_TRACE(::testing::PrintToString(File));
+    const FixedFile Once = Fix(File);
+    const FixedFile Twice = Fix(Once.Bytes);
+    ASSERT_EQ(Twice.Bytes, Once.Bytes);
+    ASSERT_TRUE(Twice.Changes.empty());
+    const CompiledEvents Before = Compile(File);
+    if (!Before.Faulty) {
+      ++Taken;
+      const CompiledEvents After = Compile(Once.Bytes);
+      ASSERT_FALSE(After.Faulty);
+      ASSERT_EQ(After.Table, Before.Table);
+      ASSERT_EQ(After.Events, Before.Events);
+    }
+    // The checker's verdict on the fixed file is the compiler's.
+    CheckSummary Summary;
+    (void)CheckBytes(Once.Bytes, &Summary);
+    ASSERT_EQ(Summary.Errors != 0, Compile(Once.Bytes).Faulty);
+  }
+  EXPECT_GT(Taken, 1000U);  // the accepted half is accepted indeed
+}
+
+// Through the real program, in a folder of its own.
+TEST(FixTest, TheProgramFixesAndDiffsFilesInPlace) {
+  TempDir Dir;
+  const std::string Habits = "# Kivo\r\n05h45 1 wake\r\n7:30 12\r\n3pm 5 tea\r\n7:00 0x1G x\r\n";
+  const std::string Fixed = "; Kivo\r\n05:45 1 wake\r\n7:30 12\r\n15:00 5 tea\r\n7:00 $1G x\r\n";
+  const std::string Good = "7:30 1\n8:00 2\n";
+  WriteFile(Dir / "day.cfg", Habits);
+  WriteFile(Dir / "GOOD.cfg", Good);
+#if !defined(_WIN32)
+  ASSERT_EQ(::chmod((Dir / "day.cfg").c_str(), 0640), 0);
+  struct stat GoodBefore {};
+  ASSERT_EQ(::stat((Dir / "GOOD.cfg").c_str(), &GoodBefore), 0);
+#endif
+  const std::string Notes =
+      "day.cfg:1:1: note: fixed: '#' -> ';'\n"
+      "day.cfg:2:1: note: fixed: '05h45' -> '05:45'\n"
+      "day.cfg:4:1: note: fixed: '3pm' -> '15:00'\n"
+      "day.cfg:5:6: note: fixed: '0x1G' -> '$1G'\n";
+  const std::string Findings =
+      "day.cfg:5:6: error: Can't make sense of errorlevel '$1G': 'G' is not a hexadecimal digit; the errorlevel is 0 "
+      "to 255\n"
+      "day.cfg:5:6: note: tarquel stops at this line, the first fault, with this message\n"
+      "day.cfg: 3 events, 1 error, 0 warnings\n";
+
+  const Result Diff = RunTarquelIn(Dir, {"--diff", "day.cfg"}, {.Program = TARQUEL_CHECK_BINARY});
+  EXPECT_EQ(Diff.Status, 1);
+  EXPECT_EQ(Diff.Err, "");
+  EXPECT_EQ(FromConsole(Diff.Out), Notes +
+                                       "--- day.cfg\n+++ day.cfg\n@@ -1,5 +1,5 @@\n"
+                                       "-# Kivo\r\n+; Kivo\r\n-05h45 1 wake\r\n+05:45 1 wake\r\n 7:30 12\r\n"
+                                       "-3pm 5 tea\r\n+15:00 5 tea\r\n-7:00 0x1G x\r\n+7:00 $1G x\r\n" +
+                                       Findings);
+  EXPECT_EQ(ReadFile(Dir / "day.cfg"), Habits);  // --diff writes nothing
+
+  const Result Fix = RunTarquelIn(Dir, {"--fix", "day.cfg", "-egood"}, {.Program = TARQUEL_CHECK_BINARY});
+  EXPECT_EQ(Fix.Status, 1);
+  EXPECT_EQ(Fix.Err, "");
+  EXPECT_EQ(FromConsole(Fix.Out), Notes + Findings + "GOOD.cfg: 2 events, 0 errors, 0 warnings\n");
+  EXPECT_EQ(ReadFile(Dir / "day.cfg"), Fixed);  // CR LF kept
+  EXPECT_EQ(ReadFile(Dir / "GOOD.cfg"), Good);
+  EXPECT_EQ(Dir.Names(), (std::vector<std::string>{"GOOD.cfg", "day.cfg"}));  // nothing left beside them
+#if !defined(_WIN32)
+  struct stat After {};
+  ASSERT_EQ(::stat((Dir / "day.cfg").c_str(), &After), 0);
+  EXPECT_EQ(After.st_mode & 07777, 0640U);
+  struct stat GoodAfter {};
+  ASSERT_EQ(::stat((Dir / "GOOD.cfg").c_str(), &GoodAfter), 0);
+  EXPECT_EQ(GoodAfter.st_ino, GoodBefore.st_ino);  // a file that would not change is not written
+  EXPECT_EQ(GoodAfter.st_mtim.tv_nsec, GoodBefore.st_mtim.tv_nsec);
+#endif
+
+  // Fixed once, the file has nothing left to fix; the status is the fixed file's.
+  const Result Again = RunTarquelIn(Dir, {"--fix", "day.cfg"}, {.Program = TARQUEL_CHECK_BINARY});
+  EXPECT_EQ(FromConsole(Again.Out), Findings);
+  EXPECT_EQ(RunTarquelIn(Dir, {"--diff", "-egood"}, {.Program = TARQUEL_CHECK_BINARY}).Status, 0);
+  const Result Both = RunTarquelIn(Dir, {"--fix", "--diff", "day.cfg"}, {.Program = TARQUEL_CHECK_BINARY});
+  EXPECT_EQ(Both.Status, 2);
+  EXPECT_EQ(FromConsole(Both.Err), "tarquel-check: --fix and --diff do not go together (try 'tarquel-check --help')\n");
+  EXPECT_EQ(RunTarquelIn(Dir, {"--fix", "nope.cfg"}, {.Program = TARQUEL_CHECK_BINARY}).Status, 2);
+  std::filesystem::create_directory(Dir / "sub");
+  const Result Folder = RunTarquelIn(Dir, {"--fix", "sub"}, {.Program = TARQUEL_CHECK_BINARY});
+  EXPECT_EQ(Folder.Status, 2);
+  EXPECT_EQ(FromConsole(Folder.Err), "tarquel-check: 'sub' is a directory, not an event file\n");
+#if !defined(_WIN32)
+  // A symbolic link: the file it leads to is fixed, and the link stays.
+  WriteFile(Dir / "sub/REAL.cfg", "12.15 1\n");
+  std::filesystem::create_symlink("sub/REAL.cfg", Dir / "link.cfg");
+  EXPECT_EQ(RunTarquelIn(Dir, {"--fix", "link.cfg"}, {.Program = TARQUEL_CHECK_BINARY}).Status, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(Dir / "link.cfg"));
+  EXPECT_EQ(ReadFile(Dir / "sub/REAL.cfg"), "12:15 1\n");
+#endif
+}
+
+}  // namespace
