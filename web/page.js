@@ -1,88 +1,64 @@
 // SPDX-License-Identifier: MIT
 // The page: an event file opened (its exact bytes) or typed, checked as the
 // user types, with each finding under its line, the day's slots on a
-// timeline, and the schedule and the edited file to download.
+// timeline, and the schedule, the event file and the report to download.
+//
+// The file lives in the module (the document), which cuts its lines; the
+// editor holds only a window of them, and a key touches only that window.
+// An edit is spliced into the document's bytes when the re-check starts:
+// the bytes the user did not touch stay as they were, line ends included,
+// and what was typed goes in as UTF-8. The check runs in slices between
+// the page's other work, and the page keeps only the report's first
+// mebibyte and the findings in it.
 (() => {
   'use strict';
   const $ = (id) => document.getElementById(id);
   const editor = $('editor');
+  const scroller = $('editor-scroll');
   const nameField = $('file-name');
   const lineEnd = $('line-end');
-  const FindingsShown = 500;  // findings drawn at once; more on request
-  const CtrlZ = 0x1a;
   const utf8 = new TextEncoder();
+  const ascii = new TextDecoder('utf-8');
+
+  const ReportShown = 1 << 20;   // report bytes the page keeps and shows
+  const FindingsShown = 100;     // findings drawn at once; more on request
+  const LineHeight = 18;         // the editor's line height in CSS pixels, as page.css sets it
+  const ReportLineHeight = 16;   // and the report's
+  const WindowLines = 240;       // lines the editor holds at most
+  const WindowBytes = 128 << 10; // and bytes
+  const LongLine = 100000;       // bytes of a line shown at most
+  const Margin = 60;             // lines kept beyond the screen before the window moves
+  const MostPixels = 15000000;   // the tallest scroll height; more lines share pixels
+  const EditPause = 150;         // ms after the last key before the re-check
+  const NamePause = 250;
+  const SliceMs = 8;             // the longest the check runs between other work
+  const Block = 16 * 1024;       // bytes checked at a time
+  const ReadChunk = 4 << 20;     // bytes of an opened file read at a time
+  const Ends = { crlf: [13, 10], lf: [10], cr: [13] };
 
   const state = {
     api: null,
-    bytes: new Uint8Array(0),  // what is checked: the opened file, or the editor's text
-    checks: 0,
-    schedule: null,  // the 40 bytes tarquel would write, or null
+    lines: 0,          // the document's lines
+    lastEnded: false,  // its last line has a line end (or it is empty): one more, empty row
+    run: null,         // the check under way: { cancelled }
+    download: null,    // the report download under way: { cancelled }
     timer: 0,
+    checks: 0,
+    schedule: null,    // the 40 bytes tarquel would write, or null
+    openedAt: 0,       // when the file being opened was chosen
   };
-
-  /// Each byte as the character of the same number, so that any byte shows
-  /// and comes back unchanged.
-  function bytesToText(bytes) {
-    let text = '';
-    for (let at = 0; at < bytes.length; at += 8192) text += String.fromCharCode(...bytes.subarray(at, at + 8192));
-    return text;
-  }
-
-  /// The editor's text as bytes, each line ended as chosen: a character
-  /// below 256 is that byte, any other its UTF-8 bytes.
-  function textToBytes(text, end) {
-    const endBytes = end === 'crlf' ? [13, 10] : [10];
-    const out = new Uint8Array(text.length * 3 + 1);
-    let size = 0;
-    for (let i = 0; i < text.length; ++i) {
-      const code = text.charCodeAt(i);
-      if (code === 10) {
-        for (const b of endBytes) out[size++] = b;
-      } else if (code < 256) {
-        out[size++] = code;
-      } else {
-        const tail = utf8.encode(text.slice(i, code >= 0xd800 && code < 0xdc00 ? i + 2 : i + 1));
-        out.set(tail, size);
-        size += tail.length;
-        if (tail.length === 4) ++i;
-      }
-    }
-    return out.slice(0, size);
-  }
-
-  /// Bytes as tarquel-check shows them in a report: printable ASCII as it
-  /// is, a tab as \t, any other byte as \xHH.
-  function visible(bytes) {
-    let text = '';
-    for (const b of bytes) {
-      if (b >= 0x20 && b <= 0x7e) text += String.fromCharCode(b);
-      else if (b === 9) text += '\\t';
-      else text += '\\x' + b.toString(16).toUpperCase().padStart(2, '0');
-    }
-    return text;
-  }
-
-  /// Where each line starts and how long it is, cut as tarquel cuts them: a
-  /// CR LF, a CR alone and an LF alone each end one line, a Ctrl-Z ends
-  /// the file.
-  function cutLines(bytes) {
-    const starts = [0];
-    const lengths = [];
-    let i = 0;
-    for (; i < bytes.length; ++i) {
-      const b = bytes[i];
-      if (b === CtrlZ) break;
-      if (b !== 13 && b !== 10) continue;
-      lengths.push(i - starts[starts.length - 1]);
-      if (b === 13 && bytes[i + 1] === 10) ++i;
-      starts.push(i + 1);
-    }
-    lengths.push(i - starts[starts.length - 1]);
-    return { starts, lengths };
-  }
+  // The lines the editor holds: [first, first + count), the document's
+  // bytes [start, end). text is what the editor shows, bytes what it stands
+  // for, with map[i] the byte where character i's bytes start; each key
+  // changes them, and the document takes them when the re-check starts.
+  const view = {
+    first: 0, count: 0, rows: 1, start: 0, end: 0, text: '', bytes: new Uint8Array(0), map: new Uint32Array(1),
+    dirty: false,
+  };
 
   const prefixOf = (name) => (name.endsWith('.cfg') ? name.slice(0, -4) : name);
   const twoDigits = (n) => String(n).padStart(2, '0');
+  const number = (n) => n.toLocaleString('en-US');
 
   function element(tag, className, text) {
     const node = document.createElement(tag);
@@ -91,14 +67,362 @@
     return node;
   }
 
-  function save(name, bytes) {
+  function save(name, parts) {
     const link = element('a');
-    link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+    link.href = URL.createObjectURL(new Blob(parts, { type: 'application/octet-stream' }));
     link.download = name;
     document.body.append(link);
     link.click();
     link.remove();
     setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  }
+
+  // A task boundary without the clamping of nested timers.
+  const channel = new MessageChannel();
+  const waiting = [];
+  channel.port1.onmessage = () => waiting.shift()();
+  const nextTask = () => new Promise((resolve) => {
+    waiting.push(resolve);
+    channel.port2.postMessage(0);
+  });
+
+  // ---- Bytes as the editor shows them ----
+
+  /// Decodes bytes[from, to) onto out: valid UTF-8 as its characters, a tab
+  /// as itself, the other control bytes as their pictures (U+2400 on), and
+  /// any byte that is no UTF-8 as U+FFFD; out.map gets, for each character,
+  /// the offset (from base) of the byte it comes from.
+  function decode(bytes, from, to, base, out) {
+    const cont = (i) => i < to && (bytes[i] & 0xc0) === 0x80;
+    let i = from;
+    while (i < to) {
+      const b = bytes[i];
+      let size = 1;
+      let code = 0xfffd;
+      if (b < 0x80) {
+        code = b === 9 || (b >= 0x20 && b < 0x7f) ? b : b === 0x7f ? 0x2421 : 0x2400 + b;
+      } else if (b >= 0xc2 && b <= 0xdf && cont(i + 1)) {
+        size = 2;
+        code = ((b & 0x1f) << 6) | (bytes[i + 1] & 0x3f);
+      } else if (b >= 0xe0 && b <= 0xef && cont(i + 1) && cont(i + 2)) {
+        code = ((b & 0x0f) << 12) | ((bytes[i + 1] & 0x3f) << 6) | (bytes[i + 2] & 0x3f);
+        if (code >= 0x800 && (code < 0xd800 || code > 0xdfff)) size = 3;
+        else code = 0xfffd;
+      } else if (b >= 0xf0 && b <= 0xf4 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
+        code = ((b & 0x07) << 18) | ((bytes[i + 1] & 0x3f) << 12) | ((bytes[i + 2] & 0x3f) << 6) | (bytes[i + 3] & 0x3f);
+        if (code >= 0x10000 && code <= 0x10ffff) size = 4;
+        else code = 0xfffd;
+      }
+      const char = String.fromCodePoint(code);
+      for (let unit = 0; unit < char.length; ++unit) out.map[out.length++] = i - base;
+      out.parts.push(char);
+      i += size;
+    }
+  }
+
+  /// The text of lines (from state.api.lines), [start, end) of the document.
+  function decodeLines(lines, start, end) {
+    const bytes = state.api.documentView(start, end);
+    const out = { parts: [], map: new Uint32Array(end - start + 1), length: 0, cut: 0 };
+    for (const line of lines) {
+      const from = line.start - start;
+      const shown = Math.min(line.length, LongLine);
+      decode(bytes, from, from + shown, 0, out);
+      if (shown < line.length) {
+        out.cut = out.cut || line;
+        out.parts.push('\u2026');
+        out.map[out.length++] = from + shown;
+      }
+      if (line.endLength > 0) {
+        out.parts.push('\n');
+        out.map[out.length++] = from + line.length;
+      }
+    }
+    out.map[out.length] = end - start;
+    return { text: out.parts.join(''), map: out.map, cut: out.cut };
+  }
+
+  /// The typed text as bytes: UTF-8 (a lone surrogate as U+FFFD), each
+  /// line end as chosen; offsets[i] is where character i's bytes start.
+  function encodeTyped(text) {
+    const end = Ends[lineEnd.value];
+    const bytes = new Uint8Array(text.length * 3);
+    const offsets = new Uint32Array(text.length);
+    let at = 0;
+    for (let i = 0; i < text.length; ++i) {
+      offsets[i] = at;
+      let code = text.charCodeAt(i);
+      if (code === 10) {
+        bytes.set(end, at);
+        at += end.length;
+        continue;
+      }
+      if (code >= 0xd800 && code <= 0xdfff) {
+        const low = text.charCodeAt(i + 1);
+        if (code < 0xdc00 && low >= 0xdc00 && low <= 0xdfff) {
+          code = 0x10000 + ((code - 0xd800) << 10) + (low - 0xdc00);
+          offsets[++i] = at;
+        } else {
+          code = 0xfffd;
+        }
+      }
+      if (code < 0x80) {
+        bytes[at++] = code;
+      } else if (code < 0x800) {
+        bytes[at++] = 0xc0 | (code >> 6);
+        bytes[at++] = 0x80 | (code & 0x3f);
+      } else if (code < 0x10000) {
+        bytes[at++] = 0xe0 | (code >> 12);
+        bytes[at++] = 0x80 | ((code >> 6) & 0x3f);
+        bytes[at++] = 0x80 | (code & 0x3f);
+      } else {
+        bytes[at++] = 0xf0 | (code >> 18);
+        bytes[at++] = 0x80 | ((code >> 12) & 0x3f);
+        bytes[at++] = 0x80 | ((code >> 6) & 0x3f);
+        bytes[at++] = 0x80 | (code & 0x3f);
+      }
+    }
+    return { bytes: bytes.subarray(0, at), offsets };
+  }
+
+  // ---- The editor's window over the document ----
+
+  const rowsOf = () => state.lines + (state.lastEnded ? 1 : 0);
+  const scale = () => Math.max(1, (rowsOf() * LineHeight) / MostPixels);
+  const topOf = (line) => (line * LineHeight) / scale();
+
+  function countLines() {
+    state.lines = state.api.lineCount();
+    const last = state.lines > 0 ? state.api.lines(state.lines - 1, 1)[0] : null;
+    state.lastEnded = last === null || last.endLength > 0;
+  }
+
+  /// Where the caret stands as a line of the document and a character in it.
+  function caretPlace(at) {
+    const before = view.text.lastIndexOf('\n', at - 1);
+    let line = view.first;
+    for (let i = view.text.indexOf('\n'); i !== -1 && i < at; i = view.text.indexOf('\n', i + 1)) ++line;
+    return { line, column: at - before - 1 };
+  }
+
+  function caretAt(place) {
+    if (place.line < view.first || place.line >= view.first + view.rows) return null;
+    let at = 0;
+    for (let line = view.first; line < place.line; ++line) at = view.text.indexOf('\n', at) + 1;
+    const end = view.text.indexOf('\n', at);
+    return Math.min(at + place.column, end === -1 ? view.text.length : end);
+  }
+
+  /// Makes the editor hold the lines from first on.
+  function loadWindow(first) {
+    const focused = document.activeElement === editor;
+    const caret = focused ? [caretPlace(editor.selectionStart), caretPlace(editor.selectionEnd)] : null;
+    first = Math.max(0, Math.min(Math.floor(first), state.lines - WindowLines));
+    let lines = state.api.lines(first, WindowLines);
+    let bytes = 0;
+    const within = lines.findIndex((line) => (bytes += Math.min(line.length, LongLine) + line.endLength) > WindowBytes);
+    if (within >= 0) lines = lines.slice(0, Math.max(1, within));
+    const start = lines.length > 0 ? lines[0].start : state.api.documentSize();
+    const last = lines[lines.length - 1];
+    const end = last ? last.start + last.length + last.endLength : start;
+    const shown = decodeLines(lines, start, end);
+    Object.assign(view, {
+      first, count: lines.length, start, end, text: shown.text, bytes: state.api.documentView(start, end).slice(),
+      map: shown.map, dirty: false,
+    });
+    view.rows = view.count + (first + view.count === state.lines && state.lastEnded ? 1 : 0);
+    if (editor.value !== shown.text) editor.value = shown.text;
+    editor.readOnly = Boolean(shown.cut);
+    $('editor-note').textContent = shown.cut
+      ? `A line here is longer than ${number(LongLine)} bytes: it is shown cut, and these lines cannot be edited on the page.`
+      : '';
+    let widest = 0;
+    for (const line of lines) widest = Math.max(widest, Math.min(line.length, LongLine));
+    editor.style.width = `max(100%, ${widest + 4}ch)`;
+    editor.style.height = `${view.rows * LineHeight}px`;
+    editor.style.top = `${topOf(first)}px`;
+    $('editor-space').style.height = `${Math.max(topOf(rowsOf()), topOf(first) + view.rows * LineHeight)}px`;
+    if (caret) {
+      const from = caretAt(caret[0]);
+      const to = caretAt(caret[1]);
+      if (from !== null) editor.setSelectionRange(from, to ?? from);
+      else editor.setSelectionRange(0, 0);
+    }
+  }
+
+  /// Takes a change of the editor's text into the window's bytes: the
+  /// characters before and after the change keep their bytes, and what
+  /// replaced the ones between is encoded as typed.
+  function edited() {
+    const old = view.text;
+    const now = editor.value;
+    if (old === now) return;
+    let head = 0;
+    const most = Math.min(old.length, now.length);
+    while (head < most && old.charCodeAt(head) === now.charCodeAt(head)) ++head;
+    let tail = 0;
+    while (tail < most - head && old.charCodeAt(old.length - 1 - tail) === now.charCodeAt(now.length - 1 - tail)) ++tail;
+    // Never half a surrogate pair on either side.
+    const high = (text, i) => i >= 0 && (text.charCodeAt(i) & 0xfc00) === 0xd800;
+    if (head > 0 && high(old, head - 1)) --head;
+    if (tail > 0 && high(old, old.length - tail - 1)) --tail;
+    const cutFrom = view.map[head];
+    const cutTo = view.map[old.length - tail];
+    const typed = encodeTyped(now.slice(head, now.length - tail));
+    const bytes = new Uint8Array(view.bytes.length - (cutTo - cutFrom) + typed.bytes.length);
+    bytes.set(view.bytes.subarray(0, cutFrom));
+    bytes.set(typed.bytes, cutFrom);
+    bytes.set(view.bytes.subarray(cutTo), cutFrom + typed.bytes.length);
+    const map = new Uint32Array(now.length + 1);
+    map.set(view.map.subarray(0, head));
+    for (let i = 0; i < typed.offsets.length; ++i) map[head + i] = cutFrom + typed.offsets[i];
+    const shift = cutFrom + typed.bytes.length - cutTo;
+    const tailMap = view.map.subarray(old.length - tail);
+    for (let i = 0; i < tailMap.length; ++i) map[now.length - tail + i] = tailMap[i] + shift;
+    Object.assign(view, { text: now, bytes, map, dirty: true });
+  }
+
+  /// Splices the window's bytes into the document, when the user changed
+  /// them. Returns whether the document changed.
+  function commit() {
+    if (!view.dirty) return false;
+    view.dirty = false;
+    cancelWork();
+    state.api.splice(view.start, view.end, view.bytes);
+    countLines();
+    loadWindow(view.first);
+    return true;
+  }
+
+  /// Moves the window when the screen nears its edge, or has left it.
+  function scrolled() {
+    const top = scroller.scrollTop;
+    const height = scroller.clientHeight;
+    const windowTop = topOf(view.first);
+    const windowBottom = windowTop + view.rows * LineHeight;
+    const screenRows = Math.ceil(height / LineHeight);
+    let seen;
+    if (top < windowTop || top + height > windowBottom) {
+      seen = Math.floor((top * scale()) / LineHeight);
+    } else {
+      seen = view.first + (top - windowTop) / LineHeight;
+      const nearTop = view.first > 0 && seen < view.first + Margin;
+      const nearEnd = view.first + view.count < state.lines && seen + screenRows > view.first + view.count - Margin;
+      if (!nearTop && !nearEnd) return;
+    }
+    if (commit()) scheduleCheck(EditPause);
+    loadWindow(seen - (WindowLines - screenRows) / 2);
+    scroller.scrollTop = topOf(view.first) + (seen - view.first) * LineHeight;
+  }
+
+  // ---- Checking ----
+
+  function cancelWork() {
+    if (state.run) state.run.cancelled = true;
+    if (state.download) state.download.cancelled = true;
+    state.run = null;
+    state.download = null;
+  }
+
+  function scheduleCheck(pause) {
+    clearTimeout(state.timer);
+    state.timer = setTimeout(check, pause);
+  }
+
+  /// Feeds the whole document to the check in slot, a slice at a time, and
+  /// calls after(from) after each block; false when cancelled meanwhile.
+  async function feedAll(slot, run, after) {
+    const size = state.api.documentSize();
+    let at = 0;
+    while (at < size) {
+      const began = performance.now();
+      do {
+        const piece = Math.min(Block, size - at);
+        state.api.feedCheck(slot, at, piece);
+        at += piece;
+        if (after) after();
+      } while (at < size && performance.now() - began < SliceMs);
+      if (at < size) {
+        await nextTask();
+        if (run.cancelled) return false;
+      }
+    }
+    return true;
+  }
+
+  async function check() {
+    clearTimeout(state.timer);
+    commit();
+    cancelWork();
+    const run = { cancelled: false };
+    state.run = run;
+    const name = nameField.value;
+    const began = performance.now();
+    state.api.beginCheck(0, utf8.encode(name), ReportShown, true);
+    if (!(await feedAll(0, run))) return;
+    const checked = state.api.finishCheck(0);
+    const compiled = state.api.compileDocument();
+    state.run = null;
+    const checkedAt = performance.now();
+    draw(name, checked, compiled);
+    const drawnAt = performance.now();
+    // For tests and for the curious: how long the check and the drawing
+    // took, and how many checks have run, once the page is painted.
+    const openedAt = state.openedAt;
+    state.openedAt = 0;
+    requestAnimationFrame(() => setTimeout(() => {
+      if (openedAt) document.body.dataset.openMs = (performance.now() - openedAt).toFixed(1);
+      document.body.dataset.checkMs = (checkedAt - began).toFixed(1);
+      document.body.dataset.drawMs = (drawnAt - checkedAt).toFixed(1);
+      document.body.dataset.checks = String(++state.checks);
+    }));
+  }
+
+  /// Puts the report into #report in pieces of ReportPiece lines, each
+  /// laid out only while it is on screen: the element holds the whole text.
+  function showReport(report) {
+    const ReportPiece = 200;
+    const box = $('report');
+    box.replaceChildren();
+    for (let at = 0; at < report.length;) {
+      let end = at;
+      for (let line = 0; line < ReportPiece && end !== -1 && end < report.length; ++line) {
+        end = report.indexOf('\n', end);
+        end = end === -1 ? report.length : end + 1;
+      }
+      const piece = element('div', 'piece', report.slice(at, end));
+      const lines = report.slice(at, end).split('\n').length - 1;
+      piece.style.containIntrinsicSize = `auto ${lines * ReportLineHeight}px`;
+      box.append(piece);
+      at = end;
+    }
+  }
+
+  function draw(name, checked, compiled) {
+    showTimeline(checked.slots, compiled.status === 0 ? null : checked.firstFaultLine);
+    showReport(checked.report);
+    const more = $('report-more');
+    more.replaceChildren();
+    const restBytes = checked.wholeBytes - checked.reportBytes.length;
+    if (restBytes > 0) {
+      const restLines = checked.wholeLines - checked.report.split('\n').length + 1;
+      more.append(`The report goes on for ${number(restBytes)} more bytes (${number(restLines)} more `
+        + `${restLines === 1 ? 'line' : 'lines'}) than are shown here. `);
+      const button = element('button', '', 'Download the whole report');
+      button.type = 'button';
+      button.id = 'download-report';
+      button.addEventListener('click', downloadReport);
+      more.append(button);
+    }
+    showSummary(name, checked, compiled);
+    const box = $('findings');
+    box.replaceChildren();
+    if (checked.wholeLines === 1) box.append(element('p', 'quiet', 'No findings.'));
+    drawFindings(box, checked.kept, checked.wholeLines - 1, 0);
+    state.schedule = compiled.status === 0 ? compiled.schedule : null;
+    const download = $('download-schedule');
+    download.disabled = state.schedule === null;
+    download.textContent = `Download ${prefixOf(name)}.scd`;
   }
 
   function showSummary(name, checked, compiled) {
@@ -109,156 +433,181 @@
       box.append(element('strong', '', `tarquel would compile ${name}`),
         ` and write ${prefixOf(name)}.scd with ${checked.events} ${checked.events === 1 ? 'event' : 'events'}.`);
     } else {
-      box.append(element('strong', '', 'tarquel would stop with '), element('code', '', visible(compiled.fault)),
+      box.append(element('strong', '', 'tarquel would stop with '), element('code', '', compiled.visibleFault),
         ` (line ${checked.firstFaultLine}, slot ${checked.firstFaultSlot}).`);
     }
-    const summaryLine = checked.report.slice(checked.report.lastIndexOf('\n', checked.report.length - 2) + 1);
-    box.append(element('div', 'counts', summaryLine.slice(summaryLine.indexOf(': ') + 2)));
+    const summary = checked.summary.trimEnd();
+    box.append(element('div', 'counts', summary.slice(summary.lastIndexOf(': ') + 2)));
   }
 
-  function showTimeline(table) {
+  /// The day: each filled slot as a mark at its time, its label "slot:
+  /// errorlevel" above it, raised a row wherever it would cover another's.
+  function showTimeline(slots, stoppedAt) {
     const bar = $('timeline-bar');
     const list = $('timeline-list');
     bar.replaceChildren();
     list.replaceChildren();
+    bar.classList.toggle('stopped', stoppedAt !== null);
+    $('timeline-note').textContent = stoppedAt === null ? ''
+      : `tarquel would stop at line ${stoppedAt}: no schedule would be written. The marks are the events of the lines that parse.`;
     for (let hour = 0; hour <= 24; hour += 3) {
       const tick = element('div', 'hour', `${twoDigits(hour)}:00`);
       tick.style.left = `${(hour / 24) * 100}%`;
       bar.append(tick);
     }
-    for (let slot = 0; slot < 10; ++slot) {
-      const minutes = table[4 * slot] | (table[4 * slot + 1] << 8);
-      const level = table[4 * slot + 2];
-      if (table[4 * slot + 3] !== 0) {
-        list.append(element('li', 'empty', `slot ${slot + 1}: empty`));
-        continue;
-      }
+    const width = bar.clientWidth || 1;
+    const RowHeight = 17;
+    const rowEnds = [];  // the right edge of the last label in each row, in pixels
+    const filled = slots.filter((s) => s.filled).sort((a, b) => a.minutes - b.minutes || a.slot - b.slot);
+    for (const { slot, minutes, level } of filled) {
       const time = `${twoDigits(Math.floor(minutes / 60))}:${twoDigits(minutes % 60)}`;
+      const label = element('span', 'label', `${slot}: ${level}`);
+      label.title = `slot ${slot}, ${time}, errorlevel ${level}`;
+      bar.append(label);
+      const labelWidth = label.offsetWidth;
+      const x = (minutes / 1440) * width;
+      const left = Math.max(0, Math.min(x - labelWidth / 2, width - labelWidth));
+      let row = rowEnds.findIndex((end) => end + 3 <= left);
+      if (row === -1) row = rowEnds.push(0) - 1;
+      rowEnds[row] = left + labelWidth;
+      label.style.left = `${(left / width) * 100}%`;
+      label.style.bottom = `${30 + row * RowHeight}px`;
       const mark = element('div', 'event');
       mark.style.left = `${(minutes / 1440) * 100}%`;
-      mark.title = `slot ${slot + 1}, ${time}, errorlevel ${level}`;
-      mark.append(element('span', '', `${slot + 1}: ${level}`));
+      mark.style.height = `${30 + row * RowHeight}px`;
+      mark.title = label.title;
       bar.append(mark);
-      list.append(element('li', '', `slot ${slot + 1}: ${time} \u2192 ${level}`));
+    }
+    bar.style.height = `${46 + Math.max(0, rowEnds.length - 1) * RowHeight}px`;
+    for (const { slot, minutes, level, filled: isFilled } of slots) {
+      const time = `${twoDigits(Math.floor(minutes / 60))}:${twoDigits(minutes % 60)}`;
+      list.append(isFilled ? element('li', '', `slot ${slot}: ${time} \u2192 ${level}`)
+        : element('li', 'empty', `slot ${slot}: empty`));
     }
   }
 
-  /// A line's bytes as one character each, so that a column is a
-  /// character: a tab as an arrow, any other byte that is not printable
-  /// ASCII as a middle dot.
-  function lineText(bytes, start, end) {
-    let text = '';
-    for (let i = start; i < end; ++i) {
-      const b = bytes[i];
-      text += b >= 0x20 && b <= 0x7e ? String.fromCharCode(b) : b === 9 ? '\u2192' : '\u00b7';
-    }
-    return text;
-  }
-
-  function drawFindings(box, findings, bytes, lines, from) {
-    const Window = 100;  // bytes of a line shown around the column
+  /// Draws the kept findings [from, from + FindingsShown), each under its
+  /// line with a mark at its column; total counts the findings of the whole
+  /// report.
+  function drawFindings(box, kept, total, from) {
+    const Around = 100;  // characters of a line shown around the column
     let last = '';
-    for (let i = from; i < Math.min(findings.length, from + FindingsShown); ++i) {
-      const found = findings[i];
-      const item = element('div', `finding level-${found.level}`);
-      if (found.line > 0 && found.line <= lines.starts.length) {
-        const start = lines.starts[found.line - 1];
-        const length = lines.lengths[found.line - 1];
-        const first = Math.max(0, Math.min(found.column - 1 - Window / 2, length - Window));
-        const shownEnd = Math.min(length, first + Window);
-        const gutter = String(found.line).padStart(6);
-        const head = (first > 0 ? '\u2026' : '') + lineText(bytes, start + first, start + shownEnd) + (shownEnd < length ? '\u2026' : '');
+    const found = state.api.findings(0, from, Math.min(FindingsShown, kept - from));
+    for (const finding of found) {
+      const item = element('div', `finding level-${finding.level}`);
+      const [line] = finding.line > 0 ? state.api.lines(finding.line - 1, 1) : [];
+      if (line) {
+        const shown = decodeLines([{ ...line, endLength: 0 }], line.start, line.start + line.length);
+        const text = shown.text;
+        let column = 0;
+        while (column < text.length && shown.map[column] < finding.column - 1) ++column;
+        const first = Math.max(0, Math.min(column - Around / 2, text.length - Around));
+        const shownEnd = Math.min(text.length, first + Around);
+        const head = (first > 0 ? '\u2026' : '') + text.slice(first, shownEnd) + (shownEnd < text.length ? '\u2026' : '');
         const code = element('pre', 'code');
         // The line once for the findings that follow one another on it.
-        const key = `${found.line}:${first}`;
-        if (key !== last) code.append(`${gutter} | ${head}\n`);
+        const key = `${finding.line}:${first}`;
+        if (key !== last) code.append(`${String(finding.line).padStart(6)} | ${head}\n`);
         last = key;
-        code.append(`${' '.repeat(6)} | ${' '.repeat(found.column - 1 - first + (first > 0 ? 1 : 0))}`, element('span', 'mark', '^'));
+        code.append(`${' '.repeat(6)} | ${' '.repeat(column - first + (first > 0 ? 1 : 0))}`, element('span', 'mark', '^'));
         item.append(code);
       }
       const text = element('div', 'text');
-      text.append(element('span', 'level', `${found.level}: `), found.text);
+      text.append(element('span', 'level', `${finding.level}: `), finding.text);
       item.append(text);
       box.append(item);
     }
-    if (findings.length > from + FindingsShown) {
-      const more = element('button', '', `Show more (${findings.length - from - FindingsShown} left)`);
+    const next = from + found.length;
+    if (kept > next) {
+      const more = element('button', '', `Show more (${number(kept - next)} left)`);
       more.type = 'button';
       more.addEventListener('click', () => {
         more.remove();
-        drawFindings(box, findings, bytes, lines, from + FindingsShown);
+        drawFindings(box, kept, total, next);
       });
       box.append(more);
+    } else if (total > kept) {
+      box.append(element('p', 'quiet', `${number(total - kept)} more findings are in the whole report (see below).`));
     }
   }
 
-  function check() {
-    clearTimeout(state.timer);
+  /// The whole report, made again in full and saved, byte for byte as
+  /// tarquel-check prints it.
+  async function downloadReport() {
+    if (commit()) scheduleCheck(0);
+    if (state.download) state.download.cancelled = true;
+    const run = { cancelled: false };
+    state.download = run;
     const name = nameField.value;
-    const nameBytes = utf8.encode(name);
-    const bytes = state.bytes;
-    const began = performance.now();
-    const checked = state.api.check(nameBytes, bytes);
-    const compiled = state.api.compile(bytes);
-    const checkedAt = performance.now();
-    $('report').textContent = checked.report;
-    showSummary(name, checked, compiled);
-    showTimeline(checked.table);
-    const box = $('findings');
-    box.replaceChildren();
-    if (checked.findings.length === 0) box.append(element('p', 'quiet', 'No findings.'));
-    drawFindings(box, checked.findings, bytes, cutLines(bytes), 0);
-    state.schedule = compiled.status === 0 ? compiled.schedule : null;
-    const download = $('download-schedule');
-    download.disabled = state.schedule === null;
-    download.textContent = `Download ${prefixOf(name)}.scd`;
-    // For tests and for the curious: how long the check took, and how many
-    // checks have run.
-    document.body.dataset.checkMs = (checkedAt - began).toFixed(1);
-    document.body.dataset.drawMs = (performance.now() - checkedAt).toFixed(1);
-    document.body.dataset.checks = String(++state.checks);
+    const parts = [];
+    state.api.beginCheck(1, utf8.encode(name), 2 ** 52, false);
+    const taken = () => {
+      const bytes = state.api.takeReport(1);
+      if (bytes.length > 0) parts.push(bytes);
+    };
+    if (!(await feedAll(1, run, taken))) return;
+    parts.push(state.api.finishCheck(1).reportBytes);
+    if (state.download === run) state.download = null;
+    save(`${prefixOf(name)}-report.txt`, parts);
   }
 
-  function edited() {
-    state.bytes = textToBytes(editor.value, lineEnd.value);
-    clearTimeout(state.timer);
-    state.timer = setTimeout(check, state.bytes.length > 65536 ? 300 : 120);
-  }
+  // ---- Opening and saving ----
 
   async function openEventFile(file) {
-    const bytes = new Uint8Array(await file.arrayBuffer());
+    state.openedAt = performance.now();
+    cancelWork();
+    clearTimeout(state.timer);
+    const filling = state.api.openDocument(file.size);
+    for (let at = 0; at < file.size; at += ReadChunk) {
+      filling.fill(new Uint8Array(await file.slice(at, at + ReadChunk).arrayBuffer()), at);
+    }
+    filling.done();
+    countLines();
     nameField.value = file.name;
-    const crlf = bytes.findIndex((b, i) => b === 13 && bytes[i + 1] === 10) >= 0;
-    const lf = bytes.includes(10);
-    if (crlf || lf) lineEnd.value = crlf ? 'crlf' : 'lf';
-    editor.value = bytesToText(bytes);
-    state.bytes = bytes;
-    check();
+    // New lines end as the file's first line does.
+    const [first] = state.api.lines(0, 1);
+    if (first && first.endLength > 0) {
+      const end = state.api.documentView(first.start + first.length, first.start + first.length + 1)[0];
+      lineEnd.value = first.endLength === 2 ? 'crlf' : end === 10 ? 'lf' : 'cr';
+    }
+    view.dirty = false;
+    loadWindow(0);
+    scroller.scrollTop = 0;
+    await check();
   }
 
   async function openSchedule(file) {
     const bytes = new Uint8Array(await file.arrayBuffer());
     const shown = state.api.show(utf8.encode(file.name), bytes);
     $('show-name').textContent = file.name;
-    $('show').textContent = new TextDecoder().decode(shown.text);
+    $('show').textContent = ascii.decode(shown.text);
     document.body.dataset.shows = String(Number(document.body.dataset.shows || 0) + 1);
   }
 
   const wasmBinary = Uint8Array.from(atob(TarquelWasm), (c) => c.charCodeAt(0));
   TarquelModule({ wasmBinary }).then((module) => {
     state.api = TarquelApi(module);
+    state.api.setDocument(new Uint8Array(0));
+    countLines();
+    loadWindow(0);
     $('event-file').addEventListener('change', (event) => {
       if (event.target.files.length > 0) openEventFile(event.target.files[0]);
     });
     $('schedule-file').addEventListener('change', (event) => {
       if (event.target.files.length > 0) openSchedule(event.target.files[0]);
     });
-    editor.addEventListener('input', edited);
-    lineEnd.addEventListener('change', edited);
-    nameField.addEventListener('input', check);
-    $('download-events').addEventListener('click', () => save(nameField.value, textToBytes(editor.value, lineEnd.value)));
+    editor.addEventListener('input', () => {
+      edited();
+      scheduleCheck(EditPause);
+    });
+    scroller.addEventListener('scroll', scrolled);
+    nameField.addEventListener('input', () => scheduleCheck(NamePause));
+    $('download-events').addEventListener('click', () => {
+      if (commit()) scheduleCheck(0);
+      save(nameField.value, [state.api.documentView(0, state.api.documentSize())]);
+    });
     $('download-schedule').addEventListener('click', () => {
-      if (state.schedule) save(`${prefixOf(nameField.value)}.scd`, state.schedule);
+      if (state.schedule) save(`${prefixOf(nameField.value)}.scd`, [state.schedule]);
     });
     check();
     document.body.dataset.ready = performance.now().toFixed(1);

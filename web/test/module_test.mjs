@@ -33,6 +33,55 @@ const fail = (file, what) => failures.push(`${file}: ${what}`);
 const same = (a, b) => Buffer.compare(Buffer.from(a), Buffer.from(b)) === 0;
 const run = (program, args, cwd) => spawnSync(join(native, program), args, { cwd, maxBuffer: 1 << 30 });
 const bytesOf = (text) => new TextEncoder().encode(text);
+const PageKeeps = 1 << 20;  // the report bytes the page shows
+
+// The editor's lines: cut as tarquel cuts them (CR, LF and CR LF each end
+// one), save that a Ctrl-Z stays inside its line; every byte is in exactly
+// one line or its end.
+for (const [text, expected] of [
+  ['', []],
+  ['a', ['a']],
+  ['a\n', ['a\n']],
+  ['a\r\nb\rc\nd', ['a\r\n', 'b\r', 'c\n', 'd']],
+  ['\r\r\n\n\r', ['\r', '\r\n', '\n', '\r']],
+  ['7:30 4\x1arest\r\nnext', ['7:30 4\x1arest\r\n', 'next']],
+  ['a\r\x1a\nb\x1a', ['a\r', '\x1a\n', 'b\x1a']],
+  ['\x1a\x1a\r', ['\x1a\x1a\r']],
+]) {
+  const count = api.setDocument(Buffer.from(text, 'latin1'));
+  const cut = api.lines(0, count + 1).map(({ start, length, endLength }) => {
+    const piece = text.slice(start, start + length + endLength);
+    return length === piece.length - endLength ? piece : '?';
+  });
+  if (JSON.stringify(cut) !== JSON.stringify(expected)) fail(JSON.stringify(text), `cut into ${JSON.stringify(cut)}`);
+  // Any line found from any other: the marks give the same lines.
+  cut.forEach((line, i) => {
+    const [one] = api.lines(i, 1);
+    if (text.slice(one.start, one.start + one.length + one.endLength) !== line) fail(JSON.stringify(text), `line ${i} alone differs`);
+  });
+}
+// Many lines, with marks every few hundred: each line found alone is the
+// line found in order, also after splicing lines in and out.
+{
+  const many = Buffer.from(Array.from({ length: 3000 }, (_, i) => `${i}${['\r\n', '\n', '\r'][i % 3]}`).join(''), 'latin1');
+  let count = api.setDocument(many);
+  const check = (what) => {
+    const all = api.lines(0, count);
+    if (all.length !== count) fail('3000 lines', `${what}: ${all.length} lines of ${count}`);
+    for (const i of [0, 255, 256, 257, 511, 512, count - 1]) {
+      if (JSON.stringify(api.lines(i, 1)[0]) !== JSON.stringify(all[i])) fail('3000 lines', `${what}: line ${i} alone differs`);
+    }
+    return all;
+  };
+  check('as opened');
+  const at = check('as opened')[1000].start;
+  count = api.splice(at, at + 5, Buffer.from('x\ny\nz\r\n'));
+  if (count !== 3002) fail('3000 lines', `${count} lines after adding two`);
+  check('after the splice');
+  if (Buffer.compare(Buffer.from(api.documentView(at - 2, at + 7)), Buffer.from('\r\nx\ny\nz\r\n', 'latin1')) !== 0) {
+    fail('3000 lines', 'the spliced bytes are not in the document');
+  }
+}
 
 const files = [];
 for (const name of readdirSync(join(source, 'examples')).sort()) {
@@ -61,6 +110,19 @@ for (const file of files) {
   if (!same(checked.reportBytes, expected.stdout)) fail(file, 'the report differs from tarquel-check');
   if (expected.status !== (checked.errors > 0 ? 1 : 0)) fail(file, `tarquel-check exits with ${expected.status}`);
 
+  // The page keeps the first mebibyte of the report in whole lines, and
+  // the findings in it, and counts the rest.
+  const page = api.check(bytesOf(name), bytes, PageKeeps);
+  const whole = expected.stdout;
+  const keptEnd = whole.length <= PageKeeps ? whole.length : whole.lastIndexOf(10, PageKeeps - 1) + 1;
+  if (!same(page.reportBytes, whole.subarray(0, keptEnd))) fail(file, "the page's part of the report is not its first lines");
+  if (page.wholeBytes !== whole.length) fail(file, `the page counts ${page.wholeBytes} report bytes, not ${whole.length}`);
+  const kept = page.reportBytes.filter((b) => b === 10).length;
+  if (page.findings.length !== Math.min(kept, checked.findings.length) ||
+      JSON.stringify(page.findings) !== JSON.stringify(checked.findings.slice(0, page.findings.length))) {
+    fail(file, "the page's findings are not the first ones of the report");
+  }
+
   const lines = checked.report.split('\n');
   checked.findings.forEach((found, i) => {
     const place = found.line === 0 ? '' : `:${found.line}:${found.column}`;
@@ -79,7 +141,10 @@ for (const file of files) {
   if (tarquel.status === 0) {
     const written = readFileSync(join(compileRoom, 'qarl.scd'));
     if (!same(compiled.schedule, written)) fail(file, 'the schedule differs from what tarquel writes');
-    if (!same(checked.table, written)) fail(file, "the check's table differs from the schedule");
+    const slotsWritten = Array.from({ length: 10 }, (_, i) => ({
+      slot: i + 1, minutes: written.readUInt16LE(4 * i), level: written[4 * i + 2], filled: written[4 * i + 3] === 0,
+    }));
+    if (JSON.stringify(checked.slots) !== JSON.stringify(slotsWritten)) fail(file, "the check's slots differ from the schedule");
     schedules.set(written.toString('hex'), written);
   } else if (compiled.status === 255) {
     const out = Buffer.from(tarquel.stdout);

@@ -20,11 +20,13 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
-from selenium.common.exceptions import TimeoutException
+from selenium.common.exceptions import TimeoutException, WebDriverException
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select, WebDriverWait
 
@@ -109,6 +111,15 @@ def native_compile(native, bytes_, work):
     return (room / "qarl.scd").read_bytes()
 
 
+REPORT_SHOWN = 1 << 20  # the report bytes the page shows at most
+
+
+def shown_report(report):
+    """What #report holds for the report tarquel-check prints: all of it,
+    or its first whole lines that fit in REPORT_SHOWN bytes."""
+    return report if len(report) <= REPORT_SHOWN else report[:report.rfind(b"\n", 0, REPORT_SHOWN) + 1]
+
+
 FIELDS = {}  # the file inputs, by their selectors
 
 
@@ -132,6 +143,27 @@ def wait_for_download(downloads, name):
     except TimeoutException:
         return None
     return target.read_bytes()
+
+
+def wait_for_report(driver, native, file, bytes_, when, failures):
+    """Waits until #report is what tarquel-check prints for bytes_ as file,
+    and returns that."""
+    file.write_bytes(bytes_)
+    expected = native_check(native, file).decode("latin-1")
+    try:
+        WebDriverWait(driver, 10, poll_frequency=0.02).until(
+            lambda d: d.find_element(By.ID, "report").get_attribute("textContent") == expected)
+    except TimeoutException:
+        failures.append(f"{when} #report is not what tarquel-check prints for {bytes_!r}:"
+                        f" {driver.find_element(By.ID, 'report').get_attribute('textContent')!r}")
+    return expected
+
+
+def rename(driver, name):
+    """Types name into the file-name field in place of what it holds."""
+    field = driver.find_element(By.ID, "file-name")
+    field.send_keys(Keys.CONTROL, "a")
+    field.send_keys(name)
 
 
 def run_tests(driver, page, native, source, work, failures):
@@ -159,7 +191,8 @@ def run_tests(driver, page, native, source, work, failures):
     bench.append(work / "every-line-an-event.cfg")  # a finding on every line after the tenth
     bench[-1].write_bytes(b"".join(b"%d:%02d %d\r\n" % (i % 24, i % 60, i % 256) for i in range(104858)))
     with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
-        expected = list(pool.map(lambda f: hashlib.sha256(native_check(native, f)).hexdigest(), files + bench))
+        expected = list(pool.map(lambda f: hashlib.sha256(shown_report(native_check(native, f))).hexdigest(),
+                                 files + bench))
     for file, expected_digest in zip(files + bench, expected):
         digest, _, check_ms = open_file(driver, "#event-file", file, AFTER_CHECK)
         if digest != expected_digest:
@@ -181,13 +214,7 @@ def run_tests(driver, page, native, source, work, failures):
     editor.send_keys(Keys.CONTROL, Keys.HOME)
     editor.send_keys(Keys.DOWN, Keys.DELETE, Keys.DELETE, "23")
     fixed = b"7:30 4\r\n23:00 3\r\n"
-    fixture.write_bytes(fixed)
-    expected = native_check(native, fixture).decode("latin-1")
-    try:
-        WebDriverWait(driver, 10, poll_frequency=0.02).until(
-            lambda d: d.find_element(By.ID, "report").get_attribute("textContent") == expected)
-    except TimeoutException:
-        failures.append(f"after typing the fix #report is {driver.find_element(By.ID, 'report').text!r}")
+    expected = wait_for_report(driver, native, fixture, fixed, "after typing the fix", failures)
     if ": error: " in expected:
         failures.append("the fixed fixture still has an error")
 
@@ -198,10 +225,11 @@ def run_tests(driver, page, native, source, work, failures):
     if schedule != native_compile(native, fixed, work):
         failures.append(f"the downloaded schedule {schedule and schedule.hex()} differs from what tarquel writes")
         return
+    # The choice of line end is for new lines: the file's own stay.
     Select(driver.find_element(By.ID, "line-end")).select_by_value("lf")
     driver.find_element(By.ID, "download-events").click()
-    if wait_for_download(downloads, "tally.cfg") != fixed.replace(b"\r\n", b"\n"):
-        failures.append("the downloaded event file does not hold the edit with LF line ends")
+    if wait_for_download(downloads, "tally.cfg") != fixed:
+        failures.append("the downloaded event file does not hold the edit with its own CR LF line ends")
 
     # Schedules as tarquel-show shows them: the downloaded one, and one byte
     # too long.
@@ -213,10 +241,294 @@ def run_tests(driver, page, native, source, work, failures):
         if shown.encode() != (result.stdout if result.returncode == 0 else result.stderr):
             failures.append(f"{file.name}: the schedule view differs from tarquel-show: {shown!r}")
 
+    # Each on its own, so that one that breaks off leaves the others to run.
+    for test, *arguments in ((test_bytes_kept, native), (test_scrolled_edit,), (test_no_markup, native),
+                             (test_timeline,), (test_long_report, native), (benchmark,)):
+        try:
+            test(driver, *arguments, work, failures)
+        except (WebDriverException, subprocess.CalledProcessError) as error:
+            failures.append(f"{test.__name__} broke off: {error.msg if hasattr(error, 'msg') else error}")
+
     open_file(driver, "#event-file", source / "examples/traps.cfg", AFTER_CHECK)
     screenshot = page.parent / "tarquel-check-screenshot.png"
     driver.save_screenshot(str(screenshot))
     print(f"screenshot: {screenshot}")
+
+
+# Bytes of every kind: lone LF, lone CR, CR LF, valid UTF-8 (a no-break
+# space among it), bytes that are no UTF-8, control bytes, a Ctrl-Z inside a
+# line, and a last line without a line end.
+KEPT = (b"7:30 1\n8:00 2\r9:00 3\r\n; caf\xc3\xa9 \xe2\x82\xac\xc2\xa0nbsp \xe9latin \x00\x01 \xf0\x9f\x98\x80\r\n"
+        b"\r\n;tail\x1aafter Ctrl-Z\n\x80\xff;no end")
+KEPT_TEXT = ("7:30 1\n8:00 2\n9:00 3\n; caf\u00e9 \u20ac\u00a0nbsp \ufffdlatin \u2400\u2401 \U0001f600\n"
+             "\n;tail\u241aafter Ctrl-Z\n\ufffd\ufffd;no end")
+
+
+def test_bytes_kept(driver, native, work, failures):
+    """An untouched file downloads byte for byte, and shows its UTF-8 as
+    text; after an edit each line keeps its own line end, a new line takes
+    the chosen one, and what was typed is UTF-8, which is also what is
+    checked."""
+    downloads = work / "downloads"
+    fixture = work / "kept" / "kept.cfg"
+    fixture.parent.mkdir()
+    fixture.write_bytes(KEPT)
+    open_file(driver, "#event-file", fixture, AFTER_CHECK)
+    shown = driver.execute_script("return document.getElementById('editor').value")
+    if shown != KEPT_TEXT:
+        failures.append(f"the editor shows {shown!r}, not {KEPT_TEXT!r}")
+    driver.find_element(By.ID, "download-events").click()
+    if (got := wait_for_download(downloads, "kept.cfg")) != KEPT:
+        failures.append(f"the untouched file downloads as {got!r}")
+
+    Select(driver.find_element(By.ID, "line-end")).select_by_value("crlf")
+    editor = driver.find_element(By.ID, "editor")
+    editor.click()
+    editor.send_keys(Keys.CONTROL, Keys.HOME)
+    editor.send_keys(Keys.END, " \u00e9\u20ac")
+    editor.send_keys(Keys.CONTROL, Keys.END)
+    editor.send_keys(Keys.ENTER, "10:00 4")
+    rename(driver, "edited.cfg")
+    edited = KEPT.replace(b"7:30 1\n", "7:30 1 \u00e9\u20ac\n".encode()) + b"\r\n10:00 4"
+    wait_for_report(driver, native, work / "kept" / "edited.cfg", edited, "after the edit", failures)
+    driver.find_element(By.ID, "download-events").click()
+    if (got := wait_for_download(downloads, "edited.cfg")) != edited:
+        failures.append(f"the edited file downloads as {got!r}, not {edited!r}")
+
+
+# The line at the top of the editor's screen, and whether the editor holds
+# only part of the file.
+TOP_LINE = """
+const editor = document.getElementById('editor');
+const scroller = document.getElementById('editor-scroll');
+const row = Math.round((scroller.scrollTop - editor.offsetTop) / 18);
+return [editor.value.split('\\n')[row], editor.value.split('\\n').length];
+"""
+
+
+def test_scrolled_edit(driver, work, failures):
+    """In a file of many lines the editor holds those around the screen: it
+    shows the line scrolled to, also where lines share pixels, and a key
+    typed there lands in that line, every other byte kept."""
+    ends = (b"\r\n", b"\n", b"\r")
+    lines = [b"; line %d" % i for i in range(20000)]
+    file = work / "kept" / "long.cfg"
+    file.write_bytes(b"".join(line + ends[i % 3] for i, line in enumerate(lines)))
+    # A million lines are more than the scroll height holds at 18 pixels a
+    # line (15,000,000 pixels at most): there the lines share the pixels.
+    many = work / "kept" / "million.cfg"
+    many.write_bytes(b"".join(b"; line %d\n" % i for i in range(1000000)))
+    for scrolled, rows, targets in ((file, 20001, (12345, 19900, 3)), (many, 1000001, (900000, 500000, 7))):
+        open_file(driver, "#event-file", scrolled, AFTER_CHECK)
+        squeeze = max(1, rows * 18 / 15e6)  # how many times the lines outgrow the scroll height
+        for line in targets:
+            driver.execute_script(f"document.getElementById('editor-scroll').scrollTop = {line} * 18 / {squeeze}")
+            try:
+                WebDriverWait(driver, 5, poll_frequency=0.02).until(
+                    lambda d: d.execute_script(TOP_LINE)[0] == f"; line {line}")
+            except TimeoutException:
+                failures.append(f"{scrolled.name}: scrolled to line {line + 1}, the editor shows"
+                                f" {driver.execute_script(TOP_LINE)}")
+        held = driver.execute_script(TOP_LINE)[1]
+        if held > 1000:
+            failures.append(f"{scrolled.name}: the editor holds {held} lines of {rows}")
+    open_file(driver, "#event-file", file, AFTER_CHECK)
+    driver.execute_script("document.getElementById('editor-scroll').scrollTop = 12345 * 18")
+    WebDriverWait(driver, 5, poll_frequency=0.02).until(lambda d: d.execute_script(TOP_LINE)[0] == "; line 12345")
+    driver.execute_script("""
+const editor = document.getElementById('editor');
+const at = editor.value.indexOf('; line 12345') + '; line 12345'.length;
+editor.focus({ preventScroll: true });
+editor.setSelectionRange(at, at);""")
+    webdriver.ActionChains(driver).send_keys("!").perform()
+    rename(driver, "long-edited.cfg")
+    driver.find_element(By.ID, "download-events").click()
+    lines[12345] += b"!"
+    expected = b"".join(line + ends[i % 3] for i, line in enumerate(lines))
+    if wait_for_download(work / "downloads", "long-edited.cfg") != expected:
+        failures.append("a key typed in line 12346 of a long file does not download as that line's edit alone")
+
+
+def test_no_markup(driver, native, work, failures):
+    """Markup in a file name and in event words stays text wherever the page
+    shows it: in the editor, the findings, the report, the timeline and the
+    summary."""
+    folder = work / "markup"
+    folder.mkdir()
+    file = folder / "<img src=x onerror=alert(1)>.cfg"
+    file.write_bytes(b"7:30 <b>1</b>\r\n<i>8:00</i> 2\r\n9:00 3 <script>alert(2)</script>\r\n")
+    digest, _, _ = open_file(driver, "#event-file", file, AFTER_CHECK)
+    if digest != hashlib.sha256(shown_report(native_check(native, file))).hexdigest():
+        failures.append("with markup in its name and words, #report differs from tarquel-check")
+    found = driver.execute_script("return document.querySelectorAll('img, b, i, script').length")
+    if found != 1:  # the page's own script
+        failures.append(f"markup in a file name or event words became {found - 1} elements")
+
+
+def test_timeline(driver, work, failures):
+    """Labels of events at the same minute and close in time stand apart,
+    with a legend; while tarquel would stop, the timeline says that no
+    schedule would be written."""
+    folder = work / "timeline"
+    folder.mkdir()
+    busy = folder / "busy.cfg"
+    times = ["7:30", "8:00", "8:15", "8:05", "7:30", "12:00", "23:59", "0:00", "7:30", "8:10"]
+    busy.write_bytes(b"".join(b"%s %d\r\n" % (t.encode(), i + 1) for i, t in enumerate(times)))
+    faulty = folder / "faulty.cfg"
+    faulty.write_bytes(b"7:30 1\r\n25:00 2\r\n")
+    for file, stops in ((busy, False), (faulty, True)):
+        open_file(driver, "#event-file", file, AFTER_CHECK)
+        labels = driver.execute_script(
+            "return Array.from(document.querySelectorAll('#timeline-bar .label'), (label) => {"
+            " const r = label.getBoundingClientRect(); return [label.textContent, r.left, r.top, r.right, r.bottom]; })")
+        wanted = [f"{i + 1}: {i + 1}" for i in range(len(times))] if not stops else ["1: 1"]
+        if sorted(label[0] for label in labels) != sorted(wanted):
+            failures.append(f"{file.name}: the timeline's labels are {[label[0] for label in labels]}, not {wanted}")
+        for i, a in enumerate(labels):
+            for b in labels[i + 1:]:
+                if a[1] < b[3] and b[1] < a[3] and a[2] < b[4] and b[2] < a[4]:
+                    failures.append(f"{file.name}: the timeline's labels {a[0]!r} and {b[0]!r} cover each other")
+        note = driver.find_element(By.ID, "timeline-note").get_attribute("textContent")
+        if ("no schedule would be written" in note) != stops:
+            failures.append(f"{file.name}: the timeline says {note!r}")
+    legend = driver.find_element(By.ID, "timeline-legend").get_attribute("textContent")
+    if "slot: errorlevel" not in " ".join(legend.split()):
+        failures.append(f"the timeline's legend is {legend!r}")
+
+
+def faults_file(path, size):
+    """A file of size bytes of faulty lines, each with findings."""
+    pattern = b"24:00 1\r\n# x\r\n3pm 1\r\n"
+    path.write_bytes((pattern * (size // len(pattern) + 1))[:size])
+    return path
+
+
+def test_long_report(driver, native, work, failures):
+    """A report past a mebibyte: #report holds its first lines, the page
+    says how much more there is, and the whole report downloads byte for
+    byte."""
+    file = faults_file(work / "faults.cfg", 1 << 20)
+    whole = native_check(native, file)
+    digest, _, _ = open_file(driver, "#event-file", file, AFTER_CHECK)
+    shown = shown_report(whole)
+    if digest != hashlib.sha256(shown).hexdigest() or len(shown) == len(whole):
+        failures.append("a long report's #report is not its first mebibyte of lines")
+    more = driver.find_element(By.ID, "report-more").get_attribute("textContent")
+    if f"{len(whole) - len(shown):,} more bytes" not in more:
+        failures.append(f"a long report's notice is {more!r}")
+    driver.find_element(By.ID, "download-report").click()
+    got = wait_for_download(work / "downloads", "faults-report.txt")
+    if got != whole:
+        failures.append(f"the downloaded report ({got and len(got)} bytes) is not tarquel-check's ({len(whole)} bytes)")
+
+
+def renderer_memory(driver):
+    """The resident memory (VmRSS) of the browser's renderer processes, the
+    page's among them, in bytes."""
+    parents = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                parents[int(entry)] = int(pathlib.Path(f"/proc/{entry}/stat").read_text().rsplit(")", 1)[1].split()[1])
+            except (OSError, IndexError, ValueError):
+                pass
+    root = driver.service.process.pid
+
+    def under(pid):
+        while pid > 1:
+            if pid == root:
+                return True
+            pid = parents.get(pid, 0)
+        return False
+
+    total = 0
+    for pid in parents:
+        try:
+            command = pathlib.Path(f"/proc/{pid}/cmdline").read_bytes()
+            if b"--type=renderer" not in command or b"--top-chrome-webui" in command or not under(pid):
+                continue
+            for line in pathlib.Path(f"/proc/{pid}/status").read_text().splitlines():
+                if line.startswith("VmRSS:"):
+                    total += int(line.split()[1]) * 1024
+        except OSError:
+            pass
+    return total
+
+
+# Collects the Event Timing entries of keys: each one's duration runs from
+# the key to the next paint after it was handled; only entries of 16 ms and
+# more are reported.
+WATCH_KEYS = """
+window.keyTimes = [];
+new PerformanceObserver((list) => { for (const e of list.getEntries()) window.keyTimes.push(e.duration); })
+  .observe({ type: 'event', durationThreshold: 16 });
+"""
+
+
+def key_latency(driver, field):
+    """The slowest answer to ten keys typed into field, 40 ms apart, as
+    Event Timing measures it."""
+    driver.execute_script(WATCH_KEYS)
+    element = driver.find_element(By.ID, field)
+    element.click()
+    for key in "1234567890":
+        element.send_keys(key)
+        time.sleep(0.04)
+    time.sleep(1.0)
+    slowest = max(driver.execute_script("return window.keyTimes"), default=0)
+    return f"{slowest:.0f} ms" if slowest else "under 16 ms"
+
+
+def benchmark(driver, work, failures):
+    """Prints the time to open and draw files, the renderer's memory above
+    the empty page, the time a key takes to answer and the time to check an
+    edit. TARQUEL_PAGE_LARGE=1 adds a 100 MiB file of faults."""
+    files = [("faults, 1 MiB", faults_file(work / "bench-faults.cfg", 1 << 20))]
+    mixed = work / "bench-mixed.cfg"
+    files.append(("mixed, 1 MiB", mixed))
+    if os.environ.get("TARQUEL_PAGE_LARGE") == "1":
+        files.append(("faults, 100 MiB", faults_file(work / "bench-faults-100.cfg", 100 << 20)))
+    page = driver.current_url
+    for what, file in files:
+        driver.get(page)
+        WebDriverWait(driver, 30, poll_frequency=0.02).until(
+            lambda d: d.execute_script("return document.body.dataset.ready"))
+        FIELDS.clear()
+        driver.execute_cdp_cmd("HeapProfiler.collectGarbage", {})
+        time.sleep(0.3)
+        empty = renderer_memory(driver)
+        peak = [empty]
+        sampling = [True]
+
+        def sample():
+            while sampling[0]:
+                peak[0] = max(peak[0], renderer_memory(driver))
+                time.sleep(0.02)
+
+        sampler = threading.Thread(target=sample)
+        sampler.start()
+        began = time.monotonic()
+        open_file(driver, "#event-file", file, AFTER_CHECK)
+        wall = time.monotonic() - began
+        time.sleep(0.3)
+        sampling[0] = False
+        sampler.join()
+        after = renderer_memory(driver)
+        open_ms, draw_ms = driver.execute_script("return [document.body.dataset.openMs, document.body.dataset.drawMs]")
+        editor_key = key_latency(driver, "editor")
+        name_key = key_latency(driver, "file-name")
+        checks = driver.execute_script("return document.body.dataset.checks")
+        editor = driver.find_element(By.ID, "editor")
+        editor.send_keys(Keys.CONTROL, Keys.HOME)
+        editor.send_keys("1")
+        WebDriverWait(driver, 300, poll_frequency=0.02).until(
+            lambda d: d.execute_script("return document.body.dataset.checks") != checks)
+        recheck = driver.execute_script(
+            "return Number(document.body.dataset.checkMs) + Number(document.body.dataset.drawMs)")
+        print(f"{what} ({file.stat().st_size} bytes): opened and drawn in {open_ms} ms ({wall * 1000:.0f} ms from"
+              f" the file input, {draw_ms} ms of it drawing); renderer RSS {(after - empty) / 2**20:.0f} MiB above the empty page after,"
+              f" {(peak[0] - empty) / 2**20:.0f} MiB at its peak; slowest key {editor_key} in the editor,"
+              f" {name_key} in the file name; an edit re-checked and drawn in {recheck:.1f} ms")
 
 
 if __name__ == "__main__":
