@@ -117,6 +117,15 @@ std::uint64_t __umoddi3(std::uint64_t Dividend, std::uint64_t Divisor) {
   return Rest;
 }
 
+extern void (*__init_array_start[])();
+extern void (*__init_array_end[])();
+
+/// Runs the static constructors in the order the linker placed them (the
+/// start-up files call it).
+void RunConstructors() {
+  for (auto* Constructor = __init_array_start; Constructor != __init_array_end; ++Constructor) (*Constructor)();
+}
+
 // Static destructors are not run: DOS closes every handle when the program
 // ends, and nothing else needs undoing.
 int __cxa_atexit(void (*)(void*), void*, void*) { return 0; }

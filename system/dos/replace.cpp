@@ -32,12 +32,15 @@ volatile bool TarquelBreakArrived = false;
 }
 
 // Holds a Ctrl-C or Ctrl-Break: DOS goes on with the call it interrupted.
+// DOS calls int 23h with the registers of that call, on the program's
+// stack, so SS is the program's data segment (DS may be swapped for a call
+// that takes a far pointer, and CS is the code's own segment in TQCHECK).
 extern "C" void HoldBreak();
 asm(R"(
   .section .text.HoldBreak,"ax",@progbits
   .globl HoldBreak
 HoldBreak:
-  movb $1, %cs:TarquelBreakArrived
+  movb $1, %ss:TarquelBreakArrived
   iret
 )");
 

@@ -54,6 +54,11 @@ COMPLETE = b"\r\n".join([b"", KEPT[b"Banner"], b"", KEPT[b"Reading"], KEPT[b"Con
 # The schedule the README shows for examples/qarl.cfg.
 QARL_SCD = bytes.fromhex("c2010c00d50203003804ff009f05ff00" + "ffff00ff" * 6)
 OLD_SCD = bytes(range(100, 140))
+with open(os.path.join(EXAMPLES, "habits.cfg"), "rb") as example:
+    HABITS = example.read()
+# A file whose fixes keep its size: '.' for ':', '#' for ';', a tab for a
+# space.
+SAME_SIZE_FIX = b"5.45 12\r\n# note\r\n7:30\t3\r\n"
 # The lines TQCHECK's help adds to tarquel-check's.
 CHECK_DOS_HELP = (b"  /?             show this help and exit\r\n"
                   b"  /P             pause after each screen; this is the default where the\r\n"
@@ -216,17 +221,43 @@ class Case:
 
 
 def link_facts(build, name):
-    """Where the program NAME's image and .bss end (from its link map), and
-    the stack room the linker script keeps below the top of the segment."""
-    facts = {}
+    """Where the program NAME's image (its data image, for a program whose
+    data has a segment of its own) and .bss end, from its link map, and the
+    stack room the linker script keeps below the top of the segment; for
+    such a program also where its code ends and the offset from the PSP at
+    which the data segment starts (__data_load, the data image's place in
+    the file)."""
+    facts = {"__data_load": 0}
     with open(os.path.join(build, name + ".MAP"), encoding="ascii") as link_map:
         for line in link_map:
             words = line.split()
-            if len(words) >= 5 and words[4] in ("__image_end", "__bss_end"):
+            if len(words) >= 5 and words[4] in ("__image_end", "__bss_end", "__code_end"):
                 facts[words[4]] = int(words[0], 16)
-    with open(os.path.join(SOURCE, "cmake", "dos", "com.ld"), encoding="ascii") as script:
+    # The map shows the location counter at a symbol's line, not its value.
+    if "__code_end" in facts:
+        facts["__data_load"] = (facts["__code_end"] + 15) // 16 * 16
+    script_name = "com_split.ld" if "__code_end" in facts else "com.ld"
+    with open(os.path.join(SOURCE, "cmake", "dos", script_name), encoding="ascii") as script:
         facts["StackRoom"] = int(re.search(r"StackRoom = (0x[0-9A-Fa-f]+);", script.read()).group(1), 16)
     return facts
+
+
+# The largest .COM file DOS loads: the segment less the PSP.
+LARGEST_COM = 0xFF00
+
+
+def free_room(fact):
+    """What is left for the program's next code and data, by segment: in a
+    program of one segment what the image, .bss and the stack room leave of
+    it; in one whose data has a segment of its own, what the code and the
+    data image leave of the file DOS loads (less than what the code leaves
+    of its segment), and what the data image, .bss and the stack room leave
+    of the data segment."""
+    data = STACK_TOP - fact["__bss_end"] - fact["StackRoom"]
+    if "__code_end" not in fact:
+        return {"segment": data}
+    file_size = fact["__data_load"] - 0x100 + fact["__image_end"] - 0x100
+    return {"file": min(LARGEST_COM - file_size, 0x10000 - fact["__code_end"]), "data segment": data}
 
 
 PAINT = 0xCC
@@ -310,6 +341,24 @@ CASES = [
          linux_args=["LONG.CFG"]),
     Case("nor is one redirected by default", ["LONG.CFG"], {"LONG.CFG": LONG}, "tarquel-check"),
     Case("a folder checked", ["sub"], {"sub": None}, "tarquel-check"),
+    # --fix and --diff: the same notes, diff and findings, and the same file
+    # afterwards. Most fixes change the file's size (it goes through a
+    # temporary file and the rename); one of the same size is written in
+    # place.
+    Case("the habits fixed", ["--fix", "habits.cfg"], {"habits.cfg": HABITS}, "tarquel-check"),
+    Case("the habits as a diff", ["--diff", "habits.cfg"], {"habits.cfg": HABITS}, "tarquel-check"),
+    Case("--fix with -e", ["--fix", "-ehab"], {"HAB.cfg": HABITS}, "tarquel-check"),
+    Case("--diff with -e and LF line ends", ["-eHAB", "--diff"], {"HAB.cfg": HABITS.replace(b"\r\n", b"\n")},
+         "tarquel-check"),
+    Case("a fix of the same size, in place", ["--fix", "qarl.cfg"], {"qarl.cfg": SAME_SIZE_FIX}, "tarquel-check"),
+    Case("UTF-16 fixed to 8-bit text", ["--fix", "u.cfg"], {"u.cfg": "\ufeff7:30 1\r\n8.00 2\r\n".encode("utf-16-le")},
+         "tarquel-check"),
+    Case("nothing to fix, nothing written", ["--fix", "qarl.cfg", "bad.cfg"],
+         {"qarl.cfg": QARL, "bad.cfg": b"7:30 $1G\r\n"}, "tarquel-check"),
+    Case("--fix and --diff together", ["--fix", "--diff", "qarl.cfg"], {"qarl.cfg": QARL}, "tarquel-check"),
+    Case("a missing file fixed", ["--fix", "nope.cfg"], {}, "tarquel-check",
+         dos_stderr=b"tarquel-check: cannot open 'nope.cfg': File not found\r\n"),
+    Case("a folder fixed", ["--diff", "sub"], {"sub": None}, "tarquel-check"),
     Case("a missing event file checked", ["nope.cfg"], {}, "tarquel-check",
          dos_stderr=b"tarquel-check: cannot open 'nope.cfg': File not found\r\n"),
 ]
@@ -348,8 +397,15 @@ def end_to_end(build, runner, host):
             results = os.path.join(folder, "RES", tag)
             # The stack stays in the room the start-up file checks.
             program = DOS_NAMES[case.program]
-            dump = read(results + ".MEM") or bytes(65536)
-            stack = STACK_TOP - stack_reach(dump, facts[program]["__bss_end"])
+            dump = read(results + ".MEM") or bytes(2 * 65536)
+            data_load = facts[program]["__data_load"]
+            if data_load:
+                # The stack DOS started the program on, at the top of the
+                # code's segment, which the start-up leaves at once: the
+                # words DOS and the start-up's first call put there lie in
+                # the data segment's free room.
+                dump = dump[:0xFFF0] + bytes([PAINT] * 16) + dump[0x10000:]
+            stack = STACK_TOP - stack_reach(dump[data_load:data_load + 65536], facts[program]["__bss_end"])
             deepest[program] = max(deepest[program], stack)
             failures.expect(row, "stack within the room kept for it", stack <= facts[program]["StackRoom"], True)
             failures.expect(row, "console", read(results + ".OUT"),
@@ -361,13 +417,15 @@ def end_to_end(build, runner, host):
             failures.expect(row, "folder afterwards", folder_state(os.path.join(folder, tag)),
                             case.dos_folder if case.dos_folder is not None else linux_folder)
     for program, fact in facts.items():
-        # What is left of the segment once the image, .bss and the stack room
-        # the linker keeps are counted: the room for the programs' next code.
-        room = STACK_TOP - fact["__bss_end"] - fact["StackRoom"]
-        print(f"{program}.COM: image {fact['__image_end'] - 0x100} bytes, .bss {fact['__bss_end'] - fact['__image_end']},"
+        rooms = free_room(fact)
+        code = f"code {fact['__code_end'] - 0x100} bytes, data image" if "__code_end" in fact else "image"
+        print(f"{program}.COM: {code} {fact['__image_end'] - 0x100} bytes,"
+              f" .bss {fact['__bss_end'] - fact['__image_end']},"
               f" deepest stack {deepest[program]} of {fact['StackRoom']} kept,"
-              f" {fact['__bss_end'] + deepest[program] + 2} bytes of the segment used, {room} bytes free")
-        failures.expect(f"{program}.COM", "at least 8 KiB of the segment free", room >= MIN_FREE_ROOM, True)
+              f" {fact['__bss_end'] + deepest[program] + 2} bytes of the {'data ' if len(rooms) > 1 else ''}segment used, "
+              + ", ".join(f"{room} bytes free in the {where}" for where, room in rooms.items()))
+        for where, room in rooms.items():
+            failures.expect(f"{program}.COM", f"at least 8 KiB of the {where} free", room >= MIN_FREE_ROOM, True)
     return failures.finish()
 
 
