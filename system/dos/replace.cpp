@@ -14,7 +14,9 @@
 // bytes), the new bytes are instead written over the old ones at offset 0
 // with one write, and committed: the name stands throughout, and the file
 // holds the old bytes or the new ones, as one sector of one cluster is
-// written. Only where there is no such file does a temporary file serve.
+// written. Only where there is no such file does a temporary file serve;
+// where the rename fails after the delete, the temporary file is left with
+// the new bytes.
 
 namespace {
 
@@ -203,7 +205,12 @@ ReplaceOutcome WriteThroughTemporary(const char* Path, std::span<const std::uint
     if (const int Error = Delete(Path); Error != 0) return Fail(Failed(Error, ReplaceStep::Renaming));
   }
   DosRegisters R{.AX = 0x5600, .DX = Offset(Temporary.CStr()), .DI = Offset(Path)};
-  if (const int Error = CallDos(R); Error != 0) return Fail(Failed(Error, ReplaceStep::Renaming));
+  if (const int Error = CallDos(R); Error != 0) {
+    // Once the old file is deleted, the temporary file holds the only copy
+    // of the bytes (an event file's, which nothing else can make again): it
+    // stays.
+    return OldExists ? Failed(Error, ReplaceStep::Renaming) : Fail(Failed(Error, ReplaceStep::Renaming));
+  }
   // A Ctrl-C during the last two calls is reported once the new bytes stand.
   if (BreakHeld::Arrived()) return {BreakError, ReplaceStep::Renaming, true};
   return {0, ReplaceStep::Renaming, true};

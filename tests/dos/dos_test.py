@@ -16,7 +16,8 @@
   dos_test.py faults BUILD RUNNER
       TARQUEL.COM with one int 21h call failed, or a Ctrl-C raised, by
       LAUNCH.COM: the report, the errorlevel, the schedule's bytes (old or
-      new, or none where there was none) and no temporary file left.
+      new, or none where there was none) and no temporary file left; and
+      TQCHECK.COM --fix likewise, the event file old or new.
   dos_test.py pager BUILD RUNNER HOST
       TQCHECK.COM's report a screen at a time, with the keys from standard
       input, against the Linux build's report with the prompts added.
@@ -439,6 +440,16 @@ class Fault:
     report: bytes  # standard error
     status: int
     after: bytes  # the schedule after the run, or None
+    temporary: bytes = None  # a temporary file left beside it, with these bytes
+
+
+TEMPORARY = re.compile(r"(.*/)?TQ[0-9A-F]{6}\.TMP")
+
+
+def with_temporary_named(state):
+    """A folder's state with the name of a temporary file the replacement
+    left, which changes from run to run, written TQ*.TMP."""
+    return {("TQ*.TMP" if TEMPORARY.fullmatch(name) else name): data for name, data in state.items()}
 
 
 def report(number, operation, reason, name="'qarl.scd' "):
@@ -500,8 +511,9 @@ FAULTS = [
           report(101, "writing schedule file", "short write"), 101, b"old"),
     Fault("deleting the old schedule", 0x41, 1, "5", b"old",
           report(5, "renaming temporary file to schedule file", "Access denied"), 5, b"old"),
+    # The temporary file then holds the only copy of the new bytes, and stays.
     Fault("rename after the old schedule is deleted", 0x56, 1, "5", b"old",
-          report(5, "renaming temporary file to schedule file", "Access denied"), 5, None),
+          report(5, "renaming temporary file to schedule file", "Access denied"), 5, None, QARL_SCD),
     Fault("Ctrl-C at the delete", 0x41, 1, BREAK, b"old",
           report(995, "renaming temporary file to schedule file", "Interrupted by Ctrl-C or Ctrl-Break"), 995 & 0xFF,
           QARL_SCD),
@@ -533,7 +545,67 @@ def faults(build, runner):
             expected = {"QARL.CFG": QARL}
             if row.after is not None:
                 expected["QARL.SCD"] = row.after
-            failures.expect(name, "folder afterwards", folder_state(os.path.join(folder, tag)), expected)
+            if row.temporary is not None:
+                expected["TQ*.TMP"] = row.temporary
+            failures.expect(name, "folder afterwards", with_temporary_named(folder_state(os.path.join(folder, tag))),
+                            expected)
+    return failures.finish()
+
+
+# TQCHECK --fix with one DOS call failed: the event file keeps its old
+# bytes or has its new ones, and nothing else is left beside it but the
+# temporary file after a failed rename that followed the delete. The first
+# write is the file's: the report is written after it. A fix of the same
+# size ('.' for ':') is written in place, one that removes a byte order
+# mark through the temporary file.
+IN_PLACE = b"5.45 12\r\n"
+IN_PLACE_FIXED = b"5:45 12\r\n"
+MARKED = b"\xef\xbb\xbf5.45 12\r\n"
+
+
+def fix_report(reason, verb="replace"):
+    return b"tarquel-check: cannot %s 'Q.CFG': %s\r\n" % (verb.encode(), reason.encode())
+
+
+FIX_FAULTS = [
+    Fault("in-place write", 0x40, 1, "29", IN_PLACE, fix_report("Write fault"), 2, IN_PLACE),
+    Fault("in-place write stores nothing", 0x40, 1, SHORT, IN_PLACE, fix_report("short write"), 2, IN_PLACE),
+    Fault("in-place commit, the bytes written", 0x68, 1, "21", IN_PLACE,
+          fix_report("Drive not ready", "sync the folder of"), 2, IN_PLACE_FIXED),
+    Fault("temporary write", 0x40, 1, "29", MARKED, fix_report("Write fault"), 2, MARKED),
+    Fault("deleting the old file", 0x41, 1, "5", MARKED, fix_report("Access denied"), 2, MARKED),
+    Fault("rename after the old file is deleted", 0x56, 1, "5", MARKED, fix_report("Access denied"), 2, None,
+          IN_PLACE_FIXED),
+    Fault("Ctrl-C at the rename", 0x56, 1, BREAK, MARKED,
+          fix_report("Interrupted by Ctrl-C or Ctrl-Break", "sync the folder of"), 2, IN_PLACE_FIXED),
+]
+
+
+def fix_faults(build, runner):
+    failures = Failures()
+    with tempfile.TemporaryDirectory() as folder:
+        stage(build, folder, ["TQCHECK", "LAUNCH"])
+        lines = []
+        for number, row in enumerate(FIX_FAULTS, 1):
+            tag = f"X{number:02d}"
+            make_files(os.path.join(folder, tag), {"Q.CFG": row.old})
+            lines += [f"CD \\{tag}",
+                      f"\\LAUNCH.COM \\RES\\{tag}.ERR {row.function:X} {row.call} {row.fault} \\TQCHECK.COM --fix Q.CFG"
+                      f" > NUL"]
+            lines += errorlevel_lines(row.status, f"\\RES\\{tag}.LVL")
+        lines.append("CD \\")
+        run_dosbox(runner, folder, lines)
+        for number, row in enumerate(FIX_FAULTS, 1):
+            failures.rows += 1
+            tag = f"X{number:02d}"
+            name = f"{tag} --fix: {row.name} ({row.function:02X}h #{row.call}, {row.fault})"
+            failures.expect(name, "report", read(os.path.join(folder, "RES", tag + ".ERR")), row.report)
+            failures.expect(name, "errorlevel", read(os.path.join(folder, "RES", tag + ".LVL")), b"%d\r\n" % row.status)
+            expected = {} if row.after is None else {"Q.CFG": row.after}
+            if row.temporary is not None:
+                expected["TQ*.TMP"] = row.temporary
+            failures.expect(name, "folder afterwards", with_temporary_named(folder_state(os.path.join(folder, tag))),
+                            expected)
     return failures.finish()
 
 
@@ -823,7 +895,7 @@ def main():
     if group == "end-to-end" and len(sys.argv) == 5:
         return end_to_end(build, runner, sys.argv[4])
     if group == "faults":
-        return faults(build, runner)
+        return max(faults(build, runner), fix_faults(build, runner))
     if group == "pager" and len(sys.argv) == 5:
         return pager(build, runner, sys.argv[4])
     if group == "texts":
