@@ -6,6 +6,7 @@
 
 #include "checker/check.h"
 #include "checker/fix_files.h"
+#include "checker/name_case.h"
 #include "schedule/file_names.h"
 #include "system/output.h"
 #include "tool/tool_options.h"
@@ -134,6 +135,7 @@ int RunCheck(std::span<const char* const> Arguments, NativeHandle Output, Native
     const ToolStatus Status = Doing == Mode::Check ? CheckFile(Path, Report, ErrorOutput)
                                                    : FixFile(Path, Report, ErrorOutput, Doing == Mode::Diff, Block);
     if (const int Error = Report.Flush(); Error != 0) return CannotWrite(Checker, ErrorOutput, "the report", Error);
+    if (Status == ToolStatus::Trouble && !Prefixed.Empty()) TellOtherCase(Argument, Prefixed, ErrorOutput);
     // A file that cannot be read weighs more than one tarquel would reject.
     if (Status == ToolStatus::Trouble || (Status == ToolStatus::Found && Worst == ToolStatus::Good)) Worst = Status;
   }

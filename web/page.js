@@ -33,7 +33,7 @@
   const NamePause = 250;
   const SliceMs = 8;             // the longest the check runs between other work
   const Block = 16 * 1024;       // bytes checked at a time
-  const ReadChunk = 16 << 20;    // bytes of an opened file read at a time
+  const ReadChunk = 4 << 20;     // bytes of an opened file read at a time
   const Ends = { crlf: [13, 10], lf: [10], cr: [13] };
 
   const state = {
@@ -221,7 +221,7 @@
     let lines = state.api.lines(first, WindowLines);
     let bytes = 0;
     const within = lines.findIndex((line) => (bytes += Math.min(line.length, LongLine) + line.endLength) > WindowBytes);
-    if (within > 0) lines = lines.slice(0, within);
+    if (within >= 0) lines = lines.slice(0, Math.max(1, within));
     const start = lines.length > 0 ? lines[0].start : state.api.documentSize();
     const last = lines[lines.length - 1];
     const end = last ? last.start + last.length + last.endLength : start;
