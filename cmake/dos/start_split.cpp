@@ -8,8 +8,8 @@
 // FailCriticalError (system/dos/process.cpp), makes the data segment DS, ES
 // and SS, with the stack at its top, moves the data image from where the
 // file put it up to its offsets from 100h and copies the PSP below it (the
-// command tail is read from DS:80h), clears .bss, runs the static
-// constructors, then main(0, nullptr) and hands its status to EndProgram.
+// command tail is read from DS:80h), then goes on as start.cpp does, with
+// RunProgram (runtime.cpp).
 // Every function takes its first three arguments in EAX, EDX and ECX
 // (-mregparm=3, see i386-dos.cmake).
 
@@ -21,7 +21,7 @@ _start:
   movw $__data_paragraphs + 0x1000, %bx
   movb $0x4a, %ah
   int $0x21
-  jc 1f
+  jc NotEnoughMemory
   movw $0x2524, %ax
   movw $FailCriticalError, %dx
   int $0x21
@@ -41,22 +41,5 @@ _start:
   xorw %di, %di
   movw $0x80, %cx
   rep movsw %cs:(%si), %es:(%di)
-  movw $__bss_start, %di
-  movw $__bss_end, %cx
-  subw %di, %cx
-  xorb %al, %al
-  rep stosb
-  calll RunConstructors
-  xorl %eax, %eax
-  xorl %edx, %edx
-  calll main
-  calll _Z10EndProgrami
-1:
-  movw $2f, %dx
-  movb $0x09, %ah
-  int $0x21
-  movw $0x4c08, %ax
-  int $0x21
-2:
-  .ascii "Not enough memory\r\n$"
+  jmp RunProgram
 )");

@@ -520,36 +520,52 @@ FAULTS = [
 ]
 
 
-def faults(build, runner):
+def run_faults(build, runner, program, table, letter, make, run):
+    """Runs each row of Table in a folder of its own with one DOS call of
+    Program failed by LAUNCH.COM: Make(row) gives the folder's files and the
+    files expected there afterwards, Run the program's arguments. Checks the
+    report, the errorlevel and the folder afterwards."""
     failures = Failures()
     with tempfile.TemporaryDirectory() as folder:
-        stage(build, folder, ["TARQUEL", "LAUNCH"])
+        stage(build, folder, [program, "LAUNCH"])
         lines = []
-        for number, row in enumerate(FAULTS, 1):
-            tag = f"F{number:02d}"
-            files = {"qarl.cfg": QARL}
-            if row.old is not None:
-                files["qarl.scd"] = row.old
-            make_files(os.path.join(folder, tag), files)
+        for number, row in enumerate(table, 1):
+            tag = f"{letter}{number:02d}"
+            make_files(os.path.join(folder, tag), make(row)[0])
             lines += [f"CD \\{tag}",
-                      f"\\LAUNCH.COM \\RES\\{tag}.ERR {row.function:X} {row.call} {row.fault} \\TARQUEL.COM > NUL"]
+                      f"\\LAUNCH.COM \\RES\\{tag}.ERR {row.function:X} {row.call} {row.fault} \\{program}.COM{run}"
+                      f" > NUL"]
             lines += errorlevel_lines(row.status, f"\\RES\\{tag}.LVL")
         lines.append("CD \\")
         run_dosbox(runner, folder, lines)
-        for number, row in enumerate(FAULTS, 1):
+        for number, row in enumerate(table, 1):
             failures.rows += 1
-            tag = f"F{number:02d}"
-            name = f"{tag} {row.name} ({row.function:02X}h #{row.call}, {row.fault})"
+            tag = f"{letter}{number:02d}"
+            name = f"{tag} {program}: {row.name} ({row.function:02X}h #{row.call}, {row.fault})"
             failures.expect(name, "report", read(os.path.join(folder, "RES", tag + ".ERR")), row.report)
             failures.expect(name, "errorlevel", read(os.path.join(folder, "RES", tag + ".LVL")), b"%d\r\n" % row.status)
-            expected = {"QARL.CFG": QARL}
-            if row.after is not None:
-                expected["QARL.SCD"] = row.after
+            expected = make(row)[1]
             if row.temporary is not None:
                 expected["TQ*.TMP"] = row.temporary
             failures.expect(name, "folder afterwards", with_temporary_named(folder_state(os.path.join(folder, tag))),
                             expected)
     return failures.finish()
+
+
+def schedule_files(row):
+    """The event file and the row's old schedule; then the event file and
+    the schedule expected."""
+    before = {"qarl.cfg": QARL}
+    after = {"QARL.CFG": QARL}
+    if row.old is not None:
+        before["qarl.scd"] = row.old
+    if row.after is not None:
+        after["QARL.SCD"] = row.after
+    return before, after
+
+
+def faults(build, runner):
+    return run_faults(build, runner, "TARQUEL", FAULTS, "F", schedule_files, "")
 
 
 # TQCHECK --fix with one DOS call failed: the event file keeps its old
@@ -582,31 +598,9 @@ FIX_FAULTS = [
 
 
 def fix_faults(build, runner):
-    failures = Failures()
-    with tempfile.TemporaryDirectory() as folder:
-        stage(build, folder, ["TQCHECK", "LAUNCH"])
-        lines = []
-        for number, row in enumerate(FIX_FAULTS, 1):
-            tag = f"X{number:02d}"
-            make_files(os.path.join(folder, tag), {"Q.CFG": row.old})
-            lines += [f"CD \\{tag}",
-                      f"\\LAUNCH.COM \\RES\\{tag}.ERR {row.function:X} {row.call} {row.fault} \\TQCHECK.COM --fix Q.CFG"
-                      f" > NUL"]
-            lines += errorlevel_lines(row.status, f"\\RES\\{tag}.LVL")
-        lines.append("CD \\")
-        run_dosbox(runner, folder, lines)
-        for number, row in enumerate(FIX_FAULTS, 1):
-            failures.rows += 1
-            tag = f"X{number:02d}"
-            name = f"{tag} --fix: {row.name} ({row.function:02X}h #{row.call}, {row.fault})"
-            failures.expect(name, "report", read(os.path.join(folder, "RES", tag + ".ERR")), row.report)
-            failures.expect(name, "errorlevel", read(os.path.join(folder, "RES", tag + ".LVL")), b"%d\r\n" % row.status)
-            expected = {} if row.after is None else {"Q.CFG": row.after}
-            if row.temporary is not None:
-                expected["TQ*.TMP"] = row.temporary
-            failures.expect(name, "folder afterwards", with_temporary_named(folder_state(os.path.join(folder, tag))),
-                            expected)
-    return failures.finish()
+    return run_faults(build, runner, "TQCHECK", FIX_FAULTS, "X",
+                      lambda row: ({"Q.CFG": row.old}, {} if row.after is None else {"Q.CFG": row.after}),
+                      " --fix Q.CFG")
 
 
 PROMPT = b"Press any key to continue . . .\r\n"
