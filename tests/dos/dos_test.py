@@ -64,7 +64,10 @@ SAME_SIZE_FIX = b"5.45 12\r\n# note\r\n7:30\t3\r\n"
 CHECK_DOS_HELP = (b"  /?             show this help and exit\r\n"
                   b"  /P             pause after each screen; this is the default where the\r\n"
                   b"                 report goes to the screen, and it never pauses where it\r\n"
-                  b"                 is redirected (TQCHECK QARL.CFG > REPORT.TXT, or | MORE)\r\n")
+                  b"                 is redirected (TQCHECK QARL.CFG > REPORT.TXT, or | MORE)\r\n"
+                  b"--fix and --diff take files of up to 8 KiB. A fix that keeps the file's size\r\n"
+                  b"is written over it; any other goes to a new file TQxxxxxx.TMP beside it,\r\n"
+                  b"and the old file is deleted just before the new one takes its name.\r\n")
 # An event file whose report is three screens long, most of its lines
 # wrapping on an 80-column screen.
 LONG = b"".join([b"7:%02d %d\r\n" % (minute, minute) for minute in range(6)] +
@@ -360,6 +363,11 @@ CASES = [
     Case("a missing file fixed", ["--fix", "nope.cfg"], {}, "tarquel-check",
          dos_stderr=b"tarquel-check: cannot open 'nope.cfg': File not found\r\n"),
     Case("a folder fixed", ["--diff", "sub"], {"sub": None}, "tarquel-check"),
+    # TQCHECK holds a file and its fixed form in 16 KiB, Linux in 128 KiB.
+    Case("a file too large to fix on DOS", ["--fix", "big.cfg"], {"big.cfg": b"5.45 1\r\n;" + b"x" * 8200 + b"\r\n"},
+         "tarquel-check", dos_stdout=b"", dos_status=2,
+         dos_stderr=b"tarquel-check: 'big.cfg' is too large to fix: more than 8191 bytes, or as many once fixed\r\n",
+         dos_folder={"BIG.CFG": b"5.45 1\r\n;" + b"x" * 8200 + b"\r\n"}),
     Case("a missing event file checked", ["nope.cfg"], {}, "tarquel-check",
          dos_stderr=b"tarquel-check: cannot open 'nope.cfg': File not found\r\n"),
 ]
