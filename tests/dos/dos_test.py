@@ -605,6 +605,30 @@ FIX_FAULTS = [
 ]
 
 
+# TQCHECK keeps its code's segment and a 64 KiB data segment of the memory
+# DOS gives it (LAUNCH.COM R leaves it N paragraphs); with less, it says so
+# and ends with errorlevel 8, and runs with that much (its version's line).
+MEMORY = [("1A00", b"Not enough memory\r\n", 8), ("2000", b"tarquel-check ", 0)]
+
+
+def memory(build, runner):
+    failures = Failures()
+    with tempfile.TemporaryDirectory() as folder:
+        stage(build, folder, ["TQCHECK", "LAUNCH"])
+        lines = []
+        for number, (leave, _, status) in enumerate(MEMORY, 1):
+            lines += [f"LAUNCH.COM RES\\M{number}.ERR R {leave} - TQCHECK.COM --version > RES\\M{number}.OUT"]
+            lines += errorlevel_lines(status, f"RES\\M{number}.LVL")
+        run_dosbox(runner, folder, lines)
+        for number, (leave, output, status) in enumerate(MEMORY, 1):
+            failures.rows += 1
+            row = f"M{number} TQCHECK with {int(leave, 16) * 16} bytes"
+            results = os.path.join(folder, "RES", f"M{number}")
+            failures.expect(row, "console", (read(results + ".OUT") or b"")[:len(output)], output)
+            failures.expect(row, "errorlevel", read(results + ".LVL"), b"%d\r\n" % status)
+    return failures.finish()
+
+
 def fix_faults(build, runner):
     return run_faults(build, runner, "TQCHECK", FIX_FAULTS, "X",
                       lambda row: ({"Q.CFG": row.old}, {} if row.after is None else {"Q.CFG": row.after}),
@@ -897,7 +921,7 @@ def main():
     if group == "end-to-end" and len(sys.argv) == 5:
         return end_to_end(build, runner, sys.argv[4])
     if group == "faults":
-        return max(faults(build, runner), fix_faults(build, runner))
+        return max(faults(build, runner), fix_faults(build, runner), memory(build, runner))
     if group == "pager" and len(sys.argv) == 5:
         return pager(build, runner, sys.argv[4])
     if group == "texts":

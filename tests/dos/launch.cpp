@@ -17,7 +17,8 @@
 // adds to ERRFILE "[fault not reached]" when the chosen call never came,
 // and "[ended by Ctrl-C]" when DOS ended the program for a Ctrl-C.
 //
-// Three other FUNCTIONs fail nothing: "M" paints the free memory before
+// Four other FUNCTIONs fail nothing: "R" leaves the program only N
+// paragraphs (hexadecimal) of the largest free block, taking the rest; "M" paints the free memory before
 // the program and writes the 128 KiB from its PSP (its segment, or its code
 // segment and the data segment above it) to the file FAULT names after it
 // (the stack it used); "T" answers every int 21h 4400h for handle 1 as
@@ -302,7 +303,8 @@ int main() {
   const bool Measuring = Function == "M";
   const bool Screen = Function == "V";
   FakeConsole = Function == "T" ? 1 : 0;
-  if (Function != "-" && !Measuring && !Screen && FakeConsole == 0) {
+  const bool Reserving = Function == "R";
+  if (Function != "-" && !Measuring && !Screen && !Reserving && FakeConsole == 0) {
     HookFunction = ParseOr<std::uint8_t>(Function, 16, "FUNCTION is no hexadecimal byte");
     HookCount = ParseOr<std::uint16_t>(Arguments[2], 10, "N is no number");
     const std::string_view Fault = Arguments[3];
@@ -355,6 +357,14 @@ int main() {
       Stop("cannot read PROGRAM");
     }
     Painted = PaintFreeMemory();
+  }
+  if (Reserving) {
+    const auto Leave = ParseOr<std::uint16_t>(Arguments[2], 16, "N is no hexadecimal number");
+    DosRegisters Largest{.AX = 0x4800, .BX = 0xFFFF};
+    (void)CallDos(Largest);
+    if (Largest.BX <= Leave) Stop("less memory free than N");
+    DosRegisters Take{.AX = 0x4800, .BX = static_cast<std::uint16_t>(Largest.BX - Leave)};
+    if (CallDos(Take) != 0) Stop("cannot take the free memory");
   }
   const int Error = Exec(Arguments[4]);
   if (Hooked) SetVector21(OldVector[1], OldVector[0]);
