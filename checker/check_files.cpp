@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "checker/check_files.h"
 
+#include <algorithm>
 #include <array>
 
 #include "checker/check.h"
 #include "checker/fix_files.h"
+#include "checker/name_case.h"
 #include "schedule/file_names.h"
 #include "system/output.h"
 #include "tool/tool_options.h"
@@ -28,7 +30,9 @@ constexpr std::string_view UsageText =
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n";
 
-std::array<char, ReadBlockSize> Block;
+// The read block, which --fix and --diff also hold a file and its fixed
+// form in: at least 16 KiB, where a DOS program's read block is smaller.
+std::array<char, std::max(ReadBlockSize, std::size_t{16} * 1024)> Block;
 
 }  // namespace
 
@@ -131,6 +135,7 @@ int RunCheck(std::span<const char* const> Arguments, NativeHandle Output, Native
     const ToolStatus Status = Doing == Mode::Check ? CheckFile(Path, Report, ErrorOutput)
                                                    : FixFile(Path, Report, ErrorOutput, Doing == Mode::Diff, Block);
     if (const int Error = Report.Flush(); Error != 0) return CannotWrite(Checker, ErrorOutput, "the report", Error);
+    if (Status == ToolStatus::Trouble && !Prefixed.Empty()) TellOtherCase(Argument, Prefixed, ErrorOutput);
     // A file that cannot be read weighs more than one tarquel would reject.
     if (Status == ToolStatus::Trouble || (Status == ToolStatus::Found && Worst == ToolStatus::Good)) Worst = Status;
   }

@@ -10,10 +10,6 @@
 
 namespace {
 
-/// The most bytes --fix and --diff take: the file and its fixed form share
-/// the room.
-constexpr std::size_t FixRoom = ReadBlockSize / 2 - 1;
-
 /// Collects what is put into a room of its own, and notes when it is full.
 class RoomWriter final : public TextWriter {
  public:
@@ -48,10 +44,30 @@ std::size_t CountDiffLines(std::string_view Text) {
   return Count;
 }
 
-void PutDiffLine(TextWriter& Out, char Mark, std::string_view Line) {
+/// The size of Line's own end: CR LF, LF, or none at the end of the file.
+std::size_t LineEndSize(std::string_view Line) {
+  if (Line.ends_with("\r\n")) return 2;
+  return Line.ends_with('\n') ? 1 : 0;
+}
+
+/// Whether two lines differ in their ends alone.
+bool OnlyEndsDiffer(std::string_view Was, std::string_view Is) {
+  return Was != Is && Was.substr(0, Was.size() - LineEndSize(Was)) == Is.substr(0, Is.size() - LineEndSize(Is));
+}
+
+/// Puts Mark and Line's text with the report's own line end, as every
+/// console line has it: the line's end is no part of the text. A line with
+/// none says so; with ShowEnd, so does a line with one.
+void PutDiffLine(TextWriter& Out, char Mark, std::string_view Line, bool ShowEnd = false) {
+  const std::size_t End = LineEndSize(Line);
   Out.Put({&Mark, 1});
-  Out.Put(Line);
-  if (!Line.ends_with('\n')) Out.Put("\n\\ No newline at end of file\n");
+  Out.Put(Line.substr(0, Line.size() - End));
+  Out.Put("\n");
+  if (End == 0) {
+    Out.Put("\\ No newline at end of file\n");
+  } else if (ShowEnd) {
+    Out.Put(End == 2 ? "\\ Line ends in CR LF\n" : "\\ Line ends in LF\n");
+  }
 }
 
 /// Puts "@@ -FROM,COUNT +FROM,COUNT @@" and a line end.
@@ -68,9 +84,8 @@ void PutHunkHead(TextWriter& Out, std::size_t OldFrom, std::size_t OldCount, std
   Out.Put(" @@\n");
 }
 
-/// Puts the unified diff from Old to New, both named Path, with three
-/// lines of context. The fixer keeps the lines; where their number changes
-/// (UTF-16 made 8-bit), the whole file is one hunk.
+}  // namespace
+
 void PutDiff(TextWriter& Out, std::string_view Path, std::string_view Old, std::string_view New) {
   if (Old == New) return;
   for (const std::string_view Head : {"--- ", "+++ "}) {
@@ -115,17 +130,19 @@ void PutDiff(TextWriter& Out, std::string_view Path, std::string_view Old, std::
       if (Was == Is) {
         PutDiffLine(Out, ' ', Was);
       } else {
-        PutDiffLine(Out, '-', Was);
-        PutDiffLine(Out, '+', Is);
+        const bool Ends = OnlyEndsDiffer(Was, Is);
+        PutDiffLine(Out, '-', Was, Ends);
+        PutDiffLine(Out, '+', Is, Ends);
       }
     }
   }
 }
 
-}  // namespace
-
 ToolStatus FixFile(const char* Path, BufferedOutput& Report, NativeHandle ErrorOutput, bool Diff,
                    std::span<char> Room) {
+  // The most bytes --fix and --diff take: the file and its fixed form share
+  // the room.
+  const std::size_t FixRoom = Room.size() / 2 - 1;
   SystemFile File;
   const auto Cannot = [&](std::string_view Verb, int Error) {
     (void)Complain(Checker, ErrorOutput, ToolStatus::Trouble,

@@ -20,6 +20,13 @@ using OutputText = WriterOnto<BufferedOutput>;
 /// system's Error; returns Trouble.
 ToolStatus CannotOpen(const char* Path, NativeHandle ErrorOutput, int Error);
 
+/// Puts the unified diff from Old to New, both named Path, with three
+/// lines of context. The fixer keeps the lines; where their number changes
+/// (UTF-16 made 8-bit), the whole file is one hunk. Each line ends as the
+/// report's lines do, whatever its own end; a pair of lines that differ in
+/// their ends alone says which each has.
+void PutDiff(TextWriter& Out, std::string_view Path, std::string_view Old, std::string_view New);
+
 /// Fixes the file Path (see FixEventFile) in Room, which holds the file and
 /// its fixed form, printing each change and then the findings of the fixed
 /// bytes to Report, and with Diff the changes as a unified diff. Without

@@ -142,6 +142,21 @@ struct FileStatus {
 /// Describes the open file Handle. Returns 0 or the error number.
 [[nodiscard]] int QueryFile(NativeHandle Handle, FileStatus& Status);
 
+/// What FindOtherCase finds in a directory.
+struct OtherCase {
+  bool Exact = false;     // the name itself is there
+  std::size_t Count = 0;  // names that differ from it only in ASCII letter case
+};
+
+/// Reads the directory Directory for Name and for the names that differ
+/// from it only in the case of ASCII letters, and puts the first of those in
+/// byte order into Smallest, which holds at least Name.size() bytes. Only
+/// where names differ in case (POSIX); the Windows and DOS sides, whose names
+/// fold case, find nothing. Meant for a failure's report: it reads the whole
+/// directory. Returns 0 or the error number.
+[[nodiscard]] int FindOtherCase(const char* Directory, std::string_view Name, std::span<char> Smallest,
+                                OtherCase& Found);
+
 /// The system's reason for ErrorNumber, as one line in the C locale (as
 /// strerror gives it on POSIX, FormatMessage on Windows), and "short write"
 /// for ShortWriteError. The text may be built in Room.

@@ -506,6 +506,77 @@ TEST(CheckTest, ChecksTheFileTarquelWouldReadWithTheSameArguments) {
 }
 
 #if !defined(_WIN32)
+// Linux only: Windows and DOS find a name whatever its case.
+TEST(CheckTest, SaysWhichSpellingOfTheFileIsThereWhenTheUpperCasedNameIsNot) {
+  const std::string Says = "tarquel-check: cannot open '";
+  const std::string Missing = "': " + NoSuchFile + "\n";
+  const std::string Upper = ", but tarquel upper-cases what follows -e, so tarquel ";
+  struct Case {
+    std::vector<std::string> Files;
+    std::vector<std::string> Arguments;
+    std::string Err;  // after the line "cannot open"; empty: that line alone
+    std::string Opened = "KIVO.cfg";
+  };
+  const std::vector<Case> Cases = {
+      {{"kivo.cfg"}, {"-ekivo"}, "'kivo.cfg' is there" + Upper + "-ekivo reads 'KIVO.cfg': rename it to 'KIVO.cfg'"},
+      {{"Kivo.CFG"}, {"-EKivo"}, "'Kivo.CFG' is there" + Upper + "-EKivo reads 'KIVO.cfg': rename it to 'KIVO.cfg'"},
+      {{"kivo.cfg"},
+       {"--fix", "-ekivo"},
+       "'kivo.cfg' is there" + Upper + "-ekivo reads 'KIVO.cfg': rename it to 'KIVO.cfg'"},
+      {{"kivo.cfg"},
+       {"--diff", "-ekivo"},
+       "'kivo.cfg' is there" + Upper + "-ekivo reads 'KIVO.cfg': rename it to 'KIVO.cfg'"},
+      // The default prefix is lower-case: no -e at all reads it.
+      {{"qarl.cfg"},
+       {"-eqarl"},
+       "'qarl.cfg' is there" + Upper +
+           "-eqarl reads 'QARL.cfg': rename it to 'QARL.cfg', or run tarquel with no -e, which reads it",
+       "QARL.cfg"},
+      // A directory's name is upper-cased too.
+      {{"Sub/night.cfg"},
+       {"-esub/night"},
+       "'Sub/night.cfg' is there" + Upper + "-esub/night reads 'SUB/NIGHT.cfg': rename it to 'SUB/NIGHT.cfg'",
+       "SUB/NIGHT.cfg"},
+      {{"sub/NIGHT.cfg"},
+       {"-e./sub//night"},
+       "'./sub//NIGHT.cfg' is there" + Upper +
+           "-e./sub//night reads './SUB//NIGHT.cfg': rename it to './SUB//NIGHT.cfg'",
+       "./SUB//NIGHT.cfg"},
+      {{"kivo.cfg", "Kivo.cfg"},
+       {"-ekivo"},
+       "'Kivo.cfg' and 1 more spelling of it are there" + Upper + "-ekivo reads 'KIVO.cfg': rename one to 'KIVO.cfg'"},
+      // No near name, or one that is no case of it, or a file named as it is.
+      {{"kivo.txt", "kivo1.cfg", "kiv.cfg"}, {"-ekivo"}, ""},
+      {{"SUB/other.cfg", "sub/night.cfg"}, {"-esub/night"}, "", "SUB/NIGHT.cfg"},
+      {{"kivo.cfg"}, {"KIVO.cfg"}, ""},
+  };
+  for (const Case& C : Cases) {
+    TempDir Dir;
+    for (const std::string& File : C.Files) {
+      std::filesystem::create_directories(std::filesystem::path(Dir / File).parent_path());
+      WriteFile(Dir / File, "7:30 1\n");
+    }
+    const Result R = RunTarquelIn(Dir, C.Arguments, {.Program = TARQUEL_CHECK_BINARY});
+    EXPECT_EQ(R.Status, 2) << C.Arguments.back();
+    EXPECT_EQ(R.Err, Says + C.Opened + Missing + (C.Err.empty() ? "" : "tarquel-check: " + C.Err + "\n"))
+        << C.Arguments.back();
+    EXPECT_EQ(R.Out, "");
+    EXPECT_EQ(ReadFile(Dir / C.Files[0]), "7:30 1\n");  // --fix wrote nothing
+  }
+
+  // Where the upper-cased name is there too, it is the file read, and
+  // nothing more is said.
+  TempDir Dir;
+  WriteFile(Dir / "kivo.cfg", "7:30 1\n");
+  WriteFile(Dir / "KIVO.cfg", "7:30 2\n");
+  const Result Both = RunTarquelIn(Dir, {"-ekivo"}, {.Program = TARQUEL_CHECK_BINARY});
+  EXPECT_EQ(Both.Status, 0);
+  EXPECT_EQ(Both.Err, "");
+  EXPECT_EQ(Both.Out, "KIVO.cfg: 1 event, 0 errors, 0 warnings\n");
+}
+#endif
+
+#if !defined(_WIN32)
 // Linux only: a named pipe.
 TEST(CheckTest, APipeIsReadUpToItsCtrlZEvenWhileItStaysOpen) {
   TempDir Dir;

@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <string>
@@ -103,7 +104,10 @@ class EditTest : public ::testing::Test {
                                 {"VISUAL", Visual},
                                 {"TMPDIR", Temporary.Path()},
                                 {"TARQUEL_EDIT_SCRIPT", Calls.Path()},
-                                {"TARQUEL_EDIT", EditBinary}});
+                                {"TARQUEL_EDIT", EditBinary},
+                                // The words that run a built program (the emulator's, in a
+                                // cross build), for a script that starts one.
+                                {"TARQUEL_RUN", std::string(TARQUEL_EMULATOR)}});
     return RunTarquelIn(Work, Arguments, {.Program = EditBinary});
   }
   Result Edit(const std::vector<std::string>& Arguments = {}) { return EditIn(Dir, Script, Arguments); }
@@ -226,6 +230,13 @@ TEST_F(EditTest, AFailedEditorSavesNothing) {
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
+    // qemu-user starts a spawned program as a fork of its own, so an exec
+    // that fails reaches the parent as an exit with 127, not as the error.
+    if (UnderEmulator() && C.Name == "no such program") {
+      std::cout << "passed over under qemu-user: '" << C.Name
+                << "', whose failed exec the emulator reports as exit 127\n";
+      continue;
+    }
     TempDir Work;
     EditScript Calls;
     WriteFile(Work / "qarl.cfg", std::string(OldEvents));
@@ -383,9 +394,9 @@ TEST_F(EditTest, ASecondEditOfTheSameFileIsRefused) {
     // one on another file. (While there is no event file, the lock is on its
     // folder.)
     Calls.Runs(1,
-               "EDITOR=false \"$TARQUEL_EDIT\" >\"$TARQUEL_EDIT_SCRIPT/same.out\" 2>&1 || "
+               "EDITOR=false $TARQUEL_RUN \"$TARQUEL_EDIT\" >\"$TARQUEL_EDIT_SCRIPT/same.out\" 2>&1 || "
                "echo $? >\"$TARQUEL_EDIT_SCRIPT/same.status\"\n"
-               "EDITOR=true \"$TARQUEL_EDIT\" -eother >\"$TARQUEL_EDIT_SCRIPT/other.out\" 2>&1; "
+               "EDITOR=true $TARQUEL_RUN \"$TARQUEL_EDIT\" -eother >\"$TARQUEL_EDIT_SCRIPT/other.out\" 2>&1; "
                "echo $? >\"$TARQUEL_EDIT_SCRIPT/other.status\"");
     Calls.Writes(1, std::string(NewEvents));
     const Result R = EditIn(Work, Calls);
@@ -441,7 +452,7 @@ Result EditAtTerminal(const TempDir& Dir, const std::vector<std::string>& Answer
   const pid_t Child = ::forkpty(&Terminal, nullptr, nullptr, nullptr);
   if (Child == 0) {
     if (::chdir(Dir.Path().c_str()) != 0) _exit(120);
-    ::execl(EditBinary.c_str(), EditBinary.c_str(), static_cast<char*>(nullptr));
+    ExecProgram(EditBinary);
     _exit(122);
   }
   Result Outcome;

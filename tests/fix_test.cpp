@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "checker/check.h"
+#include "checker/fix_files.h"
 #include "schedule/event_compile.h"
 #include "tests/test_support.h"
 
@@ -382,6 +383,29 @@ TEST(FixTest, NeverChangesWhatTarquelCompilesFromAFileItTakesAndFixesOnce) {
   EXPECT_GT(Taken, 1000U);  // the accepted half is accepted indeed
 }
 
+// The diff's lines end as the report's do: a line's own end is no part of
+// its text, and is told only where it is all that differs.
+TEST(FixTest, TheDiffEndsEachLineAsTheReportDoes) {
+  struct Case {
+    std::string Old;
+    std::string New;
+    std::string Diff;  // after "--- f\n+++ f\n"; empty: no diff at all
+  };
+  const std::vector<Case> Cases = {
+      {"a\r\nb\r\n", "a\r\nc\r\n", "@@ -1,2 +1,2 @@\n a\n-b\n+c\n"},
+      {"a\nb\n", "a\nc\n", "@@ -1,2 +1,2 @@\n a\n-b\n+c\n"},
+      {"a\r\nb", "a\r\nc", "@@ -1,2 +1,2 @@\n a\n-b\n\\ No newline at end of file\n+c\n\\ No newline at end of file\n"},
+      {"a\r\nb\r\n", "a\r\nb\n", "@@ -1,2 +1,2 @@\n a\n-b\n\\ Line ends in CR LF\n+b\n\\ Line ends in LF\n"},
+      {"a\nb", "a\nb\r\n", "@@ -1,2 +1,2 @@\n a\n-b\n\\ No newline at end of file\n+b\n\\ Line ends in CR LF\n"},
+      {"a\r\n", "a\r\n", ""},
+  };
+  for (const Case& C : Cases) {
+    StringWriter Out;
+    PutDiff(Out, "f", C.Old, C.New);
+    EXPECT_EQ(Out.Text, C.Diff.empty() ? "" : "--- f\n+++ f\n" + C.Diff) << C.Old;
+  }
+}
+
 // Through the real program, in a folder of its own.
 TEST(FixTest, TheProgramFixesAndDiffsFilesInPlace) {
   TempDir Dir;
@@ -411,8 +435,8 @@ TEST(FixTest, TheProgramFixesAndDiffsFilesInPlace) {
   EXPECT_EQ(Diff.Err, "");
   EXPECT_EQ(FromConsole(Diff.Out), Notes +
                                        "--- day.cfg\n+++ day.cfg\n@@ -1,5 +1,5 @@\n"
-                                       "-# Kivo\r\n+; Kivo\r\n-05h45 1 wake\r\n+05:45 1 wake\r\n 7:30 12\r\n"
-                                       "-3pm 5 tea\r\n+15:00 5 tea\r\n-7:00 0x1G x\r\n+7:00 $1G x\r\n" +
+                                       "-# Kivo\n+; Kivo\n-05h45 1 wake\n+05:45 1 wake\n 7:30 12\n"
+                                       "-3pm 5 tea\n+15:00 5 tea\n-7:00 0x1G x\n+7:00 $1G x\n" +
                                        Findings);
   EXPECT_EQ(ReadFile(Dir / "day.cfg"), Habits);  // --diff writes nothing
 

@@ -110,6 +110,22 @@ TEST(WindowsEndToEndTest, ConsoleLinesEndInCarriageReturnLineFeed) {
   EXPECT_EQ(F.Dir.Names(), (std::vector<std::string>{"qarl.cfg", "qarl.scd"}));
 }
 
+// The diff's lines are console lines: a CR LF line of the file comes out
+// CR LF, not CR CR LF, and so does one of LF or none.
+TEST(WindowsEndToEndTest, TheCheckersDiffEndsItsLinesInCarriageReturnLineFeed) {
+  TempDir Dir;
+  WriteFile(Dir / "day.cfg", "05h45 1\r\n7:30 2\n3pm 5");
+  const Result R = RunTarquelIn(Dir, {"--diff", "day.cfg"}, {.Program = TARQUEL_CHECK_BINARY});
+  EXPECT_EQ(R.Status, 0);
+  EXPECT_EQ(R.Err, "");
+  const std::string Diff =
+      "--- day.cfg\r\n+++ day.cfg\r\n@@ -1,3 +1,3 @@\r\n-05h45 1\r\n+05:45 1\r\n 7:30 2\r\n-3pm 5\r\n"
+      "\\ No newline at end of file\r\n+15:00 5\r\n\\ No newline at end of file\r\n";
+  EXPECT_NE(R.Out.find(Diff), std::string::npos) << R.Out;
+  EXPECT_EQ(R.Out.find("\r\r"), std::string::npos) << R.Out;
+  EXPECT_EQ(ReadFile(Dir / "day.cfg"), "05h45 1\r\n7:30 2\n3pm 5");
+}
+
 TEST(WindowsEndToEndTest, SlashQuestionMarkAsksTheHelpersForTheirHelp) {
   TempDir Dir;
   for (const std::string Program : {TARQUEL_SHOW_BINARY, TARQUEL_CHECK_BINARY}) {

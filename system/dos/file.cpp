@@ -151,3 +151,10 @@ std::string_view ErrorReason(int ErrorNumber, std::span<char> Room) {
   if (Known != Reasons.end()) return Known->Text;
   return UnknownErrorReason(ErrorNumber, Room);
 }
+
+// DOS finds a name whatever its case: no name is near another.
+int FindOtherCase(const char* /*Directory*/, std::string_view /*Name*/, std::span<char> /*Smallest*/,
+                  OtherCase& Found) {
+  Found = {};
+  return 0;
+}

@@ -9,10 +9,21 @@
 #include <cstring>
 
 #include "system/error_text.h"
+#include "system/posix/directory.h"
 
 namespace {
 
 int Fd(NativeHandle Handle) { return static_cast<int>(Handle); }
+
+char FoldCase(char Ch) { return Ch >= 'a' && Ch <= 'z' ? static_cast<char>(Ch - 'a' + 'A') : Ch; }
+
+bool SameButCase(std::string_view Left, std::string_view Right) {
+  if (Left.size() != Right.size()) return false;
+  for (std::size_t I = 0; I < Left.size(); ++I) {
+    if (FoldCase(Left[I]) != FoldCase(Right[I])) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -70,4 +81,21 @@ std::string_view ErrorReason(int ErrorNumber, std::span<char> Room) {
   // The C library's own English text, whatever the locale says.
   if (const char* Text = ::strerrordesc_np(ErrorNumber)) return Text;
   return UnknownErrorReason(ErrorNumber, Room);
+}
+
+int FindOtherCase(const char* Directory, std::string_view Name, std::span<char> Smallest, OtherCase& Found) {
+  Found = {};
+  SystemFile Listed(::openat(AT_FDCWD, Directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!Listed.IsOpen()) return errno;
+  const std::string_view First(Smallest.data(), Name.size());
+  const int Error = ForEachName(Fd(Listed.Get()), [&](const char* Entry) {
+    const std::string_view Seen = Entry;
+    if (Seen == Name) {
+      Found.Exact = true;
+    } else if (SameButCase(Seen, Name)) {
+      if (Found.Count++ == 0 || Seen < First) Seen.copy(Smallest.data(), Seen.size());
+    }
+  });
+  if (Error != 0) return Error;
+  return Listed.Close();
 }

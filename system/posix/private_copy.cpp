@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "system/posix/directory.h"
+
 namespace {
 
 // The signals whose default action ends the program and that a user or the
@@ -27,24 +29,13 @@ volatile sig_atomic_t Armed = 0;
 std::array<struct sigaction, Terminations.size()> Before;
 
 /// Removes every name in the folder and the folder itself. Safe in a signal
-/// handler: the names are read with getdents64 into a buffer on the stack,
-/// as the C library's directory reading allocates.
+/// handler.
 void RemoveFolder(const char* Folder) {
   const int Directory = ::open(Folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (Directory >= 0) {
-    alignas(8) std::array<char, 4096> Entries;
-    for (;;) {
-      const long Got = ::syscall(SYS_getdents64, Directory, Entries.data(), Entries.size());
-      if (Got <= 0) break;
-      for (long At = 0; At < Got;) {
-        // struct linux_dirent64: inode, offset, record length, type, name.
-        std::uint16_t Length = 0;
-        std::memcpy(&Length, Entries.data() + At + 16, sizeof Length);
-        const char* Name = Entries.data() + At + 19;
-        if (std::strcmp(Name, ".") != 0 && std::strcmp(Name, "..") != 0) (void)::unlinkat(Directory, Name, 0);
-        At += Length;
-      }
-    }
+    (void)ForEachName(Directory, [&](const char* Name) {
+      if (std::strcmp(Name, ".") != 0 && std::strcmp(Name, "..") != 0) (void)::unlinkat(Directory, Name, 0);
+    });
     (void)::close(Directory);
   }
   (void)::rmdir(Folder);

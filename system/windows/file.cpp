@@ -140,3 +140,10 @@ std::string_view ErrorReason(int ErrorNumber, std::span<char> Room) {
   }
   return Text;
 }
+
+// Windows finds a name whatever its case: no name is near another.
+int FindOtherCase(const char* /*Directory*/, std::string_view /*Name*/, std::span<char> /*Smallest*/,
+                  OtherCase& Found) {
+  Found = {};
+  return 0;
+}
