@@ -504,29 +504,53 @@ TEST_F(FaultInjectionTest, ASignalAtTheRenameActsOnlyOnceTheDirectoryIsSynced) {
 TEST_F(FaultInjectionTest, AnOwnerAccessListOrAttributeThatCannotBeKeptStopsTheRunAndKeepsTheOldSchedule) {
   struct Case {
     std::string Label;
-    std::string Set;  // the command that gives the old schedule what is to be kept
-    std::string Inject;
+    std::string Set;                   // the command that gives the old schedule what is to be kept
+    std::vector<std::string> Syscall;  // the call that keeps it, by its names on the machines we know
+    std::string Action;
     int Status;
     std::string Err;
   };
   // The owner last: only root can give the file another, and a skip ends the
-  // loop.
+  // loop. fchown is fchown32 where the old call has 16-bit ids (i386).
   const Case Cases[] = {
-      {"access list", "setfacl -m u:" + std::to_string(OtherUser) + ":rw", "inject=fsetxattr:error=EOPNOTSUPP",
-       EOPNOTSUPP, "Runtime error 095 at setting access list of schedule file 'qarl.scd' (Operation not supported).\n"},
-      {"user attribute", "setfattr -n user.kivo -v 1", "inject=fsetxattr:error=EOPNOTSUPP", EOPNOTSUPP,
+      {"access list",
+       "setfacl -m u:" + std::to_string(OtherUser) + ":rw",
+       {"fsetxattr"},
+       "error=EOPNOTSUPP",
+       EOPNOTSUPP,
+       "Runtime error 095 at setting access list of schedule file 'qarl.scd' (Operation not supported).\n"},
+      {"user attribute",
+       "setfattr -n user.kivo -v 1",
+       {"fsetxattr"},
+       "error=EOPNOTSUPP",
+       EOPNOTSUPP,
        "Runtime error 095 at setting attributes of schedule file 'qarl.scd' (Operation not supported).\n"},
-      {"owner", "chown " + std::to_string(OtherUser) + ":" + std::to_string(OtherGroup), "inject=fchown:error=EPERM",
-       EPERM, "Runtime error 001 at setting owner of schedule file 'qarl.scd' (Operation not permitted).\n"},
+      {"owner",
+       "chown " + std::to_string(OtherUser) + ":" + std::to_string(OtherGroup),
+       {"fchown", "fchown32"},
+       "error=EPERM",
+       EPERM,
+       "Runtime error 001 at setting owner of schedule file 'qarl.scd' (Operation not permitted).\n"},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Label);
+    // A directory whose old schedule has what is to be kept, as before each run.
+    const auto Given = [&](const TempDir& Dir) {
+      Prepare(Dir);
+      return std::system((C.Set + " '" + Dir / "qarl.scd" + "' 2>/dev/null").c_str()) == 0;
+    };
+    TempDir Probe;
+    TempDir Log;
+    if (!Given(Probe)) GTEST_SKIP() << "cannot give " << Probe.Path() << " files an " << C.Label;
+    ASSERT_EQ(RunTarquelIn(Probe, {}, {.Wrapper = Strace({"-o", Log / "trace"})}).Status, 0);
+    const std::vector<Call> Calls = CallsOf(ReadFile(Log / "trace"));
+    const auto Keeps = std::find_if(Calls.begin(), Calls.end(), [&](const Call& K) {
+      return std::find(C.Syscall.begin(), C.Syscall.end(), K.Name) != C.Syscall.end();
+    });
+    ASSERT_NE(Keeps, Calls.end()) << "no " << C.Syscall.front() << " in the trace";
     TempDir Dir;
-    Prepare(Dir);
-    if (std::system((C.Set + " '" + Dir / "qarl.scd" + "' 2>/dev/null").c_str()) != 0) {
-      GTEST_SKIP() << "cannot give " << Dir.Path() << " files an " << C.Label;
-    }
-    const Result R = RunInjected(Dir, {C.Inject});
+    ASSERT_TRUE(Given(Dir));
+    const Result R = RunInjected(Dir, {"inject=" + Keeps->Name + ":" + C.Action});
     EXPECT_EQ(R.Status, C.Status);
     EXPECT_EQ(R.Out, Banner + Reading + Converting);
     EXPECT_EQ(R.Err, C.Err);
