@@ -154,6 +154,13 @@ function TarquelApi(module) {
       const status = withBytes([name, bytes], (n, ns, b, bs) => module._tarquel_show(n, ns, b, bs));
       return { status, text: bytesAt(module._tarquel_shown(), module._tarquel_shown_size()) };
     },
+
+    /// The event file that tarquel -ePREFIX reads, for prefix's bytes: the
+    /// prefix upper-cased, then .cfg.
+    prefixFile(prefix) {
+      const size = withBytes([prefix], (p, ps) => module._tarquel_prefix_file(p, ps));
+      return ascii.decode(bytesAt(module._tarquel_prefix_file_name(), size));
+    },
   };
   return api;
 }

@@ -425,13 +425,25 @@
     download.textContent = `Download ${prefixOf(name)}.scd`;
   }
 
+  /// Which name tarquel -ePREFIX reads for a file called name: tarquel
+  /// upper-cases the prefix, and on Linux the names must match.
+  function readsNote(name) {
+    if (name === '') return '';
+    if (name === 'qarl.cfg') return ' tarquel with no -e reads qarl.cfg.';
+    const prefix = name.toLowerCase().endsWith('.cfg') ? name.slice(0, -4) : name;
+    const reads = state.api.prefixFile(utf8.encode(prefix));
+    return reads === name ? ` tarquel -e${prefix} reads ${name}.`
+      : ` tarquel -e${prefix} reads ${reads}: on Linux, rename ${name} to ${reads}.`;
+  }
+
   function showSummary(name, checked, compiled) {
     const box = $('summary');
     box.replaceChildren();
     box.classList.toggle('rejected', compiled.status !== 0);
     if (compiled.status === 0) {
       box.append(element('strong', '', `tarquel would compile ${name}`),
-        ` and write ${prefixOf(name)}.scd with ${checked.events} ${checked.events === 1 ? 'event' : 'events'}.`);
+        ` and write ${prefixOf(name)}.scd with ${checked.events} ${checked.events === 1 ? 'event' : 'events'}.`,
+        readsNote(name));
     } else {
       box.append(element('strong', '', 'tarquel would stop with '), element('code', '', compiled.visibleFault),
         ` (line ${checked.firstFaultLine}, slot ${checked.firstFaultSlot}).`);

@@ -21,6 +21,7 @@
 
 #include "checker/check.h"
 #include "schedule/event_compile.h"
+#include "schedule/file_names.h"
 #include "schedule/line_cutter.h"
 #include "schedule/schedule_codec.h"
 #include "schedule/transcript.h"
@@ -224,6 +225,7 @@ Document Doc;
 std::vector<double> LinesFound;  // Start, Length, EndLength per line asked for
 CompileResults Compiled;
 std::string Shown;
+ShortText PrefixFile;
 
 CheckSession& SessionAt(int Slot) { return *Checks.at(static_cast<std::size_t>(Slot)); }
 
@@ -394,5 +396,18 @@ int tarquel_show(const char* Name, std::size_t NameSize, const char* Bytes, std:
 
 const char* tarquel_shown() { return Shown.data(); }
 std::size_t tarquel_shown_size() { return Shown.size(); }
+
+// ---- The file names tarquel reads ----
+
+/// The event file that "tarquel -ePREFIX" reads, for the PrefixSize bytes
+/// at Prefix: returns its size; its bytes are at tarquel_prefix_file_name.
+std::size_t tarquel_prefix_file(const char* Prefix, std::size_t PrefixSize) {
+  ShortText Read;
+  (void)ReadPrefixArgument(std::string("-e") + std::string(Prefix, PrefixSize), Read);
+  PrefixFile = EventFileName(Read);
+  return PrefixFile.Length();
+}
+
+const char* tarquel_prefix_file_name() { return PrefixFile.CStr(); }
 
 }  // extern "C"

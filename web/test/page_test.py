@@ -243,7 +243,8 @@ def run_tests(driver, page, native, source, work, failures):
 
     # Each on its own, so that one that breaks off leaves the others to run.
     for test, *arguments in ((test_bytes_kept, native), (test_scrolled_edit,), (test_no_markup, native),
-                             (test_timeline,), (test_long_report, native), (benchmark,)):
+                             (test_timeline,), (test_name_case, native), (test_long_report, native),
+                             (benchmark,)):
         try:
             test(driver, *arguments, work, failures)
         except (WebDriverException, subprocess.CalledProcessError) as error:
@@ -394,6 +395,38 @@ def test_timeline(driver, work, failures):
     legend = driver.find_element(By.ID, "timeline-legend").get_attribute("textContent")
     if "slot: errorlevel" not in " ".join(legend.split()):
         failures.append(f"the timeline's legend is {legend!r}")
+
+
+# Names of files the page is given, and the sentence the summary says
+# of each: tarquel upper-cases what follows -e, so on Linux a name must be
+# the upper-cased one to be read.
+NAME_CASES = (
+    ("kivo.cfg", "kivo", "KIVO.cfg", "tarquel -ekivo reads KIVO.cfg: on Linux, rename kivo.cfg to KIVO.cfg."),
+    ("Kivo.CFG", "Kivo", "KIVO.cfg", "tarquel -eKivo reads KIVO.cfg: on Linux, rename Kivo.CFG to KIVO.cfg."),
+    ("KIVO.cfg", "KIVO", "KIVO.cfg", "tarquel -eKIVO reads KIVO.cfg."),
+    ("n\u00e4chte.cfg", "n\u00e4chte", "N\u00e4CHTE.cfg",
+     "tarquel -en\u00e4chte reads N\u00e4CHTE.cfg: on Linux, rename n\u00e4chte.cfg to N\u00e4CHTE.cfg."),
+    ("day.txt", "day.txt", "DAY.TXT.cfg", "tarquel -eday.txt reads DAY.TXT.cfg: on Linux, rename day.txt to DAY.TXT.cfg."),
+    ("qarl.cfg", None, "qarl.cfg", "tarquel with no -e reads qarl.cfg."),
+)
+
+
+def test_name_case(driver, native, work, failures):
+    """The summary says which name tarquel -ePREFIX reads for the file
+    given, and what to rename it to; tarquel itself reads that name."""
+    for name, prefix, reads, sentence in NAME_CASES:
+        folder = work / "case" / name
+        folder.mkdir(parents=True)
+        (folder / name).write_bytes(b"7:30 1\r\n")
+        open_file(driver, "#event-file", folder / name, AFTER_CHECK)
+        summary = " ".join(driver.find_element(By.ID, "summary").get_attribute("textContent").split())
+        if sentence not in summary:
+            failures.append(f"{name}: the summary says {summary!r}, not {sentence!r}")
+        (folder / name).rename(folder / reads)
+        result = subprocess.run([native / "tarquel"] + ([f"-e{prefix}"] if prefix else []), cwd=folder,
+                                capture_output=True, check=False)
+        if result.returncode != 0:
+            failures.append(f"{name}: tarquel {prefix} does not read {reads}: {result.stdout!r}")
 
 
 def faults_file(path, size):
