@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "checker/check_files.h"
 
+#include <algorithm>
 #include <array>
 
 #include "checker/check.h"
@@ -29,7 +30,9 @@ constexpr std::string_view UsageText =
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n";
 
-std::array<char, ReadBlockSize> Block;
+// The read block, which --fix and --diff also hold a file and its fixed
+// form in: at least 16 KiB, where a DOS program's read block is smaller.
+std::array<char, std::max(ReadBlockSize, std::size_t{16} * 1024)> Block;
 
 }  // namespace
 

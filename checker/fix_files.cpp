@@ -10,10 +10,6 @@
 
 namespace {
 
-/// The most bytes --fix and --diff take: the file and its fixed form share
-/// the room.
-constexpr std::size_t FixRoom = ReadBlockSize / 2 - 1;
-
 /// Collects what is put into a room of its own, and notes when it is full.
 class RoomWriter final : public TextWriter {
  public:
@@ -144,6 +140,9 @@ void PutDiff(TextWriter& Out, std::string_view Path, std::string_view Old, std::
 
 ToolStatus FixFile(const char* Path, BufferedOutput& Report, NativeHandle ErrorOutput, bool Diff,
                    std::span<char> Room) {
+  // The most bytes --fix and --diff take: the file and its fixed form share
+  // the room.
+  const std::size_t FixRoom = Room.size() / 2 - 1;
   SystemFile File;
   const auto Cannot = [&](std::string_view Verb, int Error) {
     (void)Complain(Checker, ErrorOutput, ToolStatus::Trouble,

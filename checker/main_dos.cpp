@@ -18,7 +18,10 @@ constexpr std::string_view DosHelp =
     "  /?             show this help and exit\n"
     "  /P             pause after each screen; this is the default where the\n"
     "                 report goes to the screen, and it never pauses where it\n"
-    "                 is redirected (TQCHECK QARL.CFG > REPORT.TXT, or | MORE)\n";
+    "                 is redirected (TQCHECK QARL.CFG > REPORT.TXT, or | MORE)\n"
+    "--fix and --diff take files of up to 8 KiB. A fix that keeps the file's size\n"
+    "is written over it; any other goes to a new file TQxxxxxx.TMP beside it,\n"
+    "and the old file is deleted just before the new one takes its name.\n";
 
 // A command tail of 126 bytes holds at most 63 arguments.
 std::array<const char*, 64> Kept;

@@ -3,22 +3,56 @@
 # .COM with the start-up and runtime files, the tests run in DOSBox, and the
 # FreeDOS package.
 set(TARQUEL_DOS_NAMES TARQUEL TQSHOW TQCHECK)
-add_library(tarquel_dos_runtime OBJECT ${CMAKE_CURRENT_LIST_DIR}/start.cpp ${CMAKE_CURRENT_LIST_DIR}/runtime.cpp)
-target_link_libraries(tarquel_dos_runtime PRIVATE tarquel_base tarquel_program_code)
+find_program(TARQUEL_OBJCOPY NAMES objcopy llvm-objcopy REQUIRED)
+# A program is one segment (com.ld, start.cpp) or, where its code and data
+# do not fit in one, a code segment and a data segment (com_split.ld,
+# start_split.cpp).
+foreach(layout IN ITEMS start start_split)
+  add_library(tarquel_dos_${layout} OBJECT ${CMAKE_CURRENT_LIST_DIR}/${layout}.cpp ${CMAKE_CURRENT_LIST_DIR}/runtime.cpp)
+  target_link_libraries(tarquel_dos_${layout} PRIVATE tarquel_base tarquel_program_code)
+endforeach()
 
-# Makes TARGET the program NAME.COM, with a link map NAME.MAP beside it.
+# Makes TARGET the program NAME.COM, with a link map NAME.MAP beside it; with
+# SPLIT, its data has a segment of its own.
 function(tarquel_dos_com TARGET NAME)
-  set_target_properties(${TARGET} PROPERTIES OUTPUT_NAME ${NAME} SUFFIX .COM
-                                             LINK_DEPENDS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/com.ld)
-  target_link_libraries(${TARGET} PRIVATE tarquel_dos_runtime)
+  if("SPLIT" IN_LIST ARGN)
+    set(script ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/com_split.ld)
+    target_link_libraries(${TARGET} PRIVATE tarquel_dos_start_split)
+    # The code's and the data's offsets overlap; the script's assertions
+    # check what the linker's overlap checks would. ld.lld's binary output
+    # places each section at its address, not at its load address, so the
+    # program is linked as ELF and objcopy writes the file by the load
+    # addresses.
+    target_link_options(${TARGET} PRIVATE -Wl,-T,${script} -Wl,--no-check-sections)
+    set_target_properties(${TARGET} PROPERTIES SUFFIX .ELF)
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${NAME}.COM
+                       COMMAND ${TARQUEL_OBJCOPY} -O binary $<TARGET_FILE:${TARGET}> ${CMAKE_BINARY_DIR}/${NAME}.COM
+                       DEPENDS ${TARGET} VERBATIM)
+    add_custom_target(${TARGET}-com ALL DEPENDS ${CMAKE_BINARY_DIR}/${NAME}.COM)
+    set_property(GLOBAL APPEND PROPERTY TARQUEL_DOS_FILE_TARGETS ${TARGET}-com)
+  else()
+    set(script ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/com.ld)
+    target_link_libraries(${TARGET} PRIVATE tarquel_dos_start)
+    target_link_options(${TARGET} PRIVATE -Wl,-T,${script} -Wl,--oformat=binary)
+    set_target_properties(${TARGET} PROPERTIES SUFFIX .COM)
+    set_property(GLOBAL APPEND PROPERTY TARQUEL_DOS_FILE_TARGETS ${TARGET})
+  endif()
+  set_target_properties(${TARGET} PROPERTIES OUTPUT_NAME ${NAME} LINK_DEPENDS ${script})
   target_link_options(${TARGET} PRIVATE -Wl,-Map=${CMAKE_BINARY_DIR}/${NAME}.MAP)
 endfunction()
 
 # TQCHECK's own entry takes /P and pages the report at the screen.
 set_property(TARGET tarquel-check PROPERTY SOURCES ${PROJECT_SOURCE_DIR}/checker/main_dos.cpp)
+# TQCHECK, with the fixer, needs the two segments; the others fit in one.
 foreach(program dos_name IN ZIP_LISTS TARQUEL_PROGRAMS TARQUEL_DOS_NAMES)
-  tarquel_dos_com(${program} ${dos_name})
+  if(dos_name STREQUAL "TQCHECK")
+    tarquel_dos_com(${program} ${dos_name} SPLIT)
+  else()
+    tarquel_dos_com(${program} ${dos_name})
+  endif()
 endforeach()
+# The targets that write the programs' .COM files.
+get_property(TARQUEL_DOS_FILES GLOBAL PROPERTY TARQUEL_DOS_FILE_TARGETS)
 
 if(TARQUEL_TESTS)
   # The unit tests that run in DOSBox, on the text routines, the line check,
@@ -34,7 +68,8 @@ if(TARQUEL_TESTS)
   add_executable(dos_launch tests/dos/launch.cpp ${CMAKE_CURRENT_LIST_DIR}/runtime.cpp)
   set_target_properties(dos_launch PROPERTIES OUTPUT_NAME LAUNCH SUFFIX .COM
                                               LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/com.ld)
-  target_link_options(dos_launch PRIVATE -Wl,-Map=${CMAKE_BINARY_DIR}/LAUNCH.MAP)
+  target_link_options(dos_launch PRIVATE -Wl,-T,${CMAKE_CURRENT_LIST_DIR}/com.ld -Wl,--oformat=binary
+                      -Wl,-Map=${CMAKE_BINARY_DIR}/LAUNCH.MAP)
   target_link_libraries(dos_launch PRIVATE tarquel_system tarquel_library_hooks tarquel_program_code)
 endif()
 
@@ -49,7 +84,7 @@ if(TARQUEL_TESTS)
     BUILD_COMMAND ${CMAKE_COMMAND} --build . --target ${TARQUEL_PROGRAMS}
     BUILD_ALWAYS ON
     INSTALL_COMMAND "")
-  add_custom_target(dos_test_programs ALL DEPENDS tarquel_host dos_units dos_launch ${TARQUEL_PROGRAMS})
+  add_custom_target(dos_test_programs ALL DEPENDS tarquel_host dos_units dos_launch ${TARQUEL_DOS_FILES})
 
   enable_testing()
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
@@ -74,7 +109,7 @@ add_custom_target(dos_package
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DBINARY_DIR=${CMAKE_BINARY_DIR}
           -DPROJECT_VERSION=${PROJECT_VERSION} -DGROFF=${GROFF} "-DPAGES=${TARQUEL_PROGRAMS}"
           "-DDOS_NAMES=${TARQUEL_DOS_NAMES}" -P ${CMAKE_CURRENT_LIST_DIR}/package.cmake
-  DEPENDS ${TARQUEL_PROGRAMS}
+  DEPENDS ${TARQUEL_DOS_FILES}
   BYPRODUCTS ${CMAKE_BINARY_DIR}/TARQUEL.ZIP
   COMMENT "Building the FreeDOS package TARQUEL.ZIP"
   VERBATIM)

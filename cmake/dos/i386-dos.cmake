@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 # DOS .COM programs for a 386 or later: clang's real-mode code (-m16) linked
-# by ld.lld into one 64 KiB segment at 100h (com.ld), with the start-up and
+# by ld.lld into one 64 KiB segment at 100h (com.ld), or a code segment and
+# a data segment (com_split.ld, see dos.cmake), with the start-up and
 # runtime files of this folder in place of a C library.
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
@@ -24,7 +25,7 @@ set(CMAKE_CXX_FLAGS_INIT
 # its -O3, which would come last and win.
 set(CMAKE_CXX_FLAGS_RELEASE "-Oz -DNDEBUG" CACHE STRING "The DOS programs' release flags" FORCE)
 set(CMAKE_EXE_LINKER_FLAGS_INIT
-    "-m16 -nostdlib -static -fuse-ld=lld -Wl,-T,${CMAKE_CURRENT_LIST_DIR}/com.ld -Wl,--gc-sections -Wl,--oformat=binary")
+    "-m16 -nostdlib -static -fuse-ld=lld -Wl,--gc-sections")
 # The compiler check would link a program without the start-up file.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(CMAKE_EXECUTABLE_SUFFIX .COM)

@@ -117,6 +117,49 @@ std::uint64_t __umoddi3(std::uint64_t Dividend, std::uint64_t Divisor) {
   return Rest;
 }
 
+extern void (*__init_array_start[])();
+extern void (*__init_array_end[])();
+
+/// Runs the static constructors in the order the linker placed them (the
+/// start-up files call it).
+void RunConstructors() {
+  for (auto* Constructor = __init_array_start; Constructor != __init_array_end; ++Constructor) (*Constructor)();
+}
+}
+
+// The start-up files' common end: .bss cleared, the static constructors,
+// then main(0, nullptr) and its status handed to EndProgram; and their way
+// out where DOS gives too little memory, with DS on the code's segment:
+// errorlevel 8, DOS's "insufficient memory".
+asm(R"(
+  .section .text.RunProgram,"ax",@progbits
+  .globl RunProgram
+RunProgram:
+  movw $__bss_start, %di
+  movw $__bss_end, %cx
+  subw %di, %cx
+  xorb %al, %al
+  rep stosb
+  calll RunConstructors
+  xorl %eax, %eax
+  xorl %edx, %edx
+  calll main
+  calll _Z10EndProgrami
+
+  .section .text.NotEnoughMemory,"ax",@progbits
+  .globl NotEnoughMemory
+NotEnoughMemory:
+  movw $1f, %dx
+  movb $0x09, %ah
+  int $0x21
+  movw $0x4c08, %ax
+  int $0x21
+1:
+  .ascii "Not enough memory\r\n$"
+)");
+
+extern "C" {
+
 // Static destructors are not run: DOS closes every handle when the program
 // ends, and nothing else needs undoing.
 int __cxa_atexit(void (*)(void*), void*, void*) { return 0; }

@@ -14,7 +14,9 @@
 // bytes), the new bytes are instead written over the old ones at offset 0
 // with one write, and committed: the name stands throughout, and the file
 // holds the old bytes or the new ones, as one sector of one cluster is
-// written. Only where there is no such file does a temporary file serve.
+// written. Only where there is no such file does a temporary file serve;
+// where the rename fails after the delete, the temporary file is left with
+// the new bytes.
 
 namespace {
 
@@ -32,12 +34,15 @@ volatile bool TarquelBreakArrived = false;
 }
 
 // Holds a Ctrl-C or Ctrl-Break: DOS goes on with the call it interrupted.
+// DOS calls int 23h with the registers of that call, on the program's
+// stack, so SS is the program's data segment (DS may be swapped for a call
+// that takes a far pointer, and CS is the code's own segment in TQCHECK).
 extern "C" void HoldBreak();
 asm(R"(
   .section .text.HoldBreak,"ax",@progbits
   .globl HoldBreak
 HoldBreak:
-  movb $1, %cs:TarquelBreakArrived
+  movb $1, %ss:TarquelBreakArrived
   iret
 )");
 
@@ -200,7 +205,12 @@ ReplaceOutcome WriteThroughTemporary(const char* Path, std::span<const std::uint
     if (const int Error = Delete(Path); Error != 0) return Fail(Failed(Error, ReplaceStep::Renaming));
   }
   DosRegisters R{.AX = 0x5600, .DX = Offset(Temporary.CStr()), .DI = Offset(Path)};
-  if (const int Error = CallDos(R); Error != 0) return Fail(Failed(Error, ReplaceStep::Renaming));
+  if (const int Error = CallDos(R); Error != 0) {
+    // Once the old file is deleted, the temporary file holds the only copy
+    // of the bytes (an event file's, which nothing else can make again): it
+    // stays.
+    return OldExists ? Failed(Error, ReplaceStep::Renaming) : Fail(Failed(Error, ReplaceStep::Renaming));
+  }
   // A Ctrl-C during the last two calls is reported once the new bytes stand.
   if (BreakHeld::Arrived()) return {BreakError, ReplaceStep::Renaming, true};
   return {0, ReplaceStep::Renaming, true};

@@ -16,7 +16,8 @@
   dos_test.py faults BUILD RUNNER
       TARQUEL.COM with one int 21h call failed, or a Ctrl-C raised, by
       LAUNCH.COM: the report, the errorlevel, the schedule's bytes (old or
-      new, or none where there was none) and no temporary file left.
+      new, or none where there was none) and no temporary file left; and
+      TQCHECK.COM --fix likewise, the event file old or new.
   dos_test.py pager BUILD RUNNER HOST
       TQCHECK.COM's report a screen at a time, with the keys from standard
       input, against the Linux build's report with the prompts added.
@@ -54,11 +55,19 @@ COMPLETE = b"\r\n".join([b"", KEPT[b"Banner"], b"", KEPT[b"Reading"], KEPT[b"Con
 # The schedule the README shows for examples/qarl.cfg.
 QARL_SCD = bytes.fromhex("c2010c00d50203003804ff009f05ff00" + "ffff00ff" * 6)
 OLD_SCD = bytes(range(100, 140))
+with open(os.path.join(EXAMPLES, "habits.cfg"), "rb") as example:
+    HABITS = example.read()
+# A file whose fixes keep its size: '.' for ':', '#' for ';', a tab for a
+# space.
+SAME_SIZE_FIX = b"5.45 12\r\n# note\r\n7:30\t3\r\n"
 # The lines TQCHECK's help adds to tarquel-check's.
 CHECK_DOS_HELP = (b"  /?             show this help and exit\r\n"
                   b"  /P             pause after each screen; this is the default where the\r\n"
                   b"                 report goes to the screen, and it never pauses where it\r\n"
-                  b"                 is redirected (TQCHECK QARL.CFG > REPORT.TXT, or | MORE)\r\n")
+                  b"                 is redirected (TQCHECK QARL.CFG > REPORT.TXT, or | MORE)\r\n"
+                  b"--fix and --diff take files of up to 8 KiB. A fix that keeps the file's size\r\n"
+                  b"is written over it; any other goes to a new file TQxxxxxx.TMP beside it,\r\n"
+                  b"and the old file is deleted just before the new one takes its name.\r\n")
 # An event file whose report is three screens long, most of its lines
 # wrapping on an 80-column screen.
 LONG = b"".join([b"7:%02d %d\r\n" % (minute, minute) for minute in range(6)] +
@@ -216,17 +225,43 @@ class Case:
 
 
 def link_facts(build, name):
-    """Where the program NAME's image and .bss end (from its link map), and
-    the stack room the linker script keeps below the top of the segment."""
-    facts = {}
+    """Where the program NAME's image (its data image, for a program whose
+    data has a segment of its own) and .bss end, from its link map, and the
+    stack room the linker script keeps below the top of the segment; for
+    such a program also where its code ends and the offset from the PSP at
+    which the data segment starts (__data_load, the data image's place in
+    the file)."""
+    facts = {"__data_load": 0}
     with open(os.path.join(build, name + ".MAP"), encoding="ascii") as link_map:
         for line in link_map:
             words = line.split()
-            if len(words) >= 5 and words[4] in ("__image_end", "__bss_end"):
+            if len(words) >= 5 and words[4] in ("__image_end", "__bss_end", "__code_end"):
                 facts[words[4]] = int(words[0], 16)
-    with open(os.path.join(SOURCE, "cmake", "dos", "com.ld"), encoding="ascii") as script:
+    # The map shows the location counter at a symbol's line, not its value.
+    if "__code_end" in facts:
+        facts["__data_load"] = (facts["__code_end"] + 15) // 16 * 16
+    script_name = "com_split.ld" if "__code_end" in facts else "com.ld"
+    with open(os.path.join(SOURCE, "cmake", "dos", script_name), encoding="ascii") as script:
         facts["StackRoom"] = int(re.search(r"StackRoom = (0x[0-9A-Fa-f]+);", script.read()).group(1), 16)
     return facts
+
+
+# The largest .COM file DOS loads: the segment less the PSP.
+LARGEST_COM = 0xFF00
+
+
+def free_room(fact):
+    """What is left for the program's next code and data, by segment: in a
+    program of one segment what the image, .bss and the stack room leave of
+    it; in one whose data has a segment of its own, what the code and the
+    data image leave of the file DOS loads (less than what the code leaves
+    of its segment), and what the data image, .bss and the stack room leave
+    of the data segment."""
+    data = STACK_TOP - fact["__bss_end"] - fact["StackRoom"]
+    if "__code_end" not in fact:
+        return {"segment": data}
+    file_size = fact["__data_load"] - 0x100 + fact["__image_end"] - 0x100
+    return {"file": min(LARGEST_COM - file_size, 0x10000 - fact["__code_end"]), "data segment": data}
 
 
 PAINT = 0xCC
@@ -310,6 +345,29 @@ CASES = [
          linux_args=["LONG.CFG"]),
     Case("nor is one redirected by default", ["LONG.CFG"], {"LONG.CFG": LONG}, "tarquel-check"),
     Case("a folder checked", ["sub"], {"sub": None}, "tarquel-check"),
+    # --fix and --diff: the same notes, diff and findings, and the same file
+    # afterwards. Most fixes change the file's size (it goes through a
+    # temporary file and the rename); one of the same size is written in
+    # place.
+    Case("the habits fixed", ["--fix", "habits.cfg"], {"habits.cfg": HABITS}, "tarquel-check"),
+    Case("the habits as a diff", ["--diff", "habits.cfg"], {"habits.cfg": HABITS}, "tarquel-check"),
+    Case("--fix with -e", ["--fix", "-ehab"], {"HAB.cfg": HABITS}, "tarquel-check"),
+    Case("--diff with -e and LF line ends", ["-eHAB", "--diff"], {"HAB.cfg": HABITS.replace(b"\r\n", b"\n")},
+         "tarquel-check"),
+    Case("a fix of the same size, in place", ["--fix", "qarl.cfg"], {"qarl.cfg": SAME_SIZE_FIX}, "tarquel-check"),
+    Case("UTF-16 fixed to 8-bit text", ["--fix", "u.cfg"], {"u.cfg": "\ufeff7:30 1\r\n8.00 2\r\n".encode("utf-16-le")},
+         "tarquel-check"),
+    Case("nothing to fix, nothing written", ["--fix", "qarl.cfg", "bad.cfg"],
+         {"qarl.cfg": QARL, "bad.cfg": b"7:30 $1G\r\n"}, "tarquel-check"),
+    Case("--fix and --diff together", ["--fix", "--diff", "qarl.cfg"], {"qarl.cfg": QARL}, "tarquel-check"),
+    Case("a missing file fixed", ["--fix", "nope.cfg"], {}, "tarquel-check",
+         dos_stderr=b"tarquel-check: cannot open 'nope.cfg': File not found\r\n"),
+    Case("a folder fixed", ["--diff", "sub"], {"sub": None}, "tarquel-check"),
+    # TQCHECK holds a file and its fixed form in 16 KiB, Linux in 128 KiB.
+    Case("a file too large to fix on DOS", ["--fix", "big.cfg"], {"big.cfg": b"5.45 1\r\n;" + b"x" * 8200 + b"\r\n"},
+         "tarquel-check", dos_stdout=b"", dos_status=2,
+         dos_stderr=b"tarquel-check: 'big.cfg' is too large to fix: more than 8191 bytes, or as many once fixed\r\n",
+         dos_folder={"BIG.CFG": b"5.45 1\r\n;" + b"x" * 8200 + b"\r\n"}),
     Case("a missing event file checked", ["nope.cfg"], {}, "tarquel-check",
          dos_stderr=b"tarquel-check: cannot open 'nope.cfg': File not found\r\n"),
 ]
@@ -348,8 +406,15 @@ def end_to_end(build, runner, host):
             results = os.path.join(folder, "RES", tag)
             # The stack stays in the room the start-up file checks.
             program = DOS_NAMES[case.program]
-            dump = read(results + ".MEM") or bytes(65536)
-            stack = STACK_TOP - stack_reach(dump, facts[program]["__bss_end"])
+            dump = read(results + ".MEM") or bytes(2 * 65536)
+            data_load = facts[program]["__data_load"]
+            if data_load:
+                # The stack DOS started the program on, at the top of the
+                # code's segment, which the start-up leaves at once: the
+                # words DOS and the start-up's first call put there lie in
+                # the data segment's free room.
+                dump = dump[:0xFFF0] + bytes([PAINT] * 16) + dump[0x10000:]
+            stack = STACK_TOP - stack_reach(dump[data_load:data_load + 65536], facts[program]["__bss_end"])
             deepest[program] = max(deepest[program], stack)
             failures.expect(row, "stack within the room kept for it", stack <= facts[program]["StackRoom"], True)
             failures.expect(row, "console", read(results + ".OUT"),
@@ -361,13 +426,15 @@ def end_to_end(build, runner, host):
             failures.expect(row, "folder afterwards", folder_state(os.path.join(folder, tag)),
                             case.dos_folder if case.dos_folder is not None else linux_folder)
     for program, fact in facts.items():
-        # What is left of the segment once the image, .bss and the stack room
-        # the linker keeps are counted: the room for the programs' next code.
-        room = STACK_TOP - fact["__bss_end"] - fact["StackRoom"]
-        print(f"{program}.COM: image {fact['__image_end'] - 0x100} bytes, .bss {fact['__bss_end'] - fact['__image_end']},"
+        rooms = free_room(fact)
+        code = f"code {fact['__code_end'] - 0x100} bytes, data image" if "__code_end" in fact else "image"
+        print(f"{program}.COM: {code} {fact['__image_end'] - 0x100} bytes,"
+              f" .bss {fact['__bss_end'] - fact['__image_end']},"
               f" deepest stack {deepest[program]} of {fact['StackRoom']} kept,"
-              f" {fact['__bss_end'] + deepest[program] + 2} bytes of the segment used, {room} bytes free")
-        failures.expect(f"{program}.COM", "at least 8 KiB of the segment free", room >= MIN_FREE_ROOM, True)
+              f" {fact['__bss_end'] + deepest[program] + 2} bytes of the {'data ' if len(rooms) > 1 else ''}segment used, "
+              + ", ".join(f"{room} bytes free in the {where}" for where, room in rooms.items()))
+        for where, room in rooms.items():
+            failures.expect(f"{program}.COM", f"at least 8 KiB of the {where} free", room >= MIN_FREE_ROOM, True)
     return failures.finish()
 
 
@@ -381,6 +448,16 @@ class Fault:
     report: bytes  # standard error
     status: int
     after: bytes  # the schedule after the run, or None
+    temporary: bytes = None  # a temporary file left beside it, with these bytes
+
+
+TEMPORARY = re.compile(r"(.*/)?TQ[0-9A-F]{6}\.TMP")
+
+
+def with_temporary_named(state):
+    """A folder's state with the name of a temporary file the replacement
+    left, which changes from run to run, written TQ*.TMP."""
+    return {("TQ*.TMP" if TEMPORARY.fullmatch(name) else name): data for name, data in state.items()}
 
 
 def report(number, operation, reason, name="'qarl.scd' "):
@@ -442,41 +519,120 @@ FAULTS = [
           report(101, "writing schedule file", "short write"), 101, b"old"),
     Fault("deleting the old schedule", 0x41, 1, "5", b"old",
           report(5, "renaming temporary file to schedule file", "Access denied"), 5, b"old"),
+    # The temporary file then holds the only copy of the new bytes, and stays.
     Fault("rename after the old schedule is deleted", 0x56, 1, "5", b"old",
-          report(5, "renaming temporary file to schedule file", "Access denied"), 5, None),
+          report(5, "renaming temporary file to schedule file", "Access denied"), 5, None, QARL_SCD),
     Fault("Ctrl-C at the delete", 0x41, 1, BREAK, b"old",
           report(995, "renaming temporary file to schedule file", "Interrupted by Ctrl-C or Ctrl-Break"), 995 & 0xFF,
           QARL_SCD),
 ]
 
 
-def faults(build, runner):
+def run_faults(build, runner, program, table, letter, make, run):
+    """Runs each row of Table in a folder of its own with one DOS call of
+    Program failed by LAUNCH.COM: Make(row) gives the folder's files and the
+    files expected there afterwards, Run the program's arguments. Checks the
+    report, the errorlevel and the folder afterwards."""
     failures = Failures()
     with tempfile.TemporaryDirectory() as folder:
-        stage(build, folder, ["TARQUEL", "LAUNCH"])
+        stage(build, folder, [program, "LAUNCH"])
         lines = []
-        for number, row in enumerate(FAULTS, 1):
-            tag = f"F{number:02d}"
-            files = {"qarl.cfg": QARL}
-            if row.old is not None:
-                files["qarl.scd"] = row.old
-            make_files(os.path.join(folder, tag), files)
+        for number, row in enumerate(table, 1):
+            tag = f"{letter}{number:02d}"
+            make_files(os.path.join(folder, tag), make(row)[0])
             lines += [f"CD \\{tag}",
-                      f"\\LAUNCH.COM \\RES\\{tag}.ERR {row.function:X} {row.call} {row.fault} \\TARQUEL.COM > NUL"]
+                      f"\\LAUNCH.COM \\RES\\{tag}.ERR {row.function:X} {row.call} {row.fault} \\{program}.COM{run}"
+                      f" > NUL"]
             lines += errorlevel_lines(row.status, f"\\RES\\{tag}.LVL")
         lines.append("CD \\")
         run_dosbox(runner, folder, lines)
-        for number, row in enumerate(FAULTS, 1):
+        for number, row in enumerate(table, 1):
             failures.rows += 1
-            tag = f"F{number:02d}"
-            name = f"{tag} {row.name} ({row.function:02X}h #{row.call}, {row.fault})"
+            tag = f"{letter}{number:02d}"
+            name = f"{tag} {program}: {row.name} ({row.function:02X}h #{row.call}, {row.fault})"
             failures.expect(name, "report", read(os.path.join(folder, "RES", tag + ".ERR")), row.report)
             failures.expect(name, "errorlevel", read(os.path.join(folder, "RES", tag + ".LVL")), b"%d\r\n" % row.status)
-            expected = {"QARL.CFG": QARL}
-            if row.after is not None:
-                expected["QARL.SCD"] = row.after
-            failures.expect(name, "folder afterwards", folder_state(os.path.join(folder, tag)), expected)
+            expected = make(row)[1]
+            if row.temporary is not None:
+                expected["TQ*.TMP"] = row.temporary
+            failures.expect(name, "folder afterwards", with_temporary_named(folder_state(os.path.join(folder, tag))),
+                            expected)
     return failures.finish()
+
+
+def schedule_files(row):
+    """The event file and the row's old schedule; then the event file and
+    the schedule expected."""
+    before = {"qarl.cfg": QARL}
+    after = {"QARL.CFG": QARL}
+    if row.old is not None:
+        before["qarl.scd"] = row.old
+    if row.after is not None:
+        after["QARL.SCD"] = row.after
+    return before, after
+
+
+def faults(build, runner):
+    return run_faults(build, runner, "TARQUEL", FAULTS, "F", schedule_files, "")
+
+
+# TQCHECK --fix with one DOS call failed: the event file keeps its old
+# bytes or has its new ones, and nothing else is left beside it but the
+# temporary file after a failed rename that followed the delete. The first
+# write is the file's: the report is written after it. A fix of the same
+# size ('.' for ':') is written in place, one that removes a byte order
+# mark through the temporary file.
+IN_PLACE = b"5.45 12\r\n"
+IN_PLACE_FIXED = b"5:45 12\r\n"
+MARKED = b"\xef\xbb\xbf5.45 12\r\n"
+
+
+def fix_report(reason, verb="replace"):
+    return b"tarquel-check: cannot %s 'Q.CFG': %s\r\n" % (verb.encode(), reason.encode())
+
+
+FIX_FAULTS = [
+    Fault("in-place write", 0x40, 1, "29", IN_PLACE, fix_report("Write fault"), 2, IN_PLACE),
+    Fault("in-place write stores nothing", 0x40, 1, SHORT, IN_PLACE, fix_report("short write"), 2, IN_PLACE),
+    Fault("in-place commit, the bytes written", 0x68, 1, "21", IN_PLACE,
+          fix_report("Drive not ready", "sync the folder of"), 2, IN_PLACE_FIXED),
+    Fault("temporary write", 0x40, 1, "29", MARKED, fix_report("Write fault"), 2, MARKED),
+    Fault("deleting the old file", 0x41, 1, "5", MARKED, fix_report("Access denied"), 2, MARKED),
+    Fault("rename after the old file is deleted", 0x56, 1, "5", MARKED, fix_report("Access denied"), 2, None,
+          IN_PLACE_FIXED),
+    Fault("Ctrl-C at the rename", 0x56, 1, BREAK, MARKED,
+          fix_report("Interrupted by Ctrl-C or Ctrl-Break", "sync the folder of"), 2, IN_PLACE_FIXED),
+]
+
+
+# TQCHECK keeps its code's segment and a 64 KiB data segment of the memory
+# DOS gives it (LAUNCH.COM R leaves it N paragraphs); with less, it says so
+# and ends with errorlevel 8, and runs with that much (its version's line).
+MEMORY = [("1A00", b"Not enough memory\r\n", 8), ("2000", b"tarquel-check ", 0)]
+
+
+def memory(build, runner):
+    failures = Failures()
+    with tempfile.TemporaryDirectory() as folder:
+        stage(build, folder, ["TQCHECK", "LAUNCH"])
+        lines = []
+        for number, (leave, _, status) in enumerate(MEMORY, 1):
+            lines += [f"LAUNCH.COM RES\\M{number}.ERR R {leave} - TQCHECK.COM --version > RES\\M{number}.OUT"]
+            lines += errorlevel_lines(status, f"RES\\M{number}.LVL")
+        run_dosbox(runner, folder, lines)
+        for number, (leave, output, status) in enumerate(MEMORY, 1):
+            failures.rows += 1
+            row = f"M{number} TQCHECK with {int(leave, 16) * 16} bytes"
+            results = os.path.join(folder, "RES", f"M{number}")
+            failures.expect(row, "console", (read(results + ".OUT") or b"")[:len(output)], output)
+            failures.expect(row, "errorlevel", read(results + ".LVL"), b"%d\r\n" % status)
+    return failures.finish()
+
+
+def fix_faults(build, runner):
+    return run_faults(build, runner, "TQCHECK", FIX_FAULTS, "X",
+                      lambda row: ({"Q.CFG": row.old}, {} if row.after is None else {"Q.CFG": row.after}),
+                      " --fix Q.CFG")
 
 
 PROMPT = b"Press any key to continue . . .\r\n"
@@ -765,7 +921,7 @@ def main():
     if group == "end-to-end" and len(sys.argv) == 5:
         return end_to_end(build, runner, sys.argv[4])
     if group == "faults":
-        return faults(build, runner)
+        return max(faults(build, runner), fix_faults(build, runner), memory(build, runner))
     if group == "pager" and len(sys.argv) == 5:
         return pager(build, runner, sys.argv[4])
     if group == "texts":

@@ -17,9 +17,11 @@
 // adds to ERRFILE "[fault not reached]" when the chosen call never came,
 // and "[ended by Ctrl-C]" when DOS ended the program for a Ctrl-C.
 //
-// Three other FUNCTIONs fail nothing: "M" paints the free memory before
-// the program and writes its 64 KiB segment to the file FAULT names after
-// it (the stack it used); "T" answers every int 21h 4400h for handle 1 as
+// Four other FUNCTIONs fail nothing: "R" leaves the program only N
+// paragraphs (hexadecimal) of the largest free block, taking the rest; "M" paints the free memory before
+// the program and writes the 128 KiB from its PSP (its segment, or its code
+// segment and the data segment above it) to the file FAULT names after it
+// (the stack it used); "T" answers every int 21h 4400h for handle 1 as
 // the console would (DX = 80D3h), so that a program whose standard output
 // is a file takes it for the screen; "V" writes the text screen's 4000
 // bytes (B800:0000) to the file FAULT names after the program.
@@ -199,7 +201,8 @@ void SetVector21(std::uint16_t Segment, std::uint16_t HandlerOffset) {
 }
 
 constexpr std::uint8_t Paint = 0xCC;
-constexpr std::uint16_t PaintedParagraphs = 0x2000;  // 128 KiB: an environment and a 64 KiB program
+constexpr std::uint16_t DumpedParagraphs = 0x2000;   // 128 KiB: a code and a data segment
+constexpr std::uint16_t PaintedParagraphs = 0x3000;  // 192 KiB: an environment and the program
 
 /// Fills the 64 KiB at Segment:0 with Paint.
 void PaintSegment(std::uint16_t Segment) {
@@ -274,7 +277,7 @@ std::uint16_t PaintFreeMemory() {
 /// Finds the program's segment in the painted memory from Base: the PSP
 /// starts with int 20h (CDh 20h), and the image at 100h with Head.
 std::uint16_t FindProgram(std::uint16_t Base, const std::array<std::uint8_t, 16>& Head) {
-  for (std::uint16_t Segment = Base; Segment < Base + PaintedParagraphs - 0x1000; ++Segment) {
+  for (std::uint16_t Segment = Base; Segment < Base + PaintedParagraphs - DumpedParagraphs; ++Segment) {
     if (FarByte(Segment, 0) != 0xCD || FarByte(Segment, 1) != 0x20) continue;
     bool Same = true;
     for (std::uint16_t I = 0; I < Head.size() && Same; ++I) Same = FarByte(Segment, 0x100 + I) == Head[I];
@@ -300,7 +303,8 @@ int main() {
   const bool Measuring = Function == "M";
   const bool Screen = Function == "V";
   FakeConsole = Function == "T" ? 1 : 0;
-  if (Function != "-" && !Measuring && !Screen && FakeConsole == 0) {
+  const bool Reserving = Function == "R";
+  if (Function != "-" && !Measuring && !Screen && !Reserving && FakeConsole == 0) {
     HookFunction = ParseOr<std::uint8_t>(Function, 16, "FUNCTION is no hexadecimal byte");
     HookCount = ParseOr<std::uint16_t>(Arguments[2], 10, "N is no number");
     const std::string_view Fault = Arguments[3];
@@ -354,6 +358,14 @@ int main() {
     }
     Painted = PaintFreeMemory();
   }
+  if (Reserving) {
+    const auto Leave = ParseOr<std::uint16_t>(Arguments[2], 16, "N is no hexadecimal number");
+    DosRegisters Largest{.AX = 0x4800, .BX = 0xFFFF};
+    (void)CallDos(Largest);
+    if (Largest.BX <= Leave) Stop("less memory free than N");
+    DosRegisters Take{.AX = 0x4800, .BX = static_cast<std::uint16_t>(Largest.BX - Leave)};
+    if (CallDos(Take) != 0) Stop("cannot take the free memory");
+  }
   const int Error = Exec(Arguments[4]);
   if (Hooked) SetVector21(OldVector[1], OldVector[0]);
   if (Error != 0) Stop("cannot run PROGRAM");
@@ -365,7 +377,8 @@ int main() {
   if (Measuring) {
     const std::uint16_t Program = FindProgram(Painted, Head);
     DosRegisters Dump{.AX = 0x3C00, .CX = 0, .DX = Offset(Arguments[3])};
-    if (CallDos(Dump) != 0 || WriteSegment(Dump.AX, Program) != 0 || CloseHandleOf(Dump.AX) != 0) {
+    if (CallDos(Dump) != 0 || WriteSegment(Dump.AX, Program) != 0 || WriteSegment(Dump.AX, Program + 0x1000) != 0 ||
+        CloseHandleOf(Dump.AX) != 0) {
       Stop("cannot write the dump");
     }
   }
