@@ -128,6 +128,18 @@ function TarquelApi(module) {
       return checked;
     },
 
+    // ---- Fixing the document ----
+
+    /// The fixes tarquel-check --fix makes to the document as the event
+    /// file name, made when apply: { count, notes }, notes the changes as it
+    /// prints them (when apply); count -1 when the document or its fixed
+    /// form is larger than fixLimit bytes, and then nothing changes.
+    fixDocument(name, apply) {
+      const count = withBytes([name], (n, ns) => module._tarquel_fix(n, ns, apply ? 1 : 0));
+      return { count, notes: bytesAt(module._tarquel_fix_notes(), module._tarquel_fix_notes_size()) };
+    },
+    fixLimit: module._tarquel_fix_limit(),
+
     // ---- Compiling and showing ----
 
     /// What tarquel does with the document: status 0 and the 40 bytes of the

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The page: an event file opened (its exact bytes) or typed, checked as the
-// user types, with each finding under its line, the day's slots on a
-// timeline, and the schedule, the event file and the report to download.
+// user types and fixed on request as tarquel-check --fix fixes it, with
+// each finding under its line, the day's slots on a timeline, and the
+// schedule, the event file and the report to download.
 //
 // The file lives in the module (the document), which cuts its lines; the
 // editor holds only a window of them, and a key touches only that window.
@@ -17,6 +18,7 @@
   const scroller = $('editor-scroll');
   const nameField = $('file-name');
   const lineEnd = $('line-end');
+  const fixButton = $('fix');
   const utf8 = new TextEncoder();
   const ascii = new TextDecoder('utf-8');
 
@@ -365,6 +367,7 @@
     state.run = null;
     const checkedAt = performance.now();
     draw(name, checked, compiled);
+    showFixable();
     const drawnAt = performance.now();
     // For tests and for the curious: how long the check and the drawing
     // took, and how many checks have run, once the page is painted.
@@ -422,15 +425,60 @@
     state.schedule = compiled.status === 0 ? compiled.schedule : null;
     const download = $('download-schedule');
     download.disabled = state.schedule === null;
-    download.textContent = `Download ${prefixOf(name)}.scd`;
+    download.textContent = `Download ${scheduleNameOf(name)}`;
+  }
+
+  /// Fix is enabled while tarquel-check --fix would change the document,
+  /// and for a document too large for it, where a click says so.
+  function showFixable() {
+    const { count } = state.api.fixDocument(new Uint8Array(0), false);
+    fixButton.disabled = count === 0;
+    fixButton.title = count === 0 ? 'Nothing here that tarquel-check --fix would fix'
+      : count < 0 ? 'Too large for tarquel-check --fix'
+        : `${number(count)} ${count === 1 ? 'fix' : 'fixes'}, as tarquel-check --fix makes them`;
+  }
+
+  /// Makes the document what tarquel-check --fix makes of the file, with
+  /// the same fixer, and shows its notes; then checks it again.
+  function fix() {
+    commit();
+    cancelWork();
+    const name = nameField.value;
+    const fixed = state.api.fixDocument(utf8.encode(name), true);
+    const box = $('fix-notes');
+    box.replaceChildren();
+    if (fixed.count < 0) {
+      box.append(element('p', 'refused', `${name} is too large to fix: tarquel-check --fix takes no file larger than `
+        + `${number(state.api.fixLimit)} bytes, before or after its fixes. The file is left as it is.`));
+    } else if (fixed.count === 0) {
+      box.append(element('p', 'quiet', 'Nothing to fix: tarquel-check --fix would leave this file as it is.'));
+    } else {
+      box.append(element('p', '', `Fixed as tarquel-check --fix fixes it, ${number(fixed.count)} `
+        + `${fixed.count === 1 ? 'change' : 'changes'}:`), element('pre', '', ascii.decode(fixed.notes)));
+      countLines();
+      takeLineEnd();
+      loadWindow(view.first);
+    }
+    check();
   }
 
   /// Which name tarquel -ePREFIX reads for a file called name: tarquel
   /// upper-cases the prefix, and on Linux the names must match.
+  /// The -e prefix that names the event file name.
+  const prefixArgument = (name) => (name.toLowerCase().endsWith('.cfg') ? name.slice(0, -4) : name);
+
+  /// The schedule tarquel writes beside the event file name: qarl.scd with
+  /// no -e, and the upper-cased prefix of -ePREFIX otherwise (KIVO.scd for
+  /// kivo.cfg), as the one rule in C++ names it.
+  function scheduleNameOf(name) {
+    if (name === 'qarl.cfg') return 'qarl.scd';
+    return `${state.api.prefixFile(utf8.encode(prefixArgument(name))).slice(0, -4)}.scd`;
+  }
+
   function readsNote(name) {
     if (name === '') return '';
     if (name === 'qarl.cfg') return ' tarquel with no -e reads qarl.cfg.';
-    const prefix = name.toLowerCase().endsWith('.cfg') ? name.slice(0, -4) : name;
+    const prefix = prefixArgument(name);
     const reads = state.api.prefixFile(utf8.encode(prefix));
     return reads === name ? ` tarquel -e${prefix} reads ${name}.`
       : ` tarquel -e${prefix} reads ${reads}: on Linux, rename ${name} to ${reads}.`;
@@ -442,7 +490,7 @@
     box.classList.toggle('rejected', compiled.status !== 0);
     if (compiled.status === 0) {
       box.append(element('strong', '', `tarquel would compile ${name}`),
-        ` and write ${prefixOf(name)}.scd with ${checked.events} ${checked.events === 1 ? 'event' : 'events'}.`,
+        ` and write ${scheduleNameOf(name)} with ${checked.events} ${checked.events === 1 ? 'event' : 'events'}.`,
         readsNote(name));
     } else {
       box.append(element('strong', '', 'tarquel would stop with '), element('code', '', compiled.visibleFault),
@@ -565,6 +613,15 @@
 
   // ---- Opening and saving ----
 
+  /// New lines end as the document's first line does.
+  function takeLineEnd() {
+    const [first] = state.api.lines(0, 1);
+    if (first && first.endLength > 0) {
+      const end = state.api.documentView(first.start + first.length, first.start + first.length + 1)[0];
+      lineEnd.value = first.endLength === 2 ? 'crlf' : end === 10 ? 'lf' : 'cr';
+    }
+  }
+
   async function openEventFile(file) {
     state.openedAt = performance.now();
     cancelWork();
@@ -576,12 +633,8 @@
     filling.done();
     countLines();
     nameField.value = file.name;
-    // New lines end as the file's first line does.
-    const [first] = state.api.lines(0, 1);
-    if (first && first.endLength > 0) {
-      const end = state.api.documentView(first.start + first.length, first.start + first.length + 1)[0];
-      lineEnd.value = first.endLength === 2 ? 'crlf' : end === 10 ? 'lf' : 'cr';
-    }
+    $('fix-notes').replaceChildren();
+    takeLineEnd();
     view.dirty = false;
     loadWindow(0);
     scroller.scrollTop = 0;
@@ -614,12 +667,13 @@
     });
     scroller.addEventListener('scroll', scrolled);
     nameField.addEventListener('input', () => scheduleCheck(NamePause));
+    fixButton.addEventListener('click', fix);
     $('download-events').addEventListener('click', () => {
       if (commit()) scheduleCheck(0);
       save(nameField.value, [state.api.documentView(0, state.api.documentSize())]);
     });
     $('download-schedule').addEventListener('click', () => {
-      if (state.schedule) save(`${prefixOf(nameField.value)}.scd`, [state.schedule]);
+      if (state.schedule) save(scheduleNameOf(nameField.value), [state.schedule]);
     });
     check();
     document.body.dataset.ready = performance.now().toFixed(1);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "checker/check.h"
+#include "checker/fix.h"
 #include "schedule/event_compile.h"
 #include "schedule/file_names.h"
 #include "schedule/line_cutter.h"
@@ -218,6 +219,41 @@ struct CompileResults {
   std::string VisibleFault;  // that line as the report shows bytes
 };
 
+// ---- Fixing ----
+
+/// The most bytes tarquel-check --fix takes, as the file and once fixed.
+constexpr std::size_t LargestFix = 65535;
+
+/// Counts what is put, and keeps it in Into when there is one.
+class FixedBytes final : public TextWriter {
+ public:
+  explicit FixedBytes(std::vector<char>* Into) : Bytes(Into) {}
+  void Put(std::string_view Piece) override {
+    Size += Piece.size();
+    if (Bytes != nullptr && Size <= LargestFix) Bytes->insert(Bytes->end(), Piece.begin(), Piece.end());
+  }
+  std::size_t Size = 0;
+
+ private:
+  std::vector<char>* Bytes;
+};
+
+/// Takes each change into Notes as tarquel-check --fix prints it, when
+/// there are Notes.
+class FixNoteLines final : public FindingSink {
+ public:
+  FixNoteLines(std::string* Into, std::string_view FileName) : Notes(Into), Name(FileName) {}
+  void Take(const Finding& Found) override {
+    if (Notes == nullptr) return;
+    StringText Out(*Notes);
+    PutFinding(Out, Name, Found);
+  }
+
+ private:
+  std::string* Notes;
+  std::string_view Name;
+};
+
 // Two checks can be under way: the page's (0) and a report's download (1).
 constexpr std::size_t Sessions = 2;
 std::array<std::unique_ptr<CheckSession>, Sessions> Checks;
@@ -226,6 +262,7 @@ std::vector<double> LinesFound;  // Start, Length, EndLength per line asked for
 CompileResults Compiled;
 std::string Shown;
 ShortText PrefixFile;
+std::string FixNotes;
 
 CheckSession& SessionAt(int Slot) { return *Checks.at(static_cast<std::size_t>(Slot)); }
 
@@ -356,6 +393,38 @@ const char* tarquel_summary(int Slot) { return SessionAt(Slot).Run.Summary.data(
 std::size_t tarquel_summary_size(int Slot) { return SessionAt(Slot).Run.Summary.size(); }
 const double* tarquel_counts(int Slot) { return SessionAt(Slot).Run.Counts.data(); }
 const double* tarquel_slots(int Slot) { return SessionAt(Slot).Run.Slots.data(); }
+
+// ---- Fixing ----
+
+/// Fixes the document as tarquel-check --fix fixes the event file named by
+/// the NameSize bytes at Name, with the same fixer: with Apply not 0 the
+/// document becomes the fixed bytes and tarquel_fix_notes holds the changes
+/// as it prints them; with Apply 0 the fixes are only counted. Returns the
+/// number of changes, or -1 (and nothing changed) when the document or its
+/// fixed form is larger than tarquel_fix_limit bytes, as tarquel-check
+/// --fix refuses such a file.
+double tarquel_fix(const char* Name, std::size_t NameSize, int Apply) {
+  FixNotes.clear();
+  if (Doc.Bytes.size() > LargestFix) return -1;
+  std::vector<char> Bytes;
+  std::string Notes;
+  FixedBytes Fixed(Apply != 0 ? &Bytes : nullptr);
+  FixNoteLines Changes(Apply != 0 ? &Notes : nullptr, {Name, NameSize});
+  const std::size_t Made = FixEventFile(View(Doc), Fixed, Changes);
+  if (Fixed.Size > LargestFix) return -1;
+  if (Apply != 0) {
+    FixNotes.swap(Notes);
+    if (!std::equal(Bytes.begin(), Bytes.end(), Doc.Bytes.begin(), Doc.Bytes.end())) {
+      Doc.Bytes.swap(Bytes);
+      MarkLines(Doc, 0);
+    }
+  }
+  return static_cast<double>(Made);
+}
+
+const char* tarquel_fix_notes() { return FixNotes.data(); }
+std::size_t tarquel_fix_notes_size() { return FixNotes.size(); }
+double tarquel_fix_limit() { return static_cast<double>(LargestFix); }
 
 // ---- Compiling and showing ----
 

@@ -7,7 +7,7 @@
 // tarquel writes or the "Error: " line it prints. Every schedule tarquel
 // wrote, and a few that are no schedule, are shown as tarquel-show shows them.
 import { spawnSync } from 'node:child_process';
-import { copyFileSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { basename, dirname, join } from 'node:path';
@@ -172,8 +172,61 @@ shows.forEach((bytes, i) => {
   if (!same(shown.text, expected.status === 0 ? expected.stdout : expected.stderr)) fail(name, 'the text differs from tarquel-show');
 });
 
+// The page's Fix against tarquel-check --fix on the same files: the
+// fixed bytes, the notes and then the report, the exit status; a file too
+// large for it is refused by both and left as it is.
+const fixRoom = join(work, 'fix');
+mkdirSync(fixRoom);
+const utf16 = (text, big) => {
+  const bytes = Buffer.from(`\ufeff${text}`, 'utf16le');
+  return big ? bytes.swap16() : bytes;
+};
+const padded = (head, size) => Buffer.concat([Buffer.from(head, 'latin1'), Buffer.alloc(size - head.length - 2, ';'), Buffer.from('\r\n')]);
+const limit = api.fixLimit;
+const fixes = [
+  ...files.filter((file) => !file.startsWith(work)).map((file) => [basename(file), readFileSync(file)]),
+  ['crlf.cfg', Buffer.from('\t7:30\t4\r\n5.45 1\r\n  # morning\r\n12am 2  ; at night\r\n20(news) 3\r\n$1G 5\r\n')],
+  ['mixed-ends.cfg', Buffer.from('5h45 1\n// a\r7;15 2\r\n0x1F 3\x1a5.45 4\r\n')],
+  ['utf16-little.cfg', utf16('; Kivo\r\n7:30 4\r\n5.45 caf\u00e9\r\n')],
+  ['utf16-big.cfg', utf16('3pm 1\r\n', true)],
+  ['utf16-euro.cfg', utf16('7:30 4 \u20ac\r\n')],
+  ['nothing.cfg', Buffer.from('; nothing to fix\r\n7:30 4\r\n23:59 255\r\n')],
+  ['largest.cfg', padded('5.45 1\r\n', limit)],
+  ['grows-to-largest.cfg', padded('3pm 1\r\n', limit - 2)],
+  ['too-large.cfg', padded('5.45 1\r\n', limit + 1)],
+  ['too-large-once-fixed.cfg', padded('3pm 1\r\n', limit)],
+];
+let refused = 0;
+for (const [name, bytes] of fixes) {
+  writeFileSync(join(fixRoom, name), bytes);
+  const expected = run('tarquel-check', ['--fix', name], fixRoom);
+  const written = readFileSync(join(fixRoom, name));
+  api.setDocument(bytes);
+  const counted = api.fixDocument(bytesOf(name), false).count;
+  const fixed = api.fixDocument(bytesOf(name), true);
+  const after = Buffer.from(api.documentView(0, api.documentSize()));
+  if (counted !== fixed.count) fail(name, `the fixes counted (${counted}) are not those made (${fixed.count})`);
+  if (fixed.count < 0) {
+    ++refused;
+    if (expected.status !== 2 || !expected.stderr.includes('too large to fix')) fail(name, 'the page refuses to fix it, tarquel-check --fix does not');
+    if (!same(after, bytes) || fixed.notes.length !== 0) fail(name, 'refused, yet the document changed or has notes');
+    continue;
+  }
+  if (expected.status === 2) fail(name, `tarquel-check --fix refuses it: ${expected.stderr}`);
+  if (!same(after, written)) fail(name, 'the fixed document differs from the file tarquel-check --fix wrote');
+  if ((fixed.count === 0) !== same(written, bytes)) fail(name, `${fixed.count} fixes, yet the file ${same(written, bytes) ? 'stayed' : 'changed'}`);
+  const checked = api.check(bytesOf(name), after);
+  if (!same(Buffer.concat([fixed.notes, checked.reportBytes]), expected.stdout)) {
+    fail(name, `the notes and report differ from tarquel-check --fix:\n${Buffer.concat([fixed.notes, checked.reportBytes])}\n---\n${expected.stdout}`);
+  }
+  if (expected.status !== (checked.errors > 0 ? 1 : 0)) fail(name, `tarquel-check --fix exits with ${expected.status}`);
+  if (api.fixDocument(bytesOf(name), false).count !== 0) fail(name, 'the fixed document has more to fix');
+}
+if (refused !== 2) fail('too-large files', `${refused} refused, not the two too large`);
+
 rmSync(work, { recursive: true, force: true });
-console.log(`compared ${files.length} event files (report and compile) and ${shows.length} schedule files with the native programs`);
+console.log(`compared ${files.length} event files (report and compile) and ${shows.length} schedule files with the native programs,`
+  + ` and ${fixes.length} event files fixed with tarquel-check --fix`);
 if (failures.length > 0) {
   console.error(failures.slice(0, 40).join('\n'));
   console.error(`${failures.length} differences`);

@@ -17,6 +17,7 @@ import hashlib
 import os
 import pathlib
 import shutil
+import string
 import subprocess
 import sys
 import tempfile
@@ -100,6 +101,15 @@ def start_chromium(work):
 def native_check(native, file):
     return subprocess.run([native / "tarquel-check", file.name], cwd=file.parent, capture_output=True,
                           check=False).stdout
+
+
+def schedule_name(name):
+    """The schedule tarquel writes for the event file name: qarl.scd with no -e,
+    else the -e prefix upper-cased (a to z only), then .scd."""
+    if name == "qarl.cfg":
+        return "qarl.scd"
+    prefix = name[:-4] if name.lower().endswith(".cfg") else name
+    return prefix.translate(str.maketrans(string.ascii_lowercase, string.ascii_uppercase)) + ".scd"
 
 
 def native_compile(native, bytes_, work):
@@ -221,7 +231,7 @@ def run_tests(driver, page, native, source, work, failures):
     # Its schedule and the edited file, downloaded.
     downloads = work / "downloads"
     driver.find_element(By.ID, "download-schedule").click()
-    schedule = wait_for_download(downloads, "tally.scd")
+    schedule = wait_for_download(downloads, schedule_name("tally.cfg"))
     if schedule != native_compile(native, fixed, work):
         failures.append(f"the downloaded schedule {schedule and schedule.hex()} differs from what tarquel writes")
         return
@@ -235,16 +245,16 @@ def run_tests(driver, page, native, source, work, failures):
     # too long.
     long_one = work / "long.scd"
     long_one.write_bytes(schedule + b"\0")
-    for file in (downloads / "tally.scd", long_one):
+    for file in (downloads / schedule_name("tally.cfg"), long_one):
         shown = open_file(driver, "#schedule-file", file, AFTER_SHOW)
         result = subprocess.run([native / "tarquel-show", file.name], cwd=file.parent, capture_output=True, check=False)
         if shown.encode() != (result.stdout if result.returncode == 0 else result.stderr):
             failures.append(f"{file.name}: the schedule view differs from tarquel-show: {shown!r}")
 
     # Each on its own, so that one that breaks off leaves the others to run.
-    for test, *arguments in ((test_bytes_kept, native), (test_scrolled_edit,), (test_no_markup, native),
-                             (test_timeline,), (test_name_case, native), (test_long_report, native),
-                             (benchmark,)):
+    for test, *arguments in ((test_fix, native, source), (test_bytes_kept, native), (test_scrolled_edit,),
+                             (test_no_markup, native), (test_timeline,), (test_name_case, native),
+                             (test_long_report, native), (benchmark,)):
         try:
             test(driver, *arguments, work, failures)
         except (WebDriverException, subprocess.CalledProcessError) as error:
@@ -254,6 +264,107 @@ def run_tests(driver, page, native, source, work, failures):
     screenshot = page.parent / "tarquel-check-screenshot.png"
     driver.save_screenshot(str(screenshot))
     print(f"screenshot: {screenshot}")
+
+
+def native_fix(native, file, bytes_):
+    """What tarquel-check --fix prints for bytes_ as file, and the bytes it
+    leaves there."""
+    file.write_bytes(bytes_)
+    printed = subprocess.run([native / "tarquel-check", "--fix", file.name], cwd=file.parent, capture_output=True,
+                             check=False).stdout
+    return printed.decode("latin-1"), file.read_bytes()
+
+
+# What the page shows of a fix: the button's state, the fix's notes and
+# the report under them, the editor's text, the line end for new lines.
+FIX_SHOWN = """
+const notes = document.getElementById('fix-notes');
+return [document.getElementById('fix').disabled, notes.textContent, (notes.querySelector('pre') || {}).textContent,
+  document.getElementById('report').textContent, document.getElementById('editor').value,
+  document.getElementById('line-end').value];
+"""
+
+
+def test_fix(driver, native, source, work, failures):
+    """Fix makes of the editor's file what tarquel-check --fix makes of it:
+    the editor, the notes and the report, the downloaded file and schedule
+    are what it prints and writes; the button is off while there is nothing
+    to fix, and a file too large for it is left as it is, with a word."""
+    folder = work / "fixes"
+    (folder / "native").mkdir(parents=True)
+    downloads = work / "downloads"
+    utf16 = "\ufeff; Kivo\r\n7:30\t4\r\n5.45 12\r\n".encode("utf-16-le")
+    # name, bytes opened, keys typed at the end before the click, the line end then chosen
+    for name, opened, typed, ends in (
+            ("habits-fixed.cfg", (source / "examples/habits.cfg").read_bytes(), "5h45 3", "crlf"),
+            ("unicode-fixed.cfg", utf16, "", "crlf"),
+            ("lf-fixed.cfg", b"# a\n12am 1\n7;15 2\n", "", "lf")):
+        file = folder / name
+        file.write_bytes(opened)
+        open_file(driver, "#event-file", file, AFTER_CHECK)
+        if driver.execute_script(FIX_SHOWN)[0]:
+            failures.append(f"{name}: Fix is off for a file with fixes")
+        if typed:
+            editor = driver.find_element(By.ID, "editor")
+            editor.click()
+            editor.send_keys(Keys.CONTROL, Keys.END)
+            editor.send_keys(typed)
+            wait_for_report(driver, native, folder / "native" / name, opened + typed.encode(), f"{name}: typed", failures)
+        printed, fixed = native_fix(native, folder / "native" / name, opened + typed.encode())
+        checks = driver.execute_script("return document.body.dataset.checks")
+        driver.find_element(By.ID, "fix").click()
+        WebDriverWait(driver, 10, poll_frequency=0.02).until(
+            lambda d: d.execute_script("return document.body.dataset.checks") != checks)
+        off, _, notes, report, text, line_end = driver.execute_script(FIX_SHOWN)
+        if (notes or "") + report != printed:
+            failures.append(f"{name}: the notes and the report after Fix are {(notes or '') + report!r},"
+                            f" not what tarquel-check --fix prints, {printed!r}")
+        if text != fixed.decode("latin-1").replace("\r\n", "\n").replace("\r", "\n"):
+            failures.append(f"{name}: the editor shows {text!r} after Fix, not {fixed!r}")
+        if not off or line_end != ends:
+            failures.append(f"{name}: after Fix the button is {'off' if off else 'on'} and new lines end with {line_end}")
+        driver.find_element(By.ID, "download-events").click()
+        if (got := wait_for_download(downloads, name)) != fixed:
+            failures.append(f"{name}: the fixed file downloads as {got!r}, not as tarquel-check --fix writes it, {fixed!r}")
+        if ": error: " not in printed:
+            driver.find_element(By.ID, "download-schedule").click()
+            schedule = wait_for_download(downloads, schedule_name(name))
+            if schedule != native_compile(native, fixed, work):
+                failures.append(f"{name}: after Fix the schedule downloads as {schedule and schedule.hex()}")
+
+    # Nothing to fix: the button is off; an edit made just before a click
+    # is fixed with the rest, or leaves nothing to fix, which the page says.
+    nothing = folder / "nothing.cfg"
+    nothing.write_bytes(b"7:30 4\r\n")
+    open_file(driver, "#event-file", nothing, AFTER_CHECK)
+    if not driver.execute_script(FIX_SHOWN)[0]:
+        failures.append("Fix is on for a file with nothing to fix")
+    for typed, word, after in (("5.45 1", "fixed: '5.45' -> '5:45'", "5:45 1\n"),
+                               ("5:45 1", "Nothing to fix", "5:45 1\n")):
+        open_file(driver, "#event-file", source / "examples/habits.cfg", AFTER_CHECK)
+        shown = driver.execute_script(f"""
+const editor = document.getElementById('editor');
+editor.value = '{typed}\\n';
+editor.dispatchEvent(new Event('input'));
+document.getElementById('fix').click();
+return [document.getElementById('fix-notes').textContent, editor.value];""")
+        if word not in shown[0] or shown[1] != after:
+            failures.append(f"typed {typed!r} and Fix at once: the page says {shown[0]!r}, the editor shows {shown[1]!r}")
+
+    # Larger than tarquel-check --fix takes: refused by both, left as it is.
+    opened = b"5.45 1\r\n" + b";" * 65526 + b"\r\n"
+    _, fixed = native_fix(native, folder / "native" / "large.cfg", opened)
+    large = folder / "large.cfg"
+    large.write_bytes(opened)
+    open_file(driver, "#event-file", large, AFTER_CHECK)
+    driver.find_element(By.ID, "fix").click()
+    word = driver.find_element(By.ID, "fix-notes").get_attribute("textContent")
+    if fixed != opened or "too large to fix" not in word or "65,535 bytes" not in word:
+        failures.append(f"a file of {len(opened)} bytes: tarquel-check --fix {'keeps' if fixed == opened else 'fixes'}"
+                        f" it, and the page says {word!r}")
+    driver.find_element(By.ID, "download-events").click()
+    if wait_for_download(downloads, "large.cfg") != opened:
+        failures.append("a file too large to fix does not download as it was opened")
 
 
 # Bytes of every kind: lone LF, lone CR, CR LF, valid UTF-8 (a no-break
