@@ -10,6 +10,18 @@
 
 namespace {
 
+/// Takes findings and keeps none.
+class NoFindings final : public FindingSink {
+ public:
+  void Take(const Finding& /*Found*/) override {}
+};
+
+/// Takes text and keeps none.
+class NoText final : public TextWriter {
+ public:
+  void Put(std::string_view /*Text*/) override {}
+};
+
 /// Collects what is put into a room of its own, and notes when it is full.
 class RoomWriter final : public TextWriter {
  public:
@@ -159,10 +171,14 @@ ToolStatus FixFile(const char* Path, BufferedOutput& Report, NativeHandle ErrorO
   }
   if (const int Error = File.Close(); Error != 0) return Cannot("close", Error);
   const std::string_view Old(Room.data(), Used);
-  RoomWriter Fixed(Room.subspan(FixRoom + 1));
+  // The fixed form takes at most as many bytes as the file may have.
+  RoomWriter Fixed(Room.subspan(FixRoom + 1, FixRoom));
   OutputText Out(Report);
   FindingPrinter Print(Out, Path);
-  if (Used <= FixRoom) (void)FixEventFile(Old, Fixed, Print);
+  // The notes are printed only once the fixed form is known to fit, so that
+  // none speaks of a fix that is then not made.
+  NoFindings Unprinted;
+  if (Used <= FixRoom) (void)FixEventFile(Old, Fixed, Unprinted);
   if (Used > FixRoom || Fixed.Full) {
     (void)Complain(Checker, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Complaint) {
       PutQuoted(Complaint, Path, Checker.Quoting);
@@ -173,6 +189,8 @@ ToolStatus FixFile(const char* Path, BufferedOutput& Report, NativeHandle ErrorO
     return ToolStatus::Trouble;
   }
   const std::string_view New = Fixed.View();
+  NoText Refixed;
+  (void)FixEventFile(Old, Refixed, Print);
   if (Diff) {
     PutDiff(Out, Path, Old, New);
   } else if (New != Old) {

@@ -469,6 +469,22 @@ TEST(FixTest, TheProgramFixesAndDiffsFilesInPlace) {
   const Result Folder = RunTarquelIn(Dir, {"--fix", "sub"}, {.Program = TARQUEL_CHECK_BINARY});
   EXPECT_EQ(Folder.Status, 2);
   EXPECT_EQ(FromConsole(Folder.Err), "tarquel-check: 'sub' is a directory, not an event file\n");
+  // A file of the most bytes --fix takes is fixed while its fixed form has
+  // as many; one more byte once fixed, and nothing is fixed, nor said to be.
+  const auto Padded = [](const std::string& Line) {
+    return Line + ";" + std::string(65535 - Line.size() - 3, 'x') + "\r\n";
+  };
+  for (const auto& [Line, Fixes] : {std::pair<std::string, bool>{"12.15 1\r\n", true}, {"7:00 20(x)\r\n", false}}) {
+    SCOPED_TRACE(Line);
+    WriteFile(Dir / "big.cfg", Padded(Line));
+    const Result Big = RunTarquelIn(Dir, {"--fix", "big.cfg"}, {.Program = TARQUEL_CHECK_BINARY});
+    EXPECT_EQ(Big.Status, Fixes ? 0 : 2);
+    EXPECT_EQ(Big.Out.find("fixed:") != std::string::npos, Fixes);
+    EXPECT_EQ(
+        FromConsole(Big.Err),
+        Fixes ? "" : "tarquel-check: 'big.cfg' is too large to fix: more than 65535 bytes, or as many once fixed\n");
+    EXPECT_EQ(ReadFile(Dir / "big.cfg"), Fixes ? Padded("12:15 1\r\n") : Padded(Line));
+  }
 #if !defined(_WIN32)
   // A symbolic link: the file it leads to is fixed, and the link stays.
   WriteFile(Dir / "sub/REAL.cfg", "12.15 1\n");

@@ -425,7 +425,7 @@
     state.schedule = compiled.status === 0 ? compiled.schedule : null;
     const download = $('download-schedule');
     download.disabled = state.schedule === null;
-    download.textContent = `Download ${prefixOf(name)}.scd`;
+    download.textContent = `Download ${scheduleNameOf(name)}`;
   }
 
   /// Fix is enabled while tarquel-check --fix would change the document,
@@ -464,10 +464,21 @@
 
   /// Which name tarquel -ePREFIX reads for a file called name: tarquel
   /// upper-cases the prefix, and on Linux the names must match.
+  /// The -e prefix that names the event file name.
+  const prefixArgument = (name) => (name.toLowerCase().endsWith('.cfg') ? name.slice(0, -4) : name);
+
+  /// The schedule tarquel writes beside the event file name: qarl.scd with
+  /// no -e, and the upper-cased prefix of -ePREFIX otherwise (KIVO.scd for
+  /// kivo.cfg), as the one rule in C++ names it.
+  function scheduleNameOf(name) {
+    if (name === 'qarl.cfg') return 'qarl.scd';
+    return `${state.api.prefixFile(utf8.encode(prefixArgument(name))).slice(0, -4)}.scd`;
+  }
+
   function readsNote(name) {
     if (name === '') return '';
     if (name === 'qarl.cfg') return ' tarquel with no -e reads qarl.cfg.';
-    const prefix = name.toLowerCase().endsWith('.cfg') ? name.slice(0, -4) : name;
+    const prefix = prefixArgument(name);
     const reads = state.api.prefixFile(utf8.encode(prefix));
     return reads === name ? ` tarquel -e${prefix} reads ${name}.`
       : ` tarquel -e${prefix} reads ${reads}: on Linux, rename ${name} to ${reads}.`;
@@ -479,7 +490,7 @@
     box.classList.toggle('rejected', compiled.status !== 0);
     if (compiled.status === 0) {
       box.append(element('strong', '', `tarquel would compile ${name}`),
-        ` and write ${prefixOf(name)}.scd with ${checked.events} ${checked.events === 1 ? 'event' : 'events'}.`,
+        ` and write ${scheduleNameOf(name)} with ${checked.events} ${checked.events === 1 ? 'event' : 'events'}.`,
         readsNote(name));
     } else {
       box.append(element('strong', '', 'tarquel would stop with '), element('code', '', compiled.visibleFault),
@@ -662,7 +673,7 @@
       save(nameField.value, [state.api.documentView(0, state.api.documentSize())]);
     });
     $('download-schedule').addEventListener('click', () => {
-      if (state.schedule) save(`${prefixOf(nameField.value)}.scd`, [state.schedule]);
+      if (state.schedule) save(scheduleNameOf(nameField.value), [state.schedule]);
     });
     check();
     document.body.dataset.ready = performance.now().toFixed(1);

@@ -17,6 +17,7 @@ import hashlib
 import os
 import pathlib
 import shutil
+import string
 import subprocess
 import sys
 import tempfile
@@ -100,6 +101,15 @@ def start_chromium(work):
 def native_check(native, file):
     return subprocess.run([native / "tarquel-check", file.name], cwd=file.parent, capture_output=True,
                           check=False).stdout
+
+
+def schedule_name(name):
+    """The schedule tarquel writes for the event file name: qarl.scd with no -e,
+    else the -e prefix upper-cased (a to z only), then .scd."""
+    if name == "qarl.cfg":
+        return "qarl.scd"
+    prefix = name[:-4] if name.lower().endswith(".cfg") else name
+    return prefix.translate(str.maketrans(string.ascii_lowercase, string.ascii_uppercase)) + ".scd"
 
 
 def native_compile(native, bytes_, work):
@@ -221,7 +231,7 @@ def run_tests(driver, page, native, source, work, failures):
     # Its schedule and the edited file, downloaded.
     downloads = work / "downloads"
     driver.find_element(By.ID, "download-schedule").click()
-    schedule = wait_for_download(downloads, "tally.scd")
+    schedule = wait_for_download(downloads, schedule_name("tally.cfg"))
     if schedule != native_compile(native, fixed, work):
         failures.append(f"the downloaded schedule {schedule and schedule.hex()} differs from what tarquel writes")
         return
@@ -235,7 +245,7 @@ def run_tests(driver, page, native, source, work, failures):
     # too long.
     long_one = work / "long.scd"
     long_one.write_bytes(schedule + b"\0")
-    for file in (downloads / "tally.scd", long_one):
+    for file in (downloads / schedule_name("tally.cfg"), long_one):
         shown = open_file(driver, "#schedule-file", file, AFTER_SHOW)
         result = subprocess.run([native / "tarquel-show", file.name], cwd=file.parent, capture_output=True, check=False)
         if shown.encode() != (result.stdout if result.returncode == 0 else result.stderr):
@@ -318,7 +328,7 @@ def test_fix(driver, native, source, work, failures):
             failures.append(f"{name}: the fixed file downloads as {got!r}, not as tarquel-check --fix writes it, {fixed!r}")
         if ": error: " not in printed:
             driver.find_element(By.ID, "download-schedule").click()
-            schedule = wait_for_download(downloads, name.replace(".cfg", ".scd"))
+            schedule = wait_for_download(downloads, schedule_name(name))
             if schedule != native_compile(native, fixed, work):
                 failures.append(f"{name}: after Fix the schedule downloads as {schedule and schedule.hex()}")
 
