@@ -33,20 +33,80 @@ void Prepare(const TempDir& Dir) {
   WriteFile(Dir / "qarl.scd", OldSchedule());
 }
 
-/// One system call of a traced run: its name and the whole line strace wrote.
+/// One system call of a traced run: its name and the whole line strace wrote
+/// (shown when a row fails, never matched).
 struct Call {
   std::string Name;
   std::string Line;
 };
 
-/// Where to inject: the Nth call of Syscall whose line holds Match, counted
-/// from the first line that holds After (from the start when After is empty).
-struct Place {
+/// The Nth call of Syscall after the place reached so far.
+struct Step {
   std::string Syscall;
-  std::string Match;
-  std::string After{};
   int Nth = 1;
 };
+
+/// Where to inject, found by the order of a traced run's calls alone: each
+/// step in turn, from the start of the run. The first steps name a call that
+/// only the program itself makes (a write, the rename), so the dynamic
+/// loader's calls, which differ between C libraries, count for nothing.
+using Place = std::vector<Step>;
+
+/// The calls of strace's trace Text, in order.
+std::vector<Call> CallsOf(const std::string& Text) {
+  std::vector<Call> Calls;
+  std::istringstream Lines(Text);
+  for (std::string Line; std::getline(Lines, Line);) {
+    const std::size_t Paren = Line.find('(');
+    if (Line.starts_with("---") || Line.starts_with("+++") || Paren == std::string::npos) continue;
+    Calls.push_back({Line.substr(0, Paren), Line});
+  }
+  return Calls;
+}
+
+/// The index in Calls of the call At, or Calls.size() when there is none.
+std::size_t IndexOf(const std::vector<Call>& Calls, const Place& At) {
+  std::size_t From = 0;
+  for (const Step& S : At) {
+    int Seen = 0;
+    std::size_t I = From;
+    while (I < Calls.size() && !(Calls[I].Name == S.Syscall && ++Seen == S.Nth)) ++I;
+    if (I == Calls.size()) return I;
+    From = I + 1;
+  }
+  return From - 1;
+}
+
+// The program's own landmarks: the console's fifth line ("Converting..."),
+// after which the schedule is replaced; the signals held before the
+// temporary file is made; and the open that makes it, unnamed, or named
+// after the unnamed one is refused.
+const Place Converted = {{"write", 5}};
+const Place UnnamedOpen = {{"write", 5}, {"rt_sigprocmask"}, {"openat"}};
+const Place NamedOpen = {{"write", 5}, {"rt_sigprocmask"}, {"openat", 2}};
+const Place Renamed = {{"renameat"}};
+
+/// The strace "when" count of the call at Index: how many calls of its
+/// name come up to and including it.
+int WhenOf(const std::vector<Call>& Calls, std::size_t Index) {
+  int Count = 0;
+  for (std::size_t I = 0; I <= Index; ++I) Count += Calls[I].Name == Calls[Index].Name ? 1 : 0;
+  return Count;
+}
+
+/// The strace injection option that acts at At with Action, or "" when the
+/// trace holds no such call.
+std::string Injection(const std::vector<Call>& Calls, const Place& At, const std::string& Action) {
+  const std::size_t I = IndexOf(Calls, At);
+  if (I == Calls.size()) return "";
+  return "inject=" + Calls[I].Name + ":" + Action + ":when=" + std::to_string(WhenOf(Calls, I));
+}
+
+/// At, then Then.
+Place Then(Place At, const std::vector<Step>& Then) {
+  At.insert(At.end(), Then.begin(), Then.end());
+  return At;
+}
 
 class FaultInjectionTest : public testing::Test {
  protected:
@@ -78,39 +138,7 @@ class FaultInjectionTest : public testing::Test {
     for (const std::string& Inject : Extra) Options.insert(Options.end(), {"-e", Inject});
     const Result Traced = RunTarquelIn(Dir, {}, {.Wrapper = Strace(Options)});
     EXPECT_EQ(Traced.Status, 0);
-    std::vector<Call> Calls;
-    std::istringstream Lines(ReadFile(Log / "trace"));
-    for (std::string Line; std::getline(Lines, Line);) {
-      const std::size_t Paren = Line.find('(');
-      if (Line.starts_with("---") || Line.starts_with("+++") || Paren == std::string::npos) continue;
-      Calls.push_back({Line.substr(0, Paren), Line});
-    }
-    return Calls;
-  }
-
-  /// The strace "when" count of the call at Index: how many calls of its
-  /// name come up to and including it.
-  static int WhenOf(const std::vector<Call>& Calls, std::size_t Index) {
-    int Count = 0;
-    for (std::size_t I = 0; I <= Index; ++I) Count += Calls[I].Name == Calls[Index].Name ? 1 : 0;
-    return Count;
-  }
-
-  /// The strace injection option that acts at At with Action, or "" when the
-  /// trace holds no such call.
-  static std::string Injection(const std::vector<Call>& Calls, const Place& At, const std::string& Action) {
-    bool Anchored = At.After.empty();
-    int Seen = 0;
-    for (std::size_t I = 0; I < Calls.size(); ++I) {
-      if (!Anchored) {
-        Anchored = Calls[I].Line.find(At.After) != std::string::npos;
-        continue;
-      }
-      if (Calls[I].Name == At.Syscall && Calls[I].Line.find(At.Match) != std::string::npos && ++Seen == At.Nth) {
-        return "inject=" + At.Syscall + ":" + Action + ":when=" + std::to_string(WhenOf(Calls, I));
-      }
-    }
-    return "";
+    return CallsOf(ReadFile(Log / "trace"));
   }
 
   /// Runs the program in Dir under strace with the injections Injects, and
@@ -136,25 +164,19 @@ bool IsTemporaryName(const std::string& Name) {
 /// The two ways the temporary file is made: unnamed (O_TMPFILE) and linked
 /// in just before the rename, or, where the file system refuses that, under
 /// a random name from the start. Fallback holds the injection that makes the
-/// system refuse O_TMPFILE, and TempOpen a text of the line that creates the
-/// temporary file.
+/// system refuse O_TMPFILE, and TempOpen the call that creates the temporary
+/// file.
 struct TemporaryForm {
   std::string Label;
   std::vector<std::string> Fallback;
-  std::string TempOpen;
+  Place TempOpen;
 };
 
 /// The strace injection that refuses O_TMPFILE in a good run's trace.
 std::vector<std::string> RefuseUnnamedFiles(const std::vector<Call>& Calls) {
-  int Opens = 0;
-  for (const Call& C : Calls) {
-    if (C.Name != "openat") continue;
-    ++Opens;
-    if (C.Line.find("O_TMPFILE") != std::string::npos) {
-      return {"inject=openat:error=EOPNOTSUPP:when=" + std::to_string(Opens)};
-    }
-  }
-  return {};
+  const std::string Inject = Injection(Calls, UnnamedOpen, "error=EOPNOTSUPP");
+  if (Inject.empty()) return {};
+  return {Inject};
 }
 
 /// The names in Dir other than the event file and the schedule.
@@ -182,98 +204,71 @@ TEST_F(FaultInjectionTest, EveryFailedCallIsReportedAndLeavesOneWholeSchedule) {
   const std::string Stat =
       std::any_of(Unnamed.begin(), Unnamed.end(), [](const Call& C) { return C.Name == "newfstatat"; }) ? "newfstatat"
                                                                                                         : "statx";
-  const std::string Cfg = "\"qarl.cfg\"";
-  const std::string Temp = ".tarquel-";
-  const std::string Renamed = "renameat(";
   const std::string ToSchedule = Banner + Reading + Converting;
-  const auto Report = [](const std::string& Number, const std::string& Place, const std::string& Reason) {
-    return "Runtime error " + Number + " at " + Place + " 'qarl.scd' (" + Reason + ").\n";
-  };
-  const std::string Creating = "creating temporary file for schedule file";
   // The rows that do not depend on how the temporary file is made.
   std::vector<Case> Common = {
       {"event file open",
-       {"openat", Cfg},
+       {{"write", 3}, {"openat"}},
        "error=ENOENT",
        255,
        Banner + ErrorBlock("Trouble opening event file 'qarl.cfg'"),
        "",
        false},
       {"event file open",
-       {"openat", Cfg},
+       {{"write", 3}, {"openat"}},
        "error=EACCES",
        255,
        Banner + ErrorBlock("Trouble opening event file 'qarl.cfg'"),
        "",
        false},
       {"event file status",
-       {Stat, Stat + "(3, \"\"", Cfg},
+       {{"write", 3}, {Stat}},
        "error=EIO",
        255,
        Banner + ErrorBlock("Trouble opening event file 'qarl.cfg'"),
        "",
        false},
       {"event file read",
-       {"read", "read(3,", Cfg},
+       {{"write", 3}, {"read"}},
        "error=EIO",
        5,
        Banner + Reading,
        "Runtime error 005 at reading event file 'qarl.cfg' (Input/output error).\n",
        false},
-      {"event file read interrupted", {"read", "read(3,", Cfg}, "error=EINTR", 0, Complete, "", true},
+      {"event file read interrupted", {{"write", 3}, {"read"}}, "error=EINTR", 0, Complete, "", true},
       {"event file close",
-       {"close", "close(3)", Cfg},
+       {{"write", 3}, {"close"}},
        "error=EIO",
        5,
        Banner + Reading,
        "Runtime error 005 at closing event file 'qarl.cfg' (Input/output error).\n",
        false},
-      {"console write interrupted", {"write", "write(1,"}, "error=EINTR", 0, Complete, "", true},
+      {"console write interrupted", {{"write", 1}}, "error=EINTR", 0, Complete, "", true},
       {"short console write",
-       {"write", "write(1,", "", 2},
+       {{"write", 2}},
        "retval=10",
        101,
        "\n",
        "Runtime error 101 at writing to console (short write).\n",
        false},
-      {"schedule directory",
-       {"openat", "O_PATH"},
-       "error=EACCES",
-       13,
-       ToSchedule,
-       Report("013", "checking schedule file", "Permission denied"),
-       false},
-      {"schedule check",
-       {Stat, "\"qarl.scd\""},
-       "error=EACCES",
-       13,
-       ToSchedule,
-       Report("013", "checking schedule file", "Permission denied"),
-       false},
-      {"temporary create",
-       {"openat", "O_TMPFILE"},
-       "error=EACCES",
-       13,
-       ToSchedule,
-       Report("013", Creating, "Permission denied"),
-       false},
-      {"temporary create",
-       {"openat", "O_TMPFILE"},
-       "error=ENOSPC",
-       28,
-       ToSchedule,
-       Report("028", Creating, "No space left on device"),
-       false},
+      {"schedule directory", Then(Converted, {{"openat"}}), "error=EACCES", 13, ToSchedule,
+       "Runtime error 013 at checking schedule file 'qarl.scd' (Permission denied).\n", false},
+      {"schedule check", Then(Converted, {{Stat, 2}}), "error=EACCES", 13, ToSchedule,
+       "Runtime error 013 at checking schedule file 'qarl.scd' (Permission denied).\n", false},
+      {"temporary create", UnnamedOpen, "error=EACCES", 13, ToSchedule,
+       "Runtime error 013 at creating temporary file for schedule file 'qarl.scd' (Permission denied).\n", false},
+      {"temporary create", UnnamedOpen, "error=ENOSPC", 28, ToSchedule,
+       "Runtime error 028 at creating temporary file for schedule file 'qarl.scd' (No space left on device).\n", false},
       // An unnamed file that cannot be linked in is dropped for a named one.
-      {"unnamed file cannot be linked", {"linkat", Temp}, "error=EPERM", 0, Complete, "", true},
-      {"no /proc to link through", {"linkat", Temp}, "error=ENOENT", 0, Complete, "", true},
-      {"temporary name taken", {"linkat", Temp}, "error=EEXIST", 0, Complete, "", true},
+      {"unnamed file cannot be linked", {{"linkat"}}, "error=EPERM", 0, Complete, "", true},
+      {"no /proc to link through", {{"linkat"}}, "error=ENOENT", 0, Complete, "", true},
+      {"temporary name taken", {{"linkat"}}, "error=EEXIST", 0, Complete, "", true},
       {"temporary link",
-       {"linkat", Temp},
+       {{"linkat"}},
        "error=ENOSPC",
        28,
        ToSchedule,
-       Report("028", Creating, "No space left on device"),
+       "Runtime error 028 at creating temporary file for schedule file 'qarl.scd' (No space left on device).\n",
        false},
   };
   // Each of the seven console lines, on a full disk and on a broken pipe.
@@ -285,10 +280,9 @@ TEST_F(FaultInjectionTest, EveryFailedCallIsReportedAndLeavesOneWholeSchedule) {
     for (const auto& [Errno, Number, Reason] :
          {std::tuple{"ENOSPC", "028", "No space left on device"}, std::tuple{"EPIPE", "032", "Broken pipe"}}) {
       Common.push_back({"console line " + std::to_string(Line),
-                        {"write", "write(1,", "", Line},
-                        std::string("error=") + Errno,
-                        std::atoi(Number),
-                        Before,
+                        // Lines 6 and 7 come after the schedule's own write.
+                        Line <= 5 ? Place{{"write", Line}} : Then(Renamed, {{"write", Line - 5}}),
+                        std::string("error=") + Errno, std::atoi(Number), Before,
                         std::string("Runtime error ") + Number + " at writing to console (" + Reason + ").\n",
                         Line >= 6});
     }
@@ -296,123 +290,55 @@ TEST_F(FaultInjectionTest, EveryFailedCallIsReportedAndLeavesOneWholeSchedule) {
 
   // The rows run over both forms of the temporary file, from the call that
   // creates it on (TempOpen).
-  const auto FormRows = [&](const std::string& TempOpen) {
+  const auto FormRows = [&](const Place& TempOpen) {
     return std::vector<Case>{
-        {"random name",
-         {"getrandom", "getrandom(", "\"qarl.scd\""},
-         "error=ENOSYS",
-         38,
-         ToSchedule,
-         Report("038", Creating, "Function not implemented"),
+        {"random name", Then(Converted, {{"getrandom"}}), "error=ENOSYS", 38, ToSchedule,
+         "Runtime error 038 at creating temporary file for schedule file 'qarl.scd' (Function not implemented).\n",
          false},
-        {"temporary status",
-         {Stat, Stat + "(4, \"\"", TempOpen},
-         "error=EIO",
-         5,
-         ToSchedule,
-         Report("005", "setting permissions of schedule file", "Input/output error"),
+        {"temporary status", Then(TempOpen, {{Stat, 2}}), "error=EIO", 5, ToSchedule,
+         "Runtime error 005 at setting permissions of schedule file 'qarl.scd' (Input/output error).\n", false},
+        {"schedule write", Then(TempOpen, {{"write"}}), "error=EIO", 5, ToSchedule,
+         "Runtime error 005 at writing schedule file 'qarl.scd' (Input/output error).\n", false},
+        {"schedule write", Then(TempOpen, {{"write"}}), "error=ENOSPC", 28, ToSchedule,
+         "Runtime error 028 at writing schedule file 'qarl.scd' (No space left on device).\n", false},
+        {"schedule write", Then(TempOpen, {{"write"}}), "error=EDQUOT", 122, ToSchedule,
+         "Runtime error 122 at writing schedule file 'qarl.scd' (Disk quota exceeded).\n", false},
+        {"short schedule write", Then(TempOpen, {{"write"}}), "retval=20", 101, ToSchedule,
+         "Runtime error 101 at writing schedule file 'qarl.scd' (short write).\n", false},
+        {"schedule fsync", Then(TempOpen, {{"fsync"}}), "error=EIO", 5, ToSchedule,
+         "Runtime error 005 at syncing schedule file 'qarl.scd' (Input/output error).\n", false},
+        {"schedule close", Then(TempOpen, {{"close"}}), "error=EIO", 5, ToSchedule,
+         "Runtime error 005 at closing schedule file 'qarl.scd' (Input/output error).\n", false},
+        {"rename", Renamed, "error=EXDEV", 18, ToSchedule,
+         "Runtime error 018 at renaming temporary file to schedule file 'qarl.scd' (Invalid cross-device link).\n",
          false},
-        {"schedule write",
-         {"write", "write(4,", TempOpen},
-         "error=EIO",
-         5,
-         ToSchedule,
-         Report("005", "writing schedule file", "Input/output error"),
-         false},
-        {"schedule write",
-         {"write", "write(4,", TempOpen},
-         "error=ENOSPC",
-         28,
-         ToSchedule,
-         Report("028", "writing schedule file", "No space left on device"),
-         false},
-        {"schedule write",
-         {"write", "write(4,", TempOpen},
-         "error=EDQUOT",
-         122,
-         ToSchedule,
-         Report("122", "writing schedule file", "Disk quota exceeded"),
-         false},
-        {"short schedule write",
-         {"write", "write(4,", TempOpen},
-         "retval=20",
-         101,
-         ToSchedule,
-         Report("101", "writing schedule file", "short write"),
-         false},
-        {"schedule fsync",
-         {"fsync", "fsync(4)", TempOpen},
-         "error=EIO",
-         5,
-         ToSchedule,
-         Report("005", "syncing schedule file", "Input/output error"),
-         false},
-        {"schedule close",
-         {"close", "close(4)", TempOpen},
-         "error=EIO",
-         5,
-         ToSchedule,
-         Report("005", "closing schedule file", "Input/output error"),
-         false},
-        {"rename",
-         {"renameat", Renamed},
-         "error=EXDEV",
-         18,
-         ToSchedule,
-         Report("018", "renaming temporary file to schedule file", "Invalid cross-device link"),
-         false},
-        {"rename",
-         {"renameat", Renamed},
-         "error=EACCES",
-         13,
-         ToSchedule,
-         Report("013", "renaming temporary file to schedule file", "Permission denied"),
-         false},
+        {"rename", Renamed, "error=EACCES", 13, ToSchedule,
+         "Runtime error 013 at renaming temporary file to schedule file 'qarl.scd' (Permission denied).\n", false},
         // After the rename the new schedule stands, and a failure is still reported.
-        {"directory open",
-         {"openat", "\".\"", Renamed},
-         "error=EACCES",
-         13,
-         ToSchedule,
-         Report("013", "syncing directory of schedule file", "Permission denied"),
-         true},
-        {"directory fsync",
-         {"fsync", "fsync(4)", Renamed},
-         "error=EIO",
-         5,
-         ToSchedule,
-         Report("005", "syncing directory of schedule file", "Input/output error"),
-         true},
-        {"directory close",
-         {"close", "close(4)", Renamed},
-         "error=EIO",
-         5,
-         ToSchedule,
-         Report("005", "syncing directory of schedule file", "Input/output error"),
-         true},
-        {"directory handle close",
-         {"close", "close(3)", Renamed},
-         "error=EIO",
-         5,
-         ToSchedule,
-         Report("005", "syncing directory of schedule file", "Input/output error"),
-         true},
+        {"directory open", Then(Renamed, {{"openat"}}), "error=EACCES", 13, ToSchedule,
+         "Runtime error 013 at syncing directory of schedule file 'qarl.scd' (Permission denied).\n", true},
+        {"directory fsync", Then(Renamed, {{"fsync"}}), "error=EIO", 5, ToSchedule,
+         "Runtime error 005 at syncing directory of schedule file 'qarl.scd' (Input/output error).\n", true},
+        {"directory close", Then(Renamed, {{"close"}}), "error=EIO", 5, ToSchedule,
+         "Runtime error 005 at syncing directory of schedule file 'qarl.scd' (Input/output error).\n", true},
+        {"directory handle close", Then(Renamed, {{"close", 2}}), "error=EIO", 5, ToSchedule,
+         "Runtime error 005 at syncing directory of schedule file 'qarl.scd' (Input/output error).\n", true},
     };
   };
 
   const std::vector<std::string> Fallback = RefuseUnnamedFiles(Unnamed);
   ASSERT_FALSE(Fallback.empty()) << "no O_TMPFILE open in the trace";
   std::vector<Case> UnnamedRows = Common;
-  for (const Case& C : FormRows("O_TMPFILE")) UnnamedRows.push_back(C);
+  for (const Case& C : FormRows(UnnamedOpen)) UnnamedRows.push_back(C);
   // Where O_TMPFILE is refused, the same rows over the named file, but for
   // those on openat itself: strace keeps one injection a system call.
-  std::vector<Case> NamedRows = FormRows("O_CREAT|O_EXCL");
+  std::vector<Case> NamedRows = FormRows(NamedOpen);
   for (const TemporaryForm& Form :
-       {TemporaryForm{"unnamed", {}, "O_TMPFILE"}, TemporaryForm{"named", Fallback, "O_CREAT|O_EXCL"}}) {
+       {TemporaryForm{"unnamed", {}, UnnamedOpen}, TemporaryForm{"named", Fallback, NamedOpen}}) {
     const std::vector<Call> Calls = Form.Fallback.empty() ? Unnamed : TraceOfAGoodRun(Form.Fallback);
     int Rows = 0;
     for (const Case& C : Form.Fallback.empty() ? UnnamedRows : NamedRows) {
-      if (!Form.Fallback.empty() && C.At.Syscall == "openat") continue;
+      if (!Form.Fallback.empty() && C.At.back().Syscall == "openat") continue;
       const std::string Inject = Injection(Calls, C.At, C.Action);
       SCOPED_TRACE(Form.Label + " temporary file, " + C.Label + ": " + Inject);
       ASSERT_FALSE(Inject.empty()) << "no such call in the trace";
@@ -442,6 +368,8 @@ TEST_F(FaultInjectionTest, AKillAtAnyCallLeavesOneWholeScheduleAndAReadyDirector
     // An unnamed temporary file has no name to leave until it is linked in.
     bool Named = !Extra.empty();
     bool Refused = false;
+    const std::size_t Refusal = IndexOf(Calls, UnnamedOpen);
+    ASSERT_LT(Refusal, Calls.size());
     // The execve that starts the program is the one call strace sees only as
     // it returns, too late to act on.
     int Kills = 0;
@@ -452,10 +380,10 @@ TEST_F(FaultInjectionTest, AKillAtAnyCallLeavesOneWholeScheduleAndAReadyDirector
         // strace keeps one injection a system call, so a kill at an open
         // replaces the refusal of O_TMPFILE: it can only come at or before
         // that open.
-        if (Calls[I].Line.find("O_TMPFILE") == std::string::npos && Refused) continue;
+        if (I != Refusal && Refused) continue;
         Injects.clear();
       }
-      if (Calls[I].Line.find("O_TMPFILE") != std::string::npos) Refused = true;
+      if (I == Refusal) Refused = true;
       Injects.push_back("inject=" + Calls[I].Name + ":signal=KILL:when=" + std::to_string(WhenOf(Calls, I)));
       SCOPED_TRACE(Calls[I].Line + " / " + Injects.back());
       TempDir Dir;
@@ -502,11 +430,11 @@ TEST_F(FaultInjectionTest, ASignalThatWouldEndTheRunRemovesTheTemporaryFileAndTh
   };
   // While the temporary file exists, unnamed and named, and once the new
   // schedule is in place.
-  const std::vector<Moment> Moments = {{{"write", "write(", "Converting"}, false},
-                                       {{"fsync", "fsync(", "Converting"}, false},
-                                       {{"linkat", ".tarquel-"}, false},
-                                       {{"renameat", "renameat("}, true},
-                                       {{"write", "Done!"}, true}};
+  const std::vector<Moment> Moments = {{Then(Converted, {{"write"}}), false},
+                                       {Then(Converted, {{"fsync"}}), false},
+                                       {{{"linkat"}}, false},
+                                       {Renamed, true},
+                                       {Then(Renamed, {{"write"}}), true}};
   for (const Moment& M : Moments) {
     for (const auto& [Name, Signal] : Signals) {
       const std::string Inject = Injection(Calls, M.At, "signal=" + Name);
@@ -538,7 +466,7 @@ TEST_F(FaultInjectionTest, ASignalThatDoesNothingNeverFailsTheRun) {
   const Case Cases[] = {{"HUP", Caller}, {"INT", Caller},     {"QUIT", Caller}, {"CHLD", {}},    {"WINCH", {}},
                         {"URG", {}},     {"TERM", {SIGTERM}}, {"32", {32, 33}}, {"33", {32, 33}}};
   for (const Case& C : Cases) {
-    for (const Place& At : {Place{"write", "write(", "Converting"}, Place{"linkat", ".tarquel-"}}) {
+    for (const Place& At : {Then(Converted, {{"write"}}), Place{{"linkat"}}}) {
       const std::string Inject = Injection(Calls, At, "signal=" + C.Signal);
       SCOPED_TRACE(Inject);
       ASSERT_FALSE(Inject.empty());
@@ -556,7 +484,7 @@ TEST_F(FaultInjectionTest, ASignalThatDoesNothingNeverFailsTheRun) {
 
 TEST_F(FaultInjectionTest, ASignalAtTheRenameActsOnlyOnceTheDirectoryIsSynced) {
   const std::vector<Call> Calls = TraceOfAGoodRun();
-  const std::string Inject = Injection(Calls, {"renameat", "renameat("}, "signal=TERM");
+  const std::string Inject = Injection(Calls, Renamed, "signal=TERM");
   ASSERT_FALSE(Inject.empty());
   TempDir Dir;
   TempDir Log;
@@ -568,37 +496,62 @@ TEST_F(FaultInjectionTest, ASignalAtTheRenameActsOnlyOnceTheDirectoryIsSynced) {
   // After the rename: the directory opened and synced, and only then the
   // signal let through.
   const std::string Trace = ReadFile(Log / "trace");
-  const std::size_t Renamed = Trace.find("renameat(");
-  const std::size_t Killed = Trace.find("+++ killed by SIGTERM");
-  ASSERT_NE(Renamed, std::string::npos);
-  ASSERT_NE(Killed, std::string::npos) << Trace;
-  const std::string After = Trace.substr(Renamed, Killed - Renamed);
-  const std::size_t Opened = After.find("O_RDONLY|O_CLOEXEC|O_DIRECTORY) = ");
-  ASSERT_NE(Opened, std::string::npos) << After;
-  EXPECT_NE(After.find("\nfsync(", Opened), std::string::npos) << After;
+  ASSERT_NE(Trace.find("+++ killed by SIGTERM"), std::string::npos) << Trace;
+  const std::vector<Call> Traced = CallsOf(Trace);
+  EXPECT_LT(IndexOf(Traced, Then(Renamed, {{"openat"}, {"fsync"}})), Traced.size()) << Trace;
 }
 
-TEST_F(FaultInjectionTest, AnAccessListOrAttributeThatCannotBeKeptStopsTheRunAndKeepsTheOldSchedule) {
+TEST_F(FaultInjectionTest, AnOwnerAccessListOrAttributeThatCannotBeKeptStopsTheRunAndKeepsTheOldSchedule) {
   struct Case {
     std::string Label;
-    std::string Set;  // the command that gives the old schedule what is to be kept
+    std::string Set;                   // the command that gives the old schedule what is to be kept
+    std::vector<std::string> Syscall;  // the call that keeps it, by its names on the machines we know
+    std::string Action;
+    int Status;
     std::string Err;
   };
+  // The owner last: only root can give the file another, and a skip ends the
+  // loop. fchown is fchown32 where the old call has 16-bit ids (i386).
   const Case Cases[] = {
-      {"access list", "setfacl -m u:" + std::to_string(OtherUser) + ":rw",
+      {"access list",
+       "setfacl -m u:" + std::to_string(OtherUser) + ":rw",
+       {"fsetxattr"},
+       "error=EOPNOTSUPP",
+       EOPNOTSUPP,
        "Runtime error 095 at setting access list of schedule file 'qarl.scd' (Operation not supported).\n"},
-      {"user attribute", "setfattr -n user.kivo -v 1",
+      {"user attribute",
+       "setfattr -n user.kivo -v 1",
+       {"fsetxattr"},
+       "error=EOPNOTSUPP",
+       EOPNOTSUPP,
        "Runtime error 095 at setting attributes of schedule file 'qarl.scd' (Operation not supported).\n"},
+      {"owner",
+       "chown " + std::to_string(OtherUser) + ":" + std::to_string(OtherGroup),
+       {"fchown", "fchown32"},
+       "error=EPERM",
+       EPERM,
+       "Runtime error 001 at setting owner of schedule file 'qarl.scd' (Operation not permitted).\n"},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Label);
+    // A directory whose old schedule has what is to be kept, as before each run.
+    const auto Given = [&](const TempDir& Dir) {
+      Prepare(Dir);
+      return std::system((C.Set + " '" + Dir / "qarl.scd" + "' 2>/dev/null").c_str()) == 0;
+    };
+    TempDir Probe;
+    TempDir Log;
+    if (!Given(Probe)) GTEST_SKIP() << "cannot give " << Probe.Path() << " files an " << C.Label;
+    ASSERT_EQ(RunTarquelIn(Probe, {}, {.Wrapper = Strace({"-o", Log / "trace"})}).Status, 0);
+    const std::vector<Call> Calls = CallsOf(ReadFile(Log / "trace"));
+    const auto Keeps = std::find_if(Calls.begin(), Calls.end(), [&](const Call& K) {
+      return std::find(C.Syscall.begin(), C.Syscall.end(), K.Name) != C.Syscall.end();
+    });
+    ASSERT_NE(Keeps, Calls.end()) << "no " << C.Syscall.front() << " in the trace";
     TempDir Dir;
-    Prepare(Dir);
-    if (std::system((C.Set + " '" + Dir / "qarl.scd" + "' 2>/dev/null").c_str()) != 0) {
-      GTEST_SKIP() << "cannot give " << Dir.Path() << " files an " << C.Label;
-    }
-    const Result R = RunInjected(Dir, {"inject=fsetxattr:error=EOPNOTSUPP"});
-    EXPECT_EQ(R.Status, EOPNOTSUPP);
+    ASSERT_TRUE(Given(Dir));
+    const Result R = RunInjected(Dir, {"inject=" + Keeps->Name + ":" + C.Action});
+    EXPECT_EQ(R.Status, C.Status);
     EXPECT_EQ(R.Out, Banner + Reading + Converting);
     EXPECT_EQ(R.Err, C.Err);
     EXPECT_EQ(ReadFile(Dir / "qarl.scd"), OldSchedule());

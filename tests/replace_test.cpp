@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "schedule/replace_report.h"
 #include "tests/test_support.h"
 
 #if !defined(_WIN32)
@@ -88,24 +87,6 @@ TEST(TemporaryNameTest, NamesLeftByEarlierRunsNeverRunOut) {
   EXPECT_EQ(Replace(Dir / "s.scd").Error, 0);
   EXPECT_EQ(ReadFile(Dir / "s.scd"), NewText);
   EXPECT_EQ(Dir.Names().size(), 16U);
-}
-
-TEST(OperationTextTest, NamesEveryStepAsTheReportDoes) {
-  const std::pair<ReplaceStep, std::string_view> Cases[] = {
-      {ReplaceStep::Checking, "checking schedule file"},
-      {ReplaceStep::Refusing, "replacing schedule file"},
-      {ReplaceStep::CreatingTemporary, "creating temporary file for schedule file"},
-      {ReplaceStep::Owner, "setting owner of schedule file"},
-      {ReplaceStep::Permissions, "setting permissions of schedule file"},
-      {ReplaceStep::AccessList, "setting access list of schedule file"},
-      {ReplaceStep::Attributes, "setting attributes of schedule file"},
-      {ReplaceStep::Writing, "writing schedule file"},
-      {ReplaceStep::Syncing, "syncing schedule file"},
-      {ReplaceStep::Closing, "closing schedule file"},
-      {ReplaceStep::Renaming, "renaming temporary file to schedule file"},
-      {ReplaceStep::SyncingDirectory, "syncing directory of schedule file"},
-  };
-  for (const auto& [Step, Text] : Cases) EXPECT_EQ(OperationText(Step), Text);
 }
 
 #if !defined(_WIN32)
