@@ -54,6 +54,14 @@ struct ReadTrouble {
   [[nodiscard]] bool Any() const { return Error != 0 || Directory || TooLarge; }
 };
 
+/// Puts Bytes, a whole number of KiB, as "N MiB" or "N KiB".
+void PutSize(TextWriter& Out, std::size_t Bytes) {
+  constexpr std::size_t KiB = 1024;
+  const bool Mebi = Bytes % (KiB * KiB) == 0;
+  PutNumber(Out, Bytes / (Mebi ? KiB * KiB : KiB));
+  Out.Put(Mebi ? " MiB" : " KiB");
+}
+
 /// Reads the whole file Path into Room (at most EditLimit bytes).
 ReadTrouble ReadWhole(const char* Path, std::array<char, EditLimit + 1>& Room, std::size_t& Size) {
   SystemFile File;
@@ -77,7 +85,9 @@ void PutReadTrouble(TextWriter& Out, std::string_view Name, const ReadTrouble& T
   if (Trouble.Directory) {
     Out.Put(" is a directory, not an event file");
   } else if (Trouble.TooLarge) {
-    Out.Put(" holds more than 1 MiB, more than tarquel-edit edits");
+    Out.Put(" holds more than ");
+    PutSize(Out, EditLimit);
+    Out.Put(", more than tarquel-edit edits");
   } else {
     Out.Put(": cannot read it: ");
     PutSystemReason(Out, Trouble.Error);
@@ -176,6 +186,11 @@ void PutEditorEnd(TextWriter& Out, std::string_view Name, const ProgramEnd& End)
       PutNumber(Out, static_cast<std::uint64_t>(End.Code));
       break;
     case ProgramEnd::Way::Killed: {
+      if (!SignalsAreNumbered) {
+        Out.Put(" was ended by ");
+        Out.Put(SignalText(End.Code));
+        break;
+      }
       Out.Put(" was killed by signal ");
       PutNumber(Out, static_cast<std::uint64_t>(End.Code));
       if (const std::string_view Text = SignalText(End.Code); !Text.empty()) {
@@ -310,11 +325,12 @@ bool EditUntilGood(const char* Name, const PrivateCopy& Copy, std::string_view B
 
 }  // namespace
 
-int RunEdit(std::span<const char* const> Arguments, NativeHandle Output, NativeHandle ErrorOutput) {
+int RunEdit(std::span<const char* const> Arguments, NativeHandle Output, NativeHandle ErrorOutput,
+            std::string_view MoreHelp) {
   const EditRequest Request = ReadEditArguments(Arguments);
   switch (Request.What) {
     case EditRequest::Ask::Help:
-      return Answer(Editor, Output, ErrorOutput, UsageText, "the help");
+      return Answer(Editor, Output, ErrorOutput, UsageText, "the help", MoreHelp);
     case EditRequest::Ask::Version:
       return Answer(Editor, Output, ErrorOutput, VersionText, "the version");
     case EditRequest::Ask::UnknownOption:

@@ -3,6 +3,7 @@
 #define TARQUEL_EDITOR_EDIT_H
 
 #include <span>
+#include <string_view>
 
 #include "system/file.h"
 
@@ -14,7 +15,8 @@
 /// was saved (with -n), 1 when tarquel would reject the edit and it was not
 /// saved, 2 for any other trouble (nothing saved then, or the edit saved but
 /// not made durable); once the edit is saved and compiled, tarquel's own
-/// status, ending the process there on a stop.
-[[nodiscard]] int RunEdit(std::span<const char* const> Arguments, NativeHandle Output, NativeHandle ErrorOutput);
+/// status, ending the process there on a stop. MoreHelp follows the help.
+[[nodiscard]] int RunEdit(std::span<const char* const> Arguments, NativeHandle Output, NativeHandle ErrorOutput,
+                          std::string_view MoreHelp = {});
 
 #endif  // TARQUEL_EDITOR_EDIT_H

@@ -14,9 +14,21 @@
 
 #include "checker/check.h"
 
+// The DOS build sets smaller rooms (editor/CMakeLists.txt): TQEDIT holds
+// them all in its one data segment, beside the stack.
+#ifndef TARQUEL_EDIT_LIMIT
+#define TARQUEL_EDIT_LIMIT (std::size_t{1} << 20U)
+#endif
+#ifndef TARQUEL_COMMAND_ROOM
+#define TARQUEL_COMMAND_ROOM 8192
+#endif
+#ifndef TARQUEL_COMMAND_WORDS
+#define TARQUEL_COMMAND_WORDS 64
+#endif
+
 /// The most bytes an event file and its edited copy may hold: far more
 /// than any event file needs, and both are held whole while they are edited.
-inline constexpr std::size_t EditLimit = std::size_t{1} << 20U;
+inline constexpr std::size_t EditLimit = TARQUEL_EDIT_LIMIT;
 
 /// What the command line asks.
 struct EditRequest {
@@ -37,8 +49,8 @@ struct EditRequest {
 /// The words of a command, each NUL-terminated, in a fixed room.
 class CommandWords {
  public:
-  static constexpr std::size_t MaxWords = 64;
-  static constexpr std::size_t Room = 8192;
+  static constexpr std::size_t Room = TARQUEL_COMMAND_ROOM;
+  static constexpr std::size_t MaxWords = TARQUEL_COMMAND_WORDS;
 
   /// Appends Word; false when it does not fit.
   [[nodiscard]] bool Add(std::string_view Word);

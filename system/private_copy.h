@@ -15,9 +15,10 @@
 [[nodiscard]] std::string_view LastComponent(std::string_view Path);
 
 /// The copy: a new folder in the system's temporary folder (mode 0700 on
-/// POSIX) and in it one file. Only one exists at a time in a program. While
-/// it exists, a signal or console event that ends the program removes the
-/// file and the folder first; the destructor removes them too, unless Keep
+/// POSIX; on DOS %TEMP%, else %TMP%, else the current folder) and in it one
+/// file. Only one exists at a time in a program. While
+/// it exists, a signal or console event that ends the program (on DOS a
+/// Ctrl-C or Ctrl-Break) removes the file and the folder first; the destructor removes them too, unless Keep
 /// was called.
 class PrivateCopy {
  public:
@@ -41,7 +42,11 @@ class PrivateCopy {
   void Keep();
 
  private:
+#if defined(TARQUEL_DOS)
+  std::array<char, 160> FilePath{};  // a DOS path has at most 67 bytes, the folder and the name 22 more
+#else
   std::array<char, 4096> FilePath{};
+#endif
   std::size_t FolderLength = 0;
   bool Made = false;
 };

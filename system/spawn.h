@@ -17,6 +17,15 @@ inline constexpr bool BackslashQuotes = false;
 inline constexpr bool BackslashQuotes = true;
 #endif
 
+/// Whether a program that was made to end, not one that exited, was ended
+/// by a numbered signal (POSIX, and Windows's exception codes); DOS ends
+/// one for a Ctrl-C or a critical error, which SignalText names.
+#if defined(TARQUEL_DOS)
+inline constexpr bool SignalsAreNumbered = false;
+#else
+inline constexpr bool SignalsAreNumbered = true;
+#endif
+
 /// How a program that was run ended.
 struct ProgramEnd {
   enum class Way : std::uint8_t { Exited, Killed, NotStarted };
@@ -57,7 +66,7 @@ struct ProgramEnd {
 [[nodiscard]] std::span<const char* const> DefaultEditors();
 
 /// The system's name for the signal Signal ("Killed" for SIGKILL), or an
-/// empty text where it has none.
+/// empty text where it has none; on DOS, what ended the program.
 [[nodiscard]] std::string_view SignalText(int Signal);
 
 #endif  // TARQUEL_SYSTEM_SPAWN_H

@@ -20,6 +20,9 @@ SECTIONS {
   __image_end = .;
   .bss (NOLOAD) : { __bss_start = .; *(.bss .bss.*) *(COMMON) __bss_end = .; }
   __stack_floor = __bss_end + StackRoom;
+  /* What a program that runs another keeps of the memory DOS gave it: the
+     whole segment, where its stack is. */
+  __kept_paragraphs = 0x1000;
   /DISCARD/ : { *(.eh_frame*) *(.comment) *(.note*) *(.gcc_except_table*) }
 }
 ASSERT(__bss_end + StackRoom <= 0xFFFE, "the program, its .bss and its stack do not fit in 64 KiB")

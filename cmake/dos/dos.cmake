@@ -2,7 +2,7 @@
 # The DOS build (the toolchain file i386-dos.cmake): each program as an 8.3
 # .COM with the start-up and runtime files, the tests run in DOSBox, and the
 # FreeDOS package.
-set(TARQUEL_DOS_NAMES TARQUEL TQSHOW TQCHECK)
+set(TARQUEL_DOS_NAMES TARQUEL TQSHOW TQCHECK TQEDIT)
 find_program(TARQUEL_OBJCOPY NAMES objcopy llvm-objcopy REQUIRED)
 # A program is one segment (com.ld, start.cpp) or, where its code and data
 # do not fit in one, a code segment and a data segment (com_split.ld,
@@ -13,7 +13,9 @@ foreach(layout IN ITEMS start start_split)
 endforeach()
 
 # Makes TARGET the program NAME.COM, with a link map NAME.MAP beside it; with
-# SPLIT, its data has a segment of its own.
+# SPLIT, its data has a segment of its own, and with TRIM as well, that
+# segment ends where its stack starts, so that the program gives DOS back
+# all it does not use before it runs another.
 function(tarquel_dos_com TARGET NAME)
   if("SPLIT" IN_LIST ARGN)
     set(script ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/com_split.ld)
@@ -24,6 +26,9 @@ function(tarquel_dos_com TARGET NAME)
     # program is linked as ELF and objcopy writes the file by the load
     # addresses.
     target_link_options(${TARGET} PRIVATE -Wl,-T,${script} -Wl,--no-check-sections)
+    if("TRIM" IN_LIST ARGN)
+      target_link_options(${TARGET} PRIVATE -Wl,--defsym=TrimData=1)
+    endif()
     set_target_properties(${TARGET} PROPERTIES SUFFIX .ELF)
     add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${NAME}.COM
                        COMMAND ${TARQUEL_OBJCOPY} -O binary $<TARGET_FILE:${TARGET}> ${CMAKE_BINARY_DIR}/${NAME}.COM
@@ -43,10 +48,13 @@ endfunction()
 
 # TQCHECK's own entry takes /P and pages the report at the screen.
 set_property(TARGET tarquel-check PROPERTY SOURCES ${PROJECT_SOURCE_DIR}/checker/main_dos.cpp)
-# TQCHECK, with the fixer, needs the two segments; the others fit in one.
+# TQCHECK, with the fixer, and TQEDIT, with the checker and the compiler,
+# need the two segments; the others fit in one.
 foreach(program dos_name IN ZIP_LISTS TARQUEL_PROGRAMS TARQUEL_DOS_NAMES)
   if(dos_name STREQUAL "TQCHECK")
     tarquel_dos_com(${program} ${dos_name} SPLIT)
+  elseif(dos_name STREQUAL "TQEDIT")
+    tarquel_dos_com(${program} ${dos_name} SPLIT TRIM)
   else()
     tarquel_dos_com(${program} ${dos_name})
   endif()
@@ -60,6 +68,13 @@ if(TARQUEL_TESTS)
   add_executable(dos_units tests/dos/dos_units.cpp)
   tarquel_dos_com(dos_units DOS_UNIT)
   target_link_libraries(dos_units PRIVATE tarquel_schedule_core tarquel_system tarquel_library_hooks tarquel_program_code)
+endif()
+
+if(TARQUEL_TESTS)
+  # TQEDIT's editor in the tests, driven by files of the test's making.
+  add_executable(dos_test_editor tests/dos/test_editor.cpp)
+  tarquel_dos_com(dos_test_editor TESTEDIT)
+  target_link_libraries(dos_test_editor PRIVATE tarquel_system tarquel_library_hooks tarquel_program_code)
 endif()
 
 if(TARQUEL_TESTS)
@@ -84,7 +99,7 @@ if(TARQUEL_TESTS)
     BUILD_COMMAND ${CMAKE_COMMAND} --build . --target ${TARQUEL_PROGRAMS}
     BUILD_ALWAYS ON
     INSTALL_COMMAND "")
-  add_custom_target(dos_test_programs ALL DEPENDS tarquel_host dos_units dos_launch ${TARQUEL_DOS_FILES})
+  add_custom_target(dos_test_programs ALL DEPENDS tarquel_host dos_units dos_launch dos_test_editor ${TARQUEL_DOS_FILES})
 
   enable_testing()
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
@@ -96,6 +111,8 @@ if(TARQUEL_TESTS)
   add_test(NAME Dos.Pager COMMAND Python3::Interpreter ${driver} pager ${CMAKE_BINARY_DIR} ${runner}
                                  ${CMAKE_BINARY_DIR}/host)
   add_test(NAME Dos.Faults COMMAND Python3::Interpreter ${driver} faults ${CMAKE_BINARY_DIR} ${runner})
+  add_test(NAME Dos.Edit COMMAND Python3::Interpreter ${driver} edit ${CMAKE_BINARY_DIR} ${runner}
+                                ${CMAKE_BINARY_DIR}/host)
   # The package's DOC texts, built by the dos_package target below.
   add_test(NAME Dos.Texts COMMAND Python3::Interpreter ${driver} texts ${CMAKE_BINARY_DIR} ${runner})
   # Skipped, with the reason, where no small drive can be mounted.

@@ -2,11 +2,12 @@
 // The start-up of a .COM program whose data has a segment of its own
 // (com_split.ld). DOS loads the file at 100h with CS, DS, ES and SS on the
 // PSP's segment and gives the program all free memory; this file keeps of
-// it the code's segment and a whole 64 KiB data segment above it (int 21h
+// it the code's segment and a 64 KiB data segment above it, or for a program
+// that runs others only as much of it as its data and stack use (int 21h
 // 4Ah, which fails where there is less: the program then says so and ends
 // with errorlevel 8, DOS's "insufficient memory"), points int 24h at
 // FailCriticalError (system/dos/process.cpp), makes the data segment DS, ES
-// and SS, with the stack at its top, moves the data image from where the
+// and SS, with the stack at its top (com_split.ld), moves the data image from where the
 // file put it up to its offsets from 100h and copies the PSP below it (the
 // command tail is read from DS:80h), then goes on as start.cpp does, with
 // RunProgram (runtime.cpp).
@@ -18,7 +19,7 @@ asm(R"(
   .globl _start
 _start:
   cld
-  movw $__data_paragraphs + 0x1000, %bx
+  movw $__kept_paragraphs, %bx
   movb $0x4a, %ah
   int $0x21
   jc NotEnoughMemory
@@ -28,7 +29,7 @@ _start:
   movw %cs, %ax
   addw $__data_paragraphs, %ax
   movw %ax, %ss
-  movl $0xfffe, %esp
+  movl $__stack_top, %esp
   movw %ax, %ds
   movw %ax, %es
   movw $__image_end - 0x100, %cx

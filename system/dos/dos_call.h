@@ -43,5 +43,56 @@ inline constexpr int DosFileExists = 80;
 /// A layer-own number beside DOS's codes: a Ctrl-C or Ctrl-Break held while
 /// a temporary file existed.
 inline constexpr int BreakError = 995;
+/// Layer-own numbers of a program that could not be started: an argument
+/// that COMMAND.COM would read as more than text, one that a command tail
+/// cannot pass as one word, and a tail longer than DOS passes.
+inline constexpr int UnsafeArgumentError = 996;
+inline constexpr int BlankArgumentError = 997;
+inline constexpr int LongCommandError = 998;
+
+/// The byte at Segment:Where, outside the program's own segment.
+inline std::uint8_t FarByte(std::uint16_t Segment, std::uint16_t Where) {
+  std::uint8_t Byte = 0;
+  asm volatile("pushw %%es\n\tmovw %w[Segment], %%es\n\tmovb %%es:(%%bx), %0\n\tpopw %%es"
+               : "=q"(Byte)
+               : [Segment] "r"(Segment), "b"(Where)
+               : "memory");
+  return Byte;
+}
+
+/// A handler's far address.
+struct FarAddress {
+  std::uint16_t Offset = 0;
+  std::uint16_t Segment = 0;
+  friend bool operator==(const FarAddress&, const FarAddress&) = default;
+};
+
+/// Where interrupt vector Number points (int 21h 35h).
+inline FarAddress InterruptVector(std::uint8_t Number) {
+  FarAddress Vector;
+  std::uint16_t AX = 0x3500U | Number;
+  // ES must be DS again after the call: the string routines write through it.
+  asm volatile("int $0x21\n\tmovw %%es, %0\n\tpushw %%ds\n\tpopw %%es"
+               : "=r"(Vector.Segment), "+a"(AX), "=b"(Vector.Offset)
+               :
+               : "memory");
+  return Vector;
+}
+
+/// Points interrupt vector Number at Handler (int 21h 25h, which takes
+/// DS:DX: DS is swapped in and out around the call).
+inline void SetInterruptVector(std::uint8_t Number, FarAddress Handler) {
+  asm volatile("pushw %%ds\n\tmovw %w[Segment], %%ds\n\tint $0x21\n\tpopw %%ds"
+               :
+               : "a"(static_cast<std::uint16_t>(0x2500U | Number)), "d"(Handler.Offset), [Segment] "r"(Handler.Segment)
+               : "memory");
+}
+
+/// The program's code segment, which starts with its PSP.
+inline std::uint16_t CodeSegment() {
+  std::uint16_t Segment = 0;
+  asm("movw %%cs, %0" : "=r"(Segment));
+  return Segment;
+}
 
 #endif  // TARQUEL_SYSTEM_DOS_DOS_CALL_H

@@ -7,6 +7,9 @@
 // one and the same for every name of the file (any case, a cut long name,
 // a relative or a full path).
 
+#include <array>
+#include <cstdint>
+
 #include "system/file.h"
 
 /// The identity of the file Path names: its drive, and a 64-bit hash of its
@@ -15,5 +18,19 @@
 
 /// True when Path names a directory.
 [[nodiscard]] bool IsDirectoryName(const char* Path);
+
+/// How many names a temporary file or folder is tried under before the
+/// last error is taken for the answer.
+inline constexpr int MaxTemporaryTries = 16;
+
+/// "TQ" and six upper-case hexadecimal digits: a temporary file's or
+/// folder's name before any extension.
+using TemporaryStem = std::array<char, 8>;
+
+/// A seed for temporary names, from the BIOS clock and Salt.
+[[nodiscard]] std::uint32_t TemporarySeed(const void* Salt);
+
+/// The stem that Seed gives; Seed moves on to the next one.
+[[nodiscard]] TemporaryStem NextTemporaryStem(std::uint32_t& Seed);
 
 #endif  // TARQUEL_SYSTEM_DOS_NAMES_H

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "system/replace.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -22,7 +23,6 @@ namespace {
 
 constexpr std::uint16_t ReadOnlyAttribute = 0x01;
 constexpr std::uint16_t DirectoryAttribute = 0x10;
-constexpr int MaxTemporaryTries = 16;
 
 ReplaceOutcome Failed(int Error, ReplaceStep Step) { return {Error, Step, false}; }
 
@@ -48,44 +48,19 @@ HoldBreak:
 
 namespace {
 
-/// Points an interrupt vector at a handler of this program, or back at the
-/// saved far address. The handlers live in the program's segment (CS).
-void SetVector(std::uint8_t Number, std::uint16_t Segment, std::uint16_t HandlerOffset) {
-  // AH = 25h takes DS:DX; DS is the program's segment, so it is swapped in
-  // and out around the call.
-  asm volatile(
-      "pushw %%ds\n\t"
-      "movw %w[Segment], %%ds\n\t"
-      "int $0x21\n\t"
-      "popw %%ds"
-      :
-      : "a"(static_cast<std::uint16_t>(0x2500U | Number)), "d"(HandlerOffset), [Segment] "r"(Segment)
-      : "memory");
-}
-
-std::uint16_t CodeSegment() {
-  std::uint16_t Segment = 0;
-  asm("movw %%cs, %0" : "=r"(Segment));
-  return Segment;
-}
-
 /// While it lives, Ctrl-C and Ctrl-Break are held, not acted on: Arrived()
 /// tells whether one came, and the caller ends the run with a report once no
 /// temporary file is left. The previous int 23h handler is put back at the
 /// end.
 class BreakHeld {
  public:
-  BreakHeld() {
-    DosRegisters R{.AX = 0x3523};
-    asm volatile("int $0x21\n\tmovw %%es, %0" : "=r"(SavedSegment), "+a"(R.AX), "=b"(SavedOffset) : : "memory");
-    // ES must be DS again: the string routines write through it.
-    asm volatile("pushw %%ds\n\tpopw %%es" : : : "memory");
+  BreakHeld() : Saved(InterruptVector(0x23)) {
     TarquelBreakArrived = false;
-    SetVector(0x23, CodeSegment(), Offset(reinterpret_cast<const void*>(&HoldBreak)));
+    SetInterruptVector(0x23, {Offset(reinterpret_cast<const void*>(&HoldBreak)), CodeSegment()});
   }
   BreakHeld(const BreakHeld&) = delete;
   BreakHeld& operator=(const BreakHeld&) = delete;
-  ~BreakHeld() { SetVector(0x23, SavedSegment, SavedOffset); }
+  ~BreakHeld() { SetInterruptVector(0x23, Saved); }
   /// True when a Ctrl-C came; it then counts as handled.
   [[nodiscard]] static bool Arrived() {
     const bool Came = TarquelBreakArrived;
@@ -94,8 +69,7 @@ class BreakHeld {
   }
 
  private:
-  std::uint16_t SavedSegment = 0;
-  std::uint16_t SavedOffset = 0;
+  FarAddress Saved;
 };
 
 /// A name beside Path: its folder, then Base.
@@ -115,37 +89,21 @@ struct SiblingName {
 
 SiblingName Temporary;
 
-/// The BIOS tick count, which changes 18.2 times a second.
-std::uint16_t Ticks() {
-  // NOLINTNEXTLINE(performance-no-int-to-ptr): 0040:006C seen from segment 0.
-  std::uint16_t Count = 0;
-  asm volatile(
-      "pushw %%es\n\t"
-      "xorw %%ax, %%ax\n\t"
-      "movw %%ax, %%es\n\t"
-      "movw %%es:0x46C, %0\n\t"
-      "popw %%es"
-      : "=r"(Count)
-      :
-      : "ax", "memory");
-  return Count;
-}
-
 /// Creates a new temporary file "TQ" + 6 hexadecimal digits + ".TMP" beside
 /// Path with int 21h 5Bh, which fails on an existing name, trying other
 /// digits then. Returns 0 or the DOS error code.
 int CreateTemporary(std::string_view Path, SystemFile& File) {
-  constexpr std::string_view Digits = "0123456789ABCDEF";
-  std::uint32_t Seed = (std::uint32_t{Ticks()} << 8U) ^ static_cast<std::uint32_t>(Offset(&File));
+  std::uint32_t Seed = TemporarySeed(&File);
   int Error = DosFileExists;
   for (int Try = 0; Try < MaxTemporaryTries && Error == DosFileExists; ++Try) {
-    std::array<char, 12> Base{'T', 'Q', 0, 0, 0, 0, 0, 0, '.', 'T', 'M', 'P'};
-    for (std::size_t I = 0; I < 6; ++I) Base[2 + I] = Digits[(Seed >> (4U * (5U - I))) & 0xFU];
+    std::array<char, 12> Base{};
+    const TemporaryStem Stem = NextTemporaryStem(Seed);
+    std::copy(Stem.begin(), Stem.end(), Base.begin());
+    std::copy_n(".TMP", 4, Base.begin() + Stem.size());
     if (!Temporary.Set(Path, {Base.data(), Base.size()})) return DosFileNotFound;
     DosRegisters R{.AX = 0x5B00, .CX = 0, .DX = Offset(Temporary.CStr())};
     Error = CallDos(R);
     if (Error == 0) File = SystemFile(R.AX);
-    Seed = Seed * 1103515245U + 12345U;
   }
   return Error;
 }

@@ -224,7 +224,7 @@ class Case:
     dos_stdout_after: bytes = b""
 
 
-def link_facts(build, name):
+def link_facts(build, name, trimmed=False):
     """Where the program NAME's image (its data image, for a program whose
     data has a segment of its own) and .bss end, from its link map, and the
     stack room the linker script keeps below the top of the segment; for
@@ -243,6 +243,11 @@ def link_facts(build, name):
     script_name = "com_split.ld" if "__code_end" in facts else "com.ld"
     with open(os.path.join(SOURCE, "cmake", "dos", script_name), encoding="ascii") as script:
         facts["StackRoom"] = int(re.search(r"StackRoom = (0x[0-9A-Fa-f]+);", script.read()).group(1), 16)
+    # The data segment of a program that runs others ends above its stack
+    # room (TrimData in com_split.ld); the others' is the whole segment.
+    data_top = (facts["__bss_end"] + facts["StackRoom"] + 2 + 15) // 16 * 16 if trimmed else 0x10000
+    facts["__stack_top"] = data_top - 2
+    facts["__kept_paragraphs"] = facts["__data_load"] // 16 + data_top // 16
     return facts
 
 
@@ -270,10 +275,10 @@ STACK_TOP = 0xFFFE
 MIN_FREE_ROOM = 8 * 1024
 
 
-def stack_reach(dump, bss_end):
+def stack_reach(dump, bss_end, top=STACK_TOP):
     """The lowest offset the stack reached: the first byte above .bss that
-    the program changed in the painted segment."""
-    return next((at for at in range(bss_end, STACK_TOP) if dump[at] != PAINT), STACK_TOP)
+    the program changed in the painted segment, below the stack's Top."""
+    return next((at for at in range(bss_end, top) if dump[at] != PAINT), top)
 
 
 def crlf(data):
@@ -911,6 +916,268 @@ def texts(build):
     return failures.finish()
 
 
+# TQEDIT.COM with TESTEDIT.COM as its editor, each row in a folder of its
+# own with the editor's script in ED\ and TEMP in TMP\: its console, its
+# standard error, its errorlevel and the files afterwards. The findings are
+# the Linux tarquel-check's on the same text and the schedule the Linux
+# tarquel's, so the edit is checked and compiled as they check and compile.
+NEW = b"8:00 1\r\n9:15 2\r\n"
+BAD = b"25:00 1\r\n"
+OTHER = b"6:00 9\r\n"
+QUESTION = b"What now? (e)dit again, (x) exit without saving: "
+KEPT_COPY = re.compile(rb"The edit is kept in '(C:\\[ES]\d+\\TMP\\TQ[0-9A-F]{6}\\[A-Za-z.]+)'")
+
+
+@dataclass
+class Edit:
+    name: str
+    args: list
+    files: dict  # the folder before the run: the event files and ED\ (the editor's script)
+    stdout: list  # parts: bytes, or ("check", NAME, TEXT) for tarquel-check's report on TEXT
+    stderr: bytes
+    status: int
+    after: dict  # the event files and schedules afterwards: bytes, or ("compiled", TEXT)
+    editor: str = "TESTEDIT"  # EDITOR, or None for none
+    stdin: str = "NUL"  # a file, or None for the keyboard
+    calls: int = 1
+    ed: dict = field(default_factory=dict)  # what the editor recorded: ED\ files expected
+    kept: bytes = None  # the copy left in TMP\ with these bytes, named in the report
+    launch: str = None  # LAUNCH.COM's FUNCTION N FAULT; none: its stack measured (M)
+
+
+def editor_script(**calls):
+    """ED\ files from name=bytes pairs: T1 is 1.TXT, L1 1.LVL, O1 1.ORG, K1
+    1.KEY (keys to type when the call ends)."""
+    kinds = {"T": "TXT", "L": "LVL", "O": "ORG", "K": "KEY"}
+    return {f"ED/{key[1:]}.{kinds[key[0]]}": data for key, data in calls.items()}
+
+
+def edit_cases():
+    saved = [("check", "qarl.cfg", NEW), COMPLETE]
+    rejected = b"tarquel-edit: 'qarl.cfg' not saved: tarquel would reject the edit\r\n"
+    return [
+        Edit("a clean edit, saved and compiled", [], {"QARL.CFG": QARL, **editor_script(T1=NEW)}, saved, b"", 0,
+             {"QARL.CFG": NEW, "QARL.SCD": ("compiled", NEW)}, ed={"ED\\1.GIV": QARL}),
+        Edit("no change", [], {"QARL.CFG": QARL}, [b"No changes made to qarl.cfg.\r\n"], b"", 0, {"QARL.CFG": QARL}),
+        Edit("a faulty edit without a terminal", [], {"QARL.CFG": QARL, **editor_script(T1=BAD)},
+             [("check", "qarl.cfg", BAD)], rejected, 1, {"QARL.CFG": QARL}),
+        # The keys are typed into the BIOS keyboard buffer as the editor
+        # ends: TQEDIT reads them from the console, as a user's.
+        Edit("a faulty edit, then e at the keyboard and a good one", [],
+             {"QARL.CFG": QARL, **editor_script(T1=BAD, K1=b"e\r", T2=NEW)},
+             [("check", "qarl.cfg", BAD), QUESTION, ("check", "qarl.cfg", NEW), COMPLETE], b"", 0,
+             {"QARL.CFG": NEW, "QARL.SCD": ("compiled", NEW)}, stdin=None, calls=2, ed={"ED\\2.GIV": BAD}),
+        Edit("a faulty edit, then x at the keyboard", [], {"QARL.CFG": QARL, **editor_script(T1=BAD, K1=b"x\r")},
+             [("check", "qarl.cfg", BAD), QUESTION], rejected, 1, {"QARL.CFG": QARL}, stdin=None),
+        Edit("a faulty edit, then an unclear answer, Ctrl-Z", [],
+             {"QARL.CFG": QARL, **editor_script(T1=BAD, K1=b"w\r\x1a\r")},
+             [("check", "qarl.cfg", BAD), QUESTION, QUESTION], rejected, 1, {"QARL.CFG": QARL}, stdin=None),
+        # A Ctrl-C at TQEDIT's first write, the copy's: DOSBox calls no
+        # Ctrl-C handler at its console, so LAUNCH.COM raises it.
+        Edit("Ctrl-C while the copy is written removes it", [], {"QARL.CFG": QARL, **editor_script(T1=NEW)}, [],
+             b"", 2, {"QARL.CFG": QARL}, calls=0, launch="40 1 C"),
+        Edit("the editor fails", [], {"QARL.CFG": QARL, **editor_script(T1=NEW, L1=b"3")}, [],
+             b"tarquel-edit: the editor 'TESTEDIT' exited with status 3; nothing saved\r\n", 2, {"QARL.CFG": QARL}),
+        Edit("no such editor", [], {"QARL.CFG": QARL}, [],
+             b"tarquel-edit: the editor 'NOSUCH' could not be started: File not found; nothing saved\r\n", 2,
+             {"QARL.CFG": QARL}, editor="NOSUCH", calls=0),
+        Edit("EDITOR unset: EDIT, here a batch file, through COMMAND.COM", [],
+             {"QARL.CFG": QARL, "EDIT.BAT": b"@\\TESTEDIT.COM %1\r\n", **editor_script(T1=NEW)}, saved, b"", 0,
+             {"QARL.CFG": NEW, "QARL.SCD": ("compiled", NEW)}, editor=None),
+        Edit("EDITOR with arguments", [], {"QARL.CFG": QARL, **editor_script(T1=NEW)}, saved, b"", 0,
+             {"QARL.CFG": NEW, "QARL.SCD": ("compiled", NEW)}, editor="TESTEDIT /A -B",
+             ed={"ED\\1.ARG": re.compile(rb"/A\r\n-B\r\nC:\\E\d\d\\TMP\\TQ[0-9A-F]{6}\\qarl\.cfg\r\n")}),
+        Edit("an argument with a blank", [], {"QARL.CFG": QARL}, [],
+             b"tarquel-edit: the editor 'TESTEDIT' could not be started: A DOS command line cannot pass an argument"
+             b" with a blank in it; nothing saved\r\n", 2, {"QARL.CFG": QARL}, editor='TESTEDIT "A B"', calls=0),
+        Edit("the file changed meanwhile", [], {"QARL.CFG": QARL, **editor_script(O1=OTHER, T1=NEW)}, [("check", "qarl.cfg", NEW)],
+             b"tarquel-edit: 'qarl.cfg' changed while it was edited; nothing saved. The edit is kept in 'COPY'\r\n", 2,
+             {"QARL.CFG": OTHER}, kept=NEW),
+        Edit("-ePREFIX", ["-ehab"], {"HAB.CFG": HABITS, **editor_script(T1=NEW)},
+             [("check", "HAB.cfg", NEW), COMPLETE], b"", 0, {"HAB.CFG": NEW, "HAB.SCD": ("compiled", NEW)}),
+        Edit("a new file, started empty", [], editor_script(T1=NEW), saved, b"", 0,
+             {"QARL.CFG": NEW, "QARL.SCD": ("compiled", NEW)}, ed={"ED\\1.GIV": b""}),
+        Edit("-n saves without compiling", ["-n"], {"QARL.CFG": QARL, **editor_script(T1=NEW)},
+             [("check", "qarl.cfg", NEW)], b"", 0, {"QARL.CFG": NEW}),
+    ]
+
+
+def host_output(host, program, files, args):
+    """What the Linux build's Program prints on Files, and the folder
+    afterwards."""
+    with tempfile.TemporaryDirectory() as linux:
+        make_files(linux, files)
+        result = subprocess.run([os.path.abspath(os.path.join(host, program))] + args, cwd=linux,
+                                capture_output=True, check=False)
+        return result.stdout, folder_state(linux)
+
+
+def expected_part(host, part):
+    if isinstance(part, bytes):
+        return part
+    _, name, text = part
+    return crlf(host_output(host, "tarquel-check", {name: text}, [name])[0])
+
+
+def expected_file(host, data):
+    if isinstance(data, tuple):
+        return host_output(host, "tarquel", {"qarl.cfg": data[1]}, [])[1]["QARL.SCD"]
+    return data
+
+
+def edit_lines(tag, case, launch):
+    """The batch lines of one run in folder Tag."""
+    lines = [f"CD \\{tag}", f"SET TEMP=C:\\{tag}\\TMP", f"SET EDITOR={case.editor or ''}"]
+    stdin = f" < {case.stdin}" if case.stdin else ""
+    lines.append(f"\\LAUNCH.COM \\RES\\{tag}.ERR {launch} \\TQEDIT.COM {' '.join(case.args)}{stdin}"
+                 f" > \\RES\\{tag}.OUT")
+    return lines
+
+
+def run_edits(build, runner, rows):
+    """Runs Rows, (tag, case, launch) each, in one DOSBox start; returns the
+    folder's path, which lives until the end of the test."""
+    folder = tempfile.mkdtemp()
+    stage(build, folder, ["TQEDIT", "TESTEDIT", "LAUNCH", "TARQUEL"])
+    # The editor is found in PATH, as COMMAND.COM finds a command. It runs
+    # once from the shell first, in BASE, for the handlers the shell gives.
+    make_files(os.path.join(folder, "BASE"), {"ED": None, "X.TXT": b""})
+    lines = ["SET PATH=C:\\;Z:\\", "CD \\BASE", "\\TESTEDIT.COM X.TXT"]
+    for tag, case, launch, status in rows:
+        make_files(os.path.join(folder, tag), {**case.files, "ED": None, "TMP": None})
+        lines += edit_lines(tag, case, launch) + errorlevel_lines(status, f"\\RES\\{tag}.LVL")
+    lines += ["CD \\", "SET EDITOR=", "SET TEMP="]
+    run_dosbox(runner, folder, lines)
+    return folder
+
+
+def edit_table(build, runner, host):
+    failures = Failures()
+    cases = edit_cases()
+    rows = [(f"E{number:02d}", case, case.launch or f"M 0 \\RES\\E{number:02d}.MEM", case.status)
+            for number, case in enumerate(cases, 1)]
+    folder = run_edits(build, runner, rows)
+    try:
+        shell_handlers = read(os.path.join(folder, "BASE", "ED", "1.VEC"))
+        failures.expect("BASE", "the shell's handlers recorded", shell_handlers is not None, True)
+        fact = link_facts(build, "TQEDIT", trimmed=True)
+        deepest = 0
+        memory = []
+        for tag, case, _, status in rows:
+            failures.rows += 1
+            row = f"{tag} {case.name}"
+            results = os.path.join(folder, "RES", tag)
+            place = os.path.join(folder, tag)
+            state = folder_state(place)
+            err = read(results + ".ERR") or b""
+            kept = KEPT_COPY.search(err)
+            if case.kept is not None:
+                failures.expect(row, "a kept copy named", kept is not None, True)
+                if kept:
+                    copy = kept.group(1).decode("ascii").split("\\", 2)[2].upper()
+                    failures.expect(row, "the kept copy", state.get(copy.replace("\\", "/")), case.kept)
+                    err = err.replace(kept.group(1), b"COPY")
+            else:
+                failures.expect(row, "TMP\\ afterwards", {n: d for n, d in state.items() if n.startswith("TMP/")}, {})
+            failures.expect(row, "standard error", err, case.stderr)
+            failures.expect(row, "console", read(results + ".OUT"),
+                            b"".join(expected_part(host, part) for part in case.stdout))
+            failures.expect(row, "errorlevel", read(results + ".LVL"), b"%d\r\n" % status)
+            events = {name: data for name, data in state.items() if "/" not in name and name.endswith((".CFG", ".SCD"))}
+            failures.expect(row, "event files afterwards", events,
+                            {name: expected_file(host, data) for name, data in case.after.items()})
+            failures.expect(row, "editor calls", state.get("ED/CALLS", b"0"), b"%d" % case.calls)
+            if case.calls:
+                failures.expect(row, "the editor's Ctrl-C and critical error handlers, the shell's",
+                                state.get("ED/1.VEC"), shell_handlers)
+            for name, data in case.ed.items():
+                got = state.get(name.replace("\\", "/"))
+                if isinstance(data, re.Pattern):
+                    failures.expect(row, name, bool(got and data.fullmatch(got)), True)
+                else:
+                    failures.expect(row, name, got, data)
+            # The stack stays in the room kept for it, below the top the
+            # data segment ends at.
+            if case.launch:
+                continue
+            dump = read(results + ".MEM") or bytes(2 * 65536)
+            top = fact["__stack_top"]
+            data = dump[fact["__data_load"]:fact["__data_load"] + 65536]
+            stack = top - stack_reach(data, fact["__bss_end"], top)
+            deepest = max(deepest, stack)
+            failures.expect(row, "stack within the room kept for it", stack <= fact["StackRoom"], True)
+            if state.get("ED/1.MEM"):
+                memory.append(int(state["ED/1.MEM"]))
+        print(f"TQEDIT.COM: {os.path.getsize(os.path.join(build, 'TQEDIT.COM'))} bytes,"
+              f" code {fact['__code_end'] - 0x100}, data image {fact['__image_end'] - 0x100},"
+              f" .bss {fact['__bss_end'] - fact['__image_end']}, deepest stack {deepest} of {fact['StackRoom']} kept,"
+              f" {fact['__kept_paragraphs'] * 16} bytes kept while the editor runs, which had"
+              f" {min(memory) * 16 if memory else 0} bytes")
+    finally:
+        shutil.rmtree(folder)
+    return failures.finish()
+
+
+# TQEDIT.COM saving an edit with one DOS call failed or a Ctrl-C raised at
+# it, for every write (40h) of the run, the editor's and the compile's too,
+# until a run passes its last: the event file holds its old bytes or the
+# edit, never more or less, and nothing is left beside it; an edit not
+# saved after the editor ended well is kept in a copy the report names,
+# and no other copy is left; a run that ends with errorlevel 0 saved the
+# edit and compiled it. The edit is saved in place (of the old file's
+# size) and through a temporary file (of another size).
+SAVE_FAULTS = [("a write fault", "29")]
+SAVE_TEXTS = [("in place", b"7:31 12\r\n"), ("through a temporary file", NEW)]
+MOST_WRITES = 40
+
+
+def edit_faults(build, runner, host):
+    failures = Failures()
+    rows = []
+    for fault_name, fault in SAVE_FAULTS:
+        for text_name, text in SAVE_TEXTS:
+            old = b"7:30 12\r\n"
+            case = Edit(f"{fault_name}, {text_name}", [], {"QARL.CFG": old, **editor_script(T1=text)}, [], b"", 0, {})
+            for call in range(1, MOST_WRITES + 1):
+                rows.append((f"S{len(rows):03d}", case, f"40 {call} {fault}", 0, old, text, call))
+    folder = run_edits(build, runner, [(tag, case, launch, status) for tag, case, launch, status, *_ in rows])
+    try:
+        reached_end = {}
+        for tag, case, _, _, old, text, call in rows:
+            results = os.path.join(folder, "RES", tag)
+            err = read(results + ".ERR") or b""
+            if b"[fault not reached]" in err:
+                reached_end.setdefault(case.name, call)
+                continue
+            if case.name in reached_end:
+                continue
+            failures.rows += 1
+            row = f"{tag} {case.name}, write #{call}"
+            state = folder_state(os.path.join(folder, tag))
+            event = state.get("QARL.CFG")
+            failures.expect(row, "the event file old or new", event in (old, text), True)
+            beside = sorted(name for name in state if "/" not in name and name not in ("QARL.CFG", "QARL.SCD"))
+            failures.expect(row, "nothing left beside it", beside, ["ED", "TMP"])
+            copies = {name: data for name, data in state.items() if name.startswith("TMP/") and data is not None}
+            kept = KEPT_COPY.search(err)
+            if kept:
+                copy = kept.group(1).decode("ascii").split("\\", 2)[2].upper().replace("\\", "/")
+                failures.expect(row, "the kept copy holds the edit", copies, {copy: text})
+            else:
+                failures.expect(row, "no copy left", copies, {})
+            if event != text and b"cannot save" in err:
+                failures.expect(row, "an edit not saved is kept", kept is not None, True)
+            if read(results + ".LVL") == b"0\r\n" and b"[ended by Ctrl-C]" not in err:
+                failures.expect(row, "saved", event, text)
+                failures.expect(row, "compiled", state.get("QARL.SCD"), expected_file(host, ("compiled", text)))
+        for _, case, *_ in rows[::MOST_WRITES]:
+            failures.expect(case.name, "a run past its last write", case.name in reached_end, True)
+        print("writes per run: " + ", ".join(f"{name} {call - 1}" for name, call in reached_end.items()))
+    finally:
+        shutil.rmtree(folder)
+    return failures.finish()
+
+
 def main():
     if len(sys.argv) < 4:
         print(__doc__, file=sys.stderr)
@@ -920,6 +1187,8 @@ def main():
         return units(build, runner)
     if group == "end-to-end" and len(sys.argv) == 5:
         return end_to_end(build, runner, sys.argv[4])
+    if group == "edit" and len(sys.argv) == 5:
+        return max(edit_table(build, runner, sys.argv[4]), edit_faults(build, runner, sys.argv[4]))
     if group == "faults":
         return max(faults(build, runner), fix_faults(build, runner), memory(build, runner))
     if group == "pager" and len(sys.argv) == 5:

@@ -17,13 +17,14 @@
 // adds to ERRFILE "[fault not reached]" when the chosen call never came,
 // and "[ended by Ctrl-C]" when DOS ended the program for a Ctrl-C.
 //
-// Four other FUNCTIONs fail nothing: "R" leaves the program only N
+// Five other FUNCTIONs fail nothing: "R" leaves the program only N
 // paragraphs (hexadecimal) of the largest free block, taking the rest; "M" paints the free memory before
 // the program and writes the 128 KiB from its PSP (its segment, or its code
 // segment and the data segment above it) to the file FAULT names after it
 // (the stack it used); "T" answers every int 21h 4400h for handle 1 as
 // the console would (DX = 80D3h), so that a program whose standard output
-// is a file takes it for the screen; "V" writes the text screen's 4000
+// is a file takes it for the screen, and "K" likewise for handle 0, so
+// that keys typed ahead in a file are taken for the keyboard's; "V" writes the text screen's 4000
 // bytes (B800:0000) to the file FAULT names after the program.
 
 #include <array>
@@ -44,7 +45,8 @@ volatile std::uint8_t HookFunction = 0;  // 0: no call is failed
 volatile std::uint16_t HookCount = 0;
 volatile std::uint16_t HookError = 0;  // 0: raise int 23h; FFFFh: store nothing; FFFEh: claim all, store none
 volatile std::uint8_t HookReached = 0;
-volatile std::uint8_t FakeConsole = 0;         // 1: handle 1 is said to be the console
+volatile std::uint8_t FakeConsole = 0;  // 1: handle FakeHandle is said to be the console
+volatile std::uint16_t FakeHandle = 1;
 volatile std::uint16_t OldVector[2] = {0, 0};  // offset, segment
 volatile std::uint16_t SavedStack = 0;
 void Hook21();
@@ -81,7 +83,7 @@ Hook21:
   je 5f
   cmpw $0x4400, %ax
   jne 5f
-  cmpw $1, %bx
+  cmpw %cs:FakeHandle, %bx
   jne 5f
   movw $0x80d3, %dx
   pushw %bp
@@ -144,12 +146,6 @@ void Write(NativeHandle Handle, std::string_view Text) { (void)WriteBytes(Handle
   EndProgram(250);
 }
 
-std::uint16_t CodeSegment() {
-  std::uint16_t Segment = 0;
-  asm("movw %%cs, %0" : "=r"(Segment));
-  return Segment;
-}
-
 /// The EXEC parameter block: the environment (0: the launcher's), the
 /// command tail and the two FCBs (the launcher's).
 struct [[gnu::packed]] ExecBlock {
@@ -193,13 +189,6 @@ int Exec(const char* Program) {
   return ExecCarry != 0 ? ExecResult : 0;
 }
 
-void SetVector21(std::uint16_t Segment, std::uint16_t HandlerOffset) {
-  asm volatile("pushw %%ds\n\tmovw %w[Segment], %%ds\n\tint $0x21\n\tpopw %%ds"
-               :
-               : "a"(0x2521U), "d"(HandlerOffset), [Segment] "r"(Segment)
-               : "memory");
-}
-
 constexpr std::uint8_t Paint = 0xCC;
 constexpr std::uint16_t DumpedParagraphs = 0x2000;   // 128 KiB: a code and a data segment
 constexpr std::uint16_t PaintedParagraphs = 0x3000;  // 192 KiB: an environment and the program
@@ -216,16 +205,6 @@ void PaintSegment(std::uint16_t Segment) {
       :
       : [Segment] "r"(Segment), "a"(std::uint16_t{Paint} * 0x101U)
       : "cx", "di", "memory");
-}
-
-/// The byte at Segment:Where.
-std::uint8_t FarByte(std::uint16_t Segment, std::uint16_t Where) {
-  std::uint8_t Byte = 0;
-  asm volatile("pushw %%es\n\tmovw %w[Segment], %%es\n\tmovb %%es:(%%bx), %0\n\tpopw %%es"
-               : "=q"(Byte)
-               : [Segment] "r"(Segment), "b"(Where)
-               : "memory");
-  return Byte;
 }
 
 /// Writes the 64 KiB at Segment:0 to Handle, in two halves.
@@ -302,7 +281,8 @@ int main() {
   const std::string_view Function = Arguments[1];
   const bool Measuring = Function == "M";
   const bool Screen = Function == "V";
-  FakeConsole = Function == "T" ? 1 : 0;
+  FakeConsole = Function == "T" || Function == "K" ? 1 : 0;
+  FakeHandle = Function == "K" ? 0 : 1;
   const bool Reserving = Function == "R";
   if (Function != "-" && !Measuring && !Screen && !Reserving && FakeConsole == 0) {
     HookFunction = ParseOr<std::uint8_t>(Function, 16, "FUNCTION is no hexadecimal byte");
@@ -337,15 +317,10 @@ int main() {
 
   const bool Hooked = HookFunction != 0 || FakeConsole != 0;
   if (Hooked) {
-    DosRegisters Old{.AX = 0x3521};
-    std::uint16_t OldSegment = 0;
-    asm volatile("int $0x21\n\tmovw %%es, %0\n\tpushw %%ds\n\tpopw %%es"
-                 : "=r"(OldSegment), "+a"(Old.AX), "=b"(Old.BX)
-                 :
-                 : "memory");
-    OldVector[0] = Old.BX;
-    OldVector[1] = OldSegment;
-    SetVector21(Segment, Offset(reinterpret_cast<const void*>(&Hook21)));
+    const FarAddress Old = InterruptVector(0x21);
+    OldVector[0] = Old.Offset;
+    OldVector[1] = Old.Segment;
+    SetInterruptVector(0x21, {Offset(reinterpret_cast<const void*>(&Hook21)), Segment});
   }
   std::array<std::uint8_t, 16> Head{};
   std::uint16_t Painted = 0;
@@ -367,7 +342,7 @@ int main() {
     if (CallDos(Take) != 0) Stop("cannot take the free memory");
   }
   const int Error = Exec(Arguments[4]);
-  if (Hooked) SetVector21(OldVector[1], OldVector[0]);
+  if (Hooked) SetInterruptVector(0x21, {OldVector[0], OldVector[1]});
   if (Error != 0) Stop("cannot run PROGRAM");
 
   DosRegisters Ended{.AX = 0x4D00};

@@ -1,0 +1,161 @@
+// SPDX-License-Identifier: MIT
+#include "system/private_copy.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "system/dos/dos_call.h"
+#include "system/dos/names.h"
+#include "system/process.h"
+#include "system/spawn.h"
+
+// DOS has no owners or modes: the copy's folder is private only in that its
+// name is new. While the copy exists a Ctrl-C or Ctrl-Break that reaches
+// this program (at its own console input or output) removes it and ends
+// the program with errorlevel 2, as any trouble that saves nothing does.
+// While the editor runs, the editor has the handler the program was
+// started with (system/dos/spawn.cpp).
+
+extern "C" {
+// What the handler removes, read only while Armed, and the handler to put
+// back. DOS calls int 23h on the program's own stack, with DS perhaps
+// swapped for a call that takes a far pointer: the handler takes its data
+// segment from SS.
+std::array<char, 160> ArmedFile;
+std::array<char, 160> ArmedFolder;
+volatile bool Armed = false;
+FarAddress BreakBefore;
+void RemoveOnBreak();
+void RemoveArmedCopy();
+[[noreturn]] void RemoveAndEnd();
+}
+
+asm(R"(
+  .section .text.RemoveOnBreak,"ax",@progbits
+  .globl RemoveOnBreak
+RemoveOnBreak:
+  movw %ss, %ax
+  movw %ax, %ds
+  movw %ax, %es
+  cld
+  calll RemoveAndEnd
+)");
+
+namespace {
+
+int Delete(const char* Path) {
+  DosRegisters R{.AX = 0x4100, .DX = Offset(Path)};
+  return CallDos(R);
+}
+
+int RemoveFolder(const char* Path) {
+  DosRegisters R{.AX = 0x3A00, .DX = Offset(Path)};
+  return CallDos(R);
+}
+
+void Arm(std::string_view File, std::string_view Folder) {
+  *std::copy(File.begin(), File.end(), ArmedFile.data()) = '\0';
+  *std::copy(Folder.begin(), Folder.end(), ArmedFolder.data()) = '\0';
+  BreakBefore = InterruptVector(0x23);
+  Armed = true;
+  SetInterruptVector(0x23, {Offset(reinterpret_cast<const void*>(&RemoveOnBreak)), CodeSegment()});
+}
+
+void Disarm() {
+  Armed = false;
+  SetInterruptVector(0x23, BreakBefore);
+}
+
+/// The folder the copy's folder is made in, without a separator at its
+/// end: TEMP, else TMP, else none (the current folder).
+std::string_view TemporaryFolder() {
+  for (const char* Variable : {"TEMP", "TMP"}) {
+    const char* Value = EnvironmentValue(Variable);
+    if (Value == nullptr || Value[0] == '\0') continue;
+    std::string_view Folder = Value;
+    if (Folder.size() > 1 && (Folder.back() == '\\' || Folder.back() == '/') && Folder[Folder.size() - 2] != ':') {
+      Folder.remove_suffix(1);
+    }
+    return Folder;
+  }
+  return {};
+}
+
+}  // namespace
+
+extern "C" void RemoveArmedCopy() {
+  if (!Armed) return;
+  Armed = false;
+  (void)Delete(ArmedFile.data());
+  (void)RemoveFolder(ArmedFolder.data());
+}
+
+extern "C" void RemoveAndEnd() {
+  RemoveArmedCopy();
+  EndProgram(2);
+}
+
+std::string_view LastComponent(std::string_view Path) {
+  const std::size_t Cut = Path.find_last_of("\\/:");
+  return Cut == std::string_view::npos ? Path : Path.substr(Cut + 1);
+}
+
+int PrivateCopy::Create(std::string_view Name, SystemFile& Writing) {
+  if (Made) return DosFileExists;
+  if (Name.empty() || Name.find_first_of("\\/:") != std::string_view::npos || Name == "." || Name == "..") {
+    return DosFileNotFound;
+  }
+  // The value is copied out of the environment's room before it is used.
+  std::array<char, 80> Base{};
+  const std::string_view Folder = TemporaryFolder();
+  const bool Root = !Folder.empty() && (Folder.back() == '\\' || Folder.back() == '/' || Folder.back() == ':');
+  const std::size_t Lead = Folder.size() + (Folder.empty() || Root ? 0 : 1);
+  if (Lead + TemporaryStem{}.size() + 1 + Name.size() + 1 > FilePath.size() || Folder.size() >= Base.size()) {
+    return 3;  // path not found: no DOS path is that long
+  }
+  std::copy(Folder.begin(), Folder.end(), Base.begin());
+  std::uint32_t Seed = TemporarySeed(this);
+  int Error = DosAccessDenied;
+  for (int Try = 0; Try < MaxTemporaryTries && Error != 0; ++Try) {
+    char* End = std::copy_n(Base.data(), Folder.size(), FilePath.data());
+    if (Lead > Folder.size()) *End++ = '\\';
+    const TemporaryStem Stem = NextTemporaryStem(Seed);
+    End = std::copy(Stem.begin(), Stem.end(), End);
+    *End = '\0';
+    DosRegisters R{.AX = 0x3900, .DX = Offset(FilePath.data())};
+    Error = CallDos(R);
+    // DOS answers a name that is taken with Access denied: only then is
+    // another name tried.
+    DosRegisters Taken{.AX = 0x4300, .DX = Offset(FilePath.data())};
+    if (Error != 0 && CallDos(Taken) != 0) break;
+  }
+  if (Error != 0) return Error;
+  FolderLength = std::strlen(FilePath.data());
+  Made = true;
+  char* End = FilePath.data() + FolderLength;
+  *End++ = '\\';
+  End = std::copy(Name.begin(), Name.end(), End);
+  *End = '\0';
+  Arm(FilePath.data(), {FilePath.data(), FolderLength});
+  DosRegisters Create{.AX = 0x5B00, .CX = 0, .DX = Offset(FilePath.data())};
+  if (const int CreateError = CallDos(Create); CreateError != 0) {
+    Remove();
+    return CreateError;
+  }
+  Writing = SystemFile(Create.AX);
+  return 0;
+}
+
+void PrivateCopy::Remove() {
+  if (!Made) return;
+  Made = false;
+  // Removed while still armed, so that a Ctrl-C on the way finds the rest.
+  RemoveArmedCopy();
+  Disarm();
+}
+
+void PrivateCopy::Keep() {
+  if (!Made) return;
+  Made = false;
+  Disarm();
+}
