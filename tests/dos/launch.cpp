@@ -17,14 +17,13 @@
 // adds to ERRFILE "[fault not reached]" when the chosen call never came,
 // and "[ended by Ctrl-C]" when DOS ended the program for a Ctrl-C.
 //
-// Five other FUNCTIONs fail nothing: "R" leaves the program only N
+// Four other FUNCTIONs fail nothing: "R" leaves the program only N
 // paragraphs (hexadecimal) of the largest free block, taking the rest; "M" paints the free memory before
 // the program and writes the 128 KiB from its PSP (its segment, or its code
 // segment and the data segment above it) to the file FAULT names after it
 // (the stack it used); "T" answers every int 21h 4400h for handle 1 as
 // the console would (DX = 80D3h), so that a program whose standard output
-// is a file takes it for the screen, and "K" likewise for handle 0, so
-// that keys typed ahead in a file are taken for the keyboard's; "V" writes the text screen's 4000
+// is a file takes it for the screen; "V" writes the text screen's 4000
 // bytes (B800:0000) to the file FAULT names after the program.
 
 #include <array>
@@ -45,8 +44,7 @@ volatile std::uint8_t HookFunction = 0;  // 0: no call is failed
 volatile std::uint16_t HookCount = 0;
 volatile std::uint16_t HookError = 0;  // 0: raise int 23h; FFFFh: store nothing; FFFEh: claim all, store none
 volatile std::uint8_t HookReached = 0;
-volatile std::uint8_t FakeConsole = 0;  // 1: handle FakeHandle is said to be the console
-volatile std::uint16_t FakeHandle = 1;
+volatile std::uint8_t FakeConsole = 0;         // 1: handle 1 is said to be the console
 volatile std::uint16_t OldVector[2] = {0, 0};  // offset, segment
 volatile std::uint16_t SavedStack = 0;
 void Hook21();
@@ -83,7 +81,7 @@ Hook21:
   je 5f
   cmpw $0x4400, %ax
   jne 5f
-  cmpw %cs:FakeHandle, %bx
+  cmpw $1, %bx
   jne 5f
   movw $0x80d3, %dx
   pushw %bp
@@ -281,8 +279,7 @@ int main() {
   const std::string_view Function = Arguments[1];
   const bool Measuring = Function == "M";
   const bool Screen = Function == "V";
-  FakeConsole = Function == "T" || Function == "K" ? 1 : 0;
-  FakeHandle = Function == "K" ? 0 : 1;
+  FakeConsole = Function == "T" ? 1 : 0;
   const bool Reserving = Function == "R";
   if (Function != "-" && !Measuring && !Screen && !Reserving && FakeConsole == 0) {
     HookFunction = ParseOr<std::uint8_t>(Function, 16, "FUNCTION is no hexadecimal byte");
