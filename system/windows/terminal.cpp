@@ -22,7 +22,9 @@ int AskLine(std::string_view Question, std::span<char> Room, std::size_t& Got, b
   if (const int Error = WriteBytes(StandardOutput(), Question.data(), Question.size()); Error != 0) return Error;
   // One byte at a time, so that nothing after the line is taken; the
   // console's carriage return stays in the answer, whose reader drops it.
-  for (;;) {
+  // A console gives Ctrl-Z at the start of a line as a byte of its own
+  // (0x1A): that is the end of the input there, as for the C runtime.
+  for (bool First = true;; First = false) {
     char Byte = 0;
     std::size_t Read = 0;
     if (const int Error = ReadBytes(Input(), {&Byte, 1}, Read); Error != 0) {
@@ -33,6 +35,10 @@ int AskLine(std::string_view Question, std::span<char> Room, std::size_t& Got, b
       return Error;
     }
     if (Read == 0) {
+      Ended = true;
+      return 0;
+    }
+    if (First && Byte == '\x1a') {
       Ended = true;
       return 0;
     }
