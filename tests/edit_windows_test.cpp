@@ -276,9 +276,10 @@ TEST(EditWindowsTest, EditsChecksSavesAndCompilesThroughABatchFileEditor) {
 
 /// tarquel-edit.exe in a console of its own, which the test reads and types
 /// into as a person at it would. CREATE_NO_WINDOW gives the program a new
-/// console without a window (CREATE_NEW_CONSOLE would need one, which Wine
-/// cannot make without a display); the test leaves its own console and
-/// attaches to that one, keeping its standard handles.
+/// console without a window (with CREATE_NEW_CONSOLE Wine's conhost.exe
+/// needs a window, cannot make one without a display, and ends: the
+/// console's handles are then invalid); the test leaves its own console and
+/// attaches to that one.
 class ConsoleRun {
  public:
   explicit ConsoleRun(const TempDir& Work) {
@@ -514,9 +515,10 @@ TEST(EditWindowsConsoleTest, ARejectedEditAsksAtTheConsoleAndEditsTheSameCopyAga
 // a file that never comes, and Wine's command interpreter ends on Ctrl-C
 // with status 0, the copy as it was. With no editor running (at the
 // question) it ends tarquel-edit, which removes the copy first and ends as
-// the system ends a program on Ctrl-C. Wine sends no other console event:
-// Ctrl-Break fails in GenerateConsoleCtrlEvent, and a console whose server
-// ends takes its programs with it, running no handler.
+// the system ends a program on Ctrl-C. Wine 8 sends no other console
+// event: GenerateConsoleCtrlEvent fails for Ctrl-Break with
+// ERROR_INVALID_HANDLE, and when the console's server (conhost.exe) ends, a
+// program reading the console ends with status 0 and no handler runs.
 TEST(EditWindowsConsoleTest, CtrlCGoesToTheEditorWhileItRunsAndAtTheQuestionEndsTheRunWithoutTheCopy) {
   struct EventCase {
     ConsoleCase End;
