@@ -448,19 +448,38 @@ struct ConsoleCase {
   std::map<std::string, std::string> After;
 };
 
+/// The folders of a console run, and the settings that lead tarquel-edit
+/// to them while it lives: qarl.cfg in Work, the scripted editor's Files in
+/// Script, and a temporary folder of the run's own for the copy.
+struct ConsoleFolders {
+  explicit ConsoleFolders(const std::map<std::string, std::string>& Files)
+      : Settings({{"EDITOR", "\"" + EditorBatch + "\""},
+                  {"VISUAL", std::nullopt},
+                  {"TMP", Temporary.Path()},
+                  {"TEMP", Temporary.Path()},
+                  {"TARQUEL_EDIT_SCRIPT", Script.Path()}}) {
+    WriteFile(Work / "qarl.cfg", OldEvents);
+    for (const auto& [Name, Bytes] : Files) WriteFile(Script / Name, Bytes);
+  }
+  TempDir Work;
+  TempDir Script;
+  TempDir Temporary;
+  Environment Settings;
+};
+
 /// The end of a console run as C has it; and the copy is gone.
-void ExpectEnd(const ConsoleCase& C, ConsoleRun& Run, const TempDir& Work, const TempDir& Script,
-               const TempDir& Temporary) {
+void ExpectEnd(const ConsoleCase& C, ConsoleRun& Run, const ConsoleFolders& In) {
+  const TempDir& Work = In.Work;
   EXPECT_EQ(Run.Status(), C.Status);
   EXPECT_EQ(Run.Screen(), Run.Rows(C.Screen));
-  EXPECT_EQ(std::filesystem::exists(Script / "calls") ? std::stoi(ReadFile(Script / "calls")) : 0, C.Calls);
+  EXPECT_EQ(std::filesystem::exists(In.Script / "calls") ? std::stoi(ReadFile(In.Script / "calls")) : 0, C.Calls);
   std::vector<std::string> Names;
   for (const auto& [Name, Bytes] : C.After) {
     Names.push_back(Name);
     EXPECT_EQ(ReadFile(Work / Name), Bytes) << Name;
   }
   EXPECT_EQ(Work.Names(), Names);
-  EXPECT_EQ(Temporary.Names(), std::vector<std::string>{});
+  EXPECT_EQ(In.Temporary.Names(), std::vector<std::string>{});
 }
 
 // A rejected edit at a console: the question, and the answer read from the
@@ -493,20 +512,11 @@ TEST(EditWindowsConsoleTest, ARejectedEditAsksAtTheConsoleAndEditsTheSameCopyAga
   };
   for (const ConsoleCase& C : Cases) {
     SCOPED_TRACE(C.Name);
-    TempDir Work;
-    TempDir Script;
-    TempDir Temporary;
-    WriteFile(Work / "qarl.cfg", OldEvents);
-    for (const auto& [Name, Bytes] : C.Script) WriteFile(Script / Name, Bytes);
-    const Environment Settings({{"EDITOR", "\"" + EditorBatch + "\""},
-                                {"VISUAL", std::nullopt},
-                                {"TMP", Temporary.Path()},
-                                {"TEMP", Temporary.Path()},
-                                {"TARQUEL_EDIT_SCRIPT", Script.Path()}});
-    ConsoleRun Run(Work);
+    const ConsoleFolders In(C.Script);
+    ConsoleRun Run(In.Work);
     ASSERT_TRUE(ConsoleRun::Until([&] { return Run.Screen() == Run.Rows(Findings + Asked); })) << Run.Screen();
     Run.Type(C.Keys);
-    ExpectEnd(C, Run, Work, Script, Temporary);
+    ExpectEnd(C, Run, In);
   }
 }
 
@@ -538,23 +548,14 @@ TEST(EditWindowsConsoleTest, CtrlCGoesToTheEditorWhileItRunsAndAtTheQuestionEnds
   };
   for (const EventCase& C : Cases) {
     SCOPED_TRACE(C.End.Name);
-    TempDir Work;
-    TempDir Script;
-    TempDir Temporary;
-    WriteFile(Work / "qarl.cfg", OldEvents);
-    for (const auto& [Name, Bytes] : C.End.Script) WriteFile(Script / Name, Bytes);
-    const Environment Settings({{"EDITOR", "\"" + EditorBatch + "\""},
-                                {"VISUAL", std::nullopt},
-                                {"TMP", Temporary.Path()},
-                                {"TEMP", Temporary.Path()},
-                                {"TARQUEL_EDIT_SCRIPT", Script.Path()}});
-    ConsoleRun Run(Work);
+    const ConsoleFolders In(C.End.Script);
+    ConsoleRun Run(In.Work);
     ASSERT_TRUE(ConsoleRun::Until([&] {
-      return C.AtQuestion ? Run.Screen() == Run.Rows(Findings + Asked) : std::filesystem::exists(Script / "1.given");
+      return C.AtQuestion ? Run.Screen() == Run.Rows(Findings + Asked) : std::filesystem::exists(In.Script / "1.given");
     })) << Run.Screen();
-    ASSERT_EQ(Temporary.Names().size(), 1U);
+    ASSERT_EQ(In.Temporary.Names().size(), 1U);
     Run.Interrupt();
-    ExpectEnd(C.End, Run, Work, Script, Temporary);
+    ExpectEnd(C.End, Run, In);
   }
 }
 
