@@ -523,7 +523,8 @@ TEST(EditWindowsConsoleTest, ARejectedEditAsksAtTheConsoleAndEditsTheSameCopyAga
 // The console's Ctrl-C. While the editor runs it is the editor's to take,
 // and tarquel-edit goes on when the editor ends: here the editor waits for
 // a file that never comes, and Wine's command interpreter ends on Ctrl-C
-// with status 0, the copy as it was. With no editor running (at the
+// with status 0, the copy as it was, often before tarquel-edit's handler
+// for the same Ctrl-C has run. With no editor running (at the
 // question) it ends tarquel-edit, which removes the copy first and ends as
 // the system ends a program on Ctrl-C. Wine 8 sends no other console
 // event: GenerateConsoleCtrlEvent fails for Ctrl-Break with
