@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: MIT
 // Runs the built tarquel-edit.exe with a scripted batch-file editor
 // (scripted_editor.bat) in a fresh directory, as edit_test.cpp does on
-// POSIX: what it printed, its exit status, the event file and the schedule.
+// POSIX: what it printed, its exit status, the event file and the schedule;
+// and in a console of its own, typed into as a person would.
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/test_support.h"
@@ -267,6 +271,292 @@ TEST(EditWindowsTest, EditsChecksSavesAndCompilesThroughABatchFileEditor) {
       EXPECT_EQ(ReadFile(Script / "same.out"),
                 "tarquel-edit: 'qarl.cfg' is being edited already, by another tarquel-edit" + Nl);
     }
+  }
+}
+
+/// tarquel-edit.exe in a console of its own, which the test reads and types
+/// into as a person at it would. CREATE_NO_WINDOW gives the program a new
+/// console without a window (with CREATE_NEW_CONSOLE Wine's conhost.exe
+/// needs a window, cannot make one without a display, and ends: the
+/// console's handles are then invalid); the test leaves its own console and
+/// attaches to that one.
+class ConsoleRun {
+ public:
+  explicit ConsoleRun(const TempDir& Work) {
+    std::wstring Line = CommandLineOf(EditBinary, {});
+    const std::wstring Folder = std::filesystem::path(Work.Path()).wstring();
+    STARTUPINFOW Startup{};
+    Startup.cb = sizeof Startup;
+    if (::CreateProcessW(nullptr, Line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, Folder.c_str(),
+                         &Startup, &Process) == 0) {
+      ADD_FAILURE() << "CreateProcessW: " << ::GetLastError();
+      return;
+    }
+    (void)::FreeConsole();
+    // The console is there once the program has started.
+    const bool Attached = Until([&] { return ::AttachConsole(Process.dwProcessId) != 0; });
+    if (!Attached) {
+      ADD_FAILURE() << "AttachConsole: " << ::GetLastError();
+      return;
+    }
+    // The console's events reach this process too.
+    (void)::SetConsoleCtrlHandler(Ignore, TRUE);
+    Input = ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          OPEN_EXISTING, 0, nullptr);
+    Output = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    CONSOLE_SCREEN_BUFFER_INFO Info{};
+    if (::GetConsoleScreenBufferInfo(Output, &Info) == 0) {
+      ADD_FAILURE() << "GetConsoleScreenBufferInfo: " << ::GetLastError();
+      return;
+    }
+    Width = Info.dwSize.X;
+    Height = Info.dwSize.Y;
+  }
+  ~ConsoleRun() {
+    // Off the console before it can go: Wine ends a process that uses a
+    // console whose server has gone.
+    if (Input != INVALID_HANDLE_VALUE) ::CloseHandle(Input);
+    if (Output != INVALID_HANDLE_VALUE) ::CloseHandle(Output);
+    (void)::SetConsoleCtrlHandler(Ignore, FALSE);
+    // Wine closes the standard handles with the console; those of the C
+    // runtime, which the tests write to, are others, and are put back.
+    (void)::FreeConsole();
+    for (const auto& [Which, Handle] : Standard) ::SetStdHandle(Which, Handle);
+    if (Process.hProcess == nullptr) return;
+    if (::WaitForSingleObject(Process.hProcess, 0) == WAIT_TIMEOUT) ::TerminateProcess(Process.hProcess, 99);
+    ::CloseHandle(Process.hThread);
+    ::CloseHandle(Process.hProcess);
+  }
+  ConsoleRun(const ConsoleRun&) = delete;
+  ConsoleRun& operator=(const ConsoleRun&) = delete;
+
+  /// The console's rows up to the last that holds anything, each without
+  /// its trailing blanks and ended by "\n".
+  [[nodiscard]] std::string Screen() const {
+    std::wstring Cells(static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height), L' ');
+    DWORD Got = 0;
+    if (::ReadConsoleOutputCharacterW(Output, Cells.data(), static_cast<DWORD>(Cells.size()), {0, 0}, &Got) == 0) {
+      return "(the screen cannot be read: " + std::to_string(::GetLastError()) + ")";
+    }
+    std::string Text;
+    std::size_t Kept = 0;
+    for (std::size_t Row = 0; Row * Width < Got; ++Row) {
+      std::wstring Cut = Cells.substr(Row * Width, static_cast<std::size_t>(Width));
+      Cut.erase(Cut.find_last_not_of(L' ') + 1);
+      for (const wchar_t Ch : Cut) Text += Ch < 0x80 ? static_cast<char>(Ch) : '?';
+      Text += '\n';
+      if (!Cut.empty()) Kept = Text.size();
+    }
+    return Text.substr(0, Kept);
+  }
+
+  /// Console text (lines ended by CR LF) as Screen shows it: each line cut
+  /// into rows of the console's width.
+  [[nodiscard]] std::string Rows(const std::string& Text) const {
+    std::string Shown;
+    std::size_t Start = 0;
+    while (Start < Text.size()) {
+      std::size_t End = Text.find(Nl, Start);
+      if (End == std::string::npos) End = Text.size();
+      std::string Line = Text.substr(Start, End - Start);
+      do {
+        std::string Row = Line.substr(0, static_cast<std::size_t>(Width));
+        Line.erase(0, Row.size());
+        Row.erase(Row.find_last_not_of(' ') + 1);
+        Shown += Row + "\n";
+      } while (!Line.empty());
+      Start = End + Nl.size();
+    }
+    while (Shown.ends_with("\n\n")) Shown.pop_back();
+    return Shown == "\n" ? "" : Shown;
+  }
+
+  /// Types Keys: each character pressed and let go; '\x1a' is Ctrl-Z and
+  /// '\r' the Enter key.
+  void Type(std::wstring_view Keys) {
+    std::vector<INPUT_RECORD> Events;
+    for (const wchar_t Key : Keys) {
+      for (const BOOL Down : {TRUE, FALSE}) {
+        INPUT_RECORD Event{};
+        Event.EventType = KEY_EVENT;
+        KEY_EVENT_RECORD& Press = Event.Event.KeyEvent;
+        Press.bKeyDown = Down;
+        Press.wRepeatCount = 1;
+        Press.uChar.UnicodeChar = Key;
+        Press.wVirtualKeyCode = Key == L'\r' ? VK_RETURN : Key == L'\x1a' ? 'Z' : LOBYTE(::VkKeyScanW(Key));
+        Press.dwControlKeyState = Key == L'\x1a' ? LEFT_CTRL_PRESSED : 0;
+        Events.push_back(Event);
+      }
+    }
+    DWORD Written = 0;
+    EXPECT_NE(::WriteConsoleInputW(Input, Events.data(), static_cast<DWORD>(Events.size()), &Written), 0)
+        << ::GetLastError();
+    EXPECT_EQ(Written, Events.size());
+  }
+
+  /// Sends Ctrl-C to every process of the console.
+  void Interrupt() { EXPECT_NE(::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0), 0) << ::GetLastError(); }
+
+  /// The exit status, once the program has ended; -1 if it does not end.
+  int Status() {
+    if (!Until([&] { return ::WaitForSingleObject(Process.hProcess, 0) == WAIT_OBJECT_0; })) return -1;
+    DWORD Code = 0;
+    return ::GetExitCodeProcess(Process.hProcess, &Code) != 0 ? static_cast<int>(Code) : -1;
+  }
+
+  /// Whether Condition comes true within a minute, looked at every 10 ms:
+  /// a limit for a run that hangs, not a measure.
+  static bool Until(const std::function<bool()>& Condition) {
+    for (int Look = 0; Look < 6000; ++Look) {
+      if (Condition()) return true;
+      ::Sleep(10);
+    }
+    return Condition();
+  }
+
+ private:
+  static BOOL WINAPI Ignore(DWORD /*Event*/) { return TRUE; }
+
+  const std::array<std::pair<DWORD, HANDLE>, 3> Standard = {{{STD_INPUT_HANDLE, ::GetStdHandle(STD_INPUT_HANDLE)},
+                                                             {STD_OUTPUT_HANDLE, ::GetStdHandle(STD_OUTPUT_HANDLE)},
+                                                             {STD_ERROR_HANDLE, ::GetStdHandle(STD_ERROR_HANDLE)}}};
+  PROCESS_INFORMATION Process{};
+  HANDLE Input = INVALID_HANDLE_VALUE;
+  HANDLE Output = INVALID_HANDLE_VALUE;
+  SHORT Width = 80;
+  SHORT Height = 25;
+};
+
+const std::string Faulty = "25:00 1\r\n";
+const std::string Findings = "qarl.cfg:1:1: error: Invalid time format '25:00': the hour is 0 to 23" + Nl +
+                             "qarl.cfg:1:1: note: tarquel stops at this line, the first fault, with this message" + Nl +
+                             "qarl.cfg: 0 events, 1 error, 0 warnings" + Nl;
+const std::string Asked = "What now? (e)dit again, (x) exit without saving: ";
+const std::string NotSaved = "tarquel-edit: 'qarl.cfg' not saved: tarquel would reject the edit" + Nl;
+constexpr int ControlCExit = static_cast<int>(STATUS_CONTROL_C_EXIT);
+
+/// One run in a console: the editor's calls, the keys typed at the
+/// question, and what is left.
+struct ConsoleCase {
+  std::string Name;
+  std::map<std::string, std::string> Script;
+  std::wstring Keys;
+  int Status;
+  std::string Screen;
+  int Calls;
+  std::map<std::string, std::string> After;
+};
+
+/// The folders of a console run, and the settings that lead tarquel-edit
+/// to them while it lives: qarl.cfg in Work, the scripted editor's Files in
+/// Script, and a temporary folder of the run's own for the copy.
+struct ConsoleFolders {
+  explicit ConsoleFolders(const std::map<std::string, std::string>& Files)
+      : Settings({{"EDITOR", "\"" + EditorBatch + "\""},
+                  {"VISUAL", std::nullopt},
+                  {"TMP", Temporary.Path()},
+                  {"TEMP", Temporary.Path()},
+                  {"TARQUEL_EDIT_SCRIPT", Script.Path()}}) {
+    WriteFile(Work / "qarl.cfg", OldEvents);
+    for (const auto& [Name, Bytes] : Files) WriteFile(Script / Name, Bytes);
+  }
+  TempDir Work;
+  TempDir Script;
+  TempDir Temporary;
+  Environment Settings;
+};
+
+/// The end of a console run as C has it; and the copy is gone.
+void ExpectEnd(const ConsoleCase& C, ConsoleRun& Run, const ConsoleFolders& In) {
+  const TempDir& Work = In.Work;
+  EXPECT_EQ(Run.Status(), C.Status);
+  EXPECT_EQ(Run.Screen(), Run.Rows(C.Screen));
+  EXPECT_EQ(std::filesystem::exists(In.Script / "calls") ? std::stoi(ReadFile(In.Script / "calls")) : 0, C.Calls);
+  std::vector<std::string> Names;
+  for (const auto& [Name, Bytes] : C.After) {
+    Names.push_back(Name);
+    EXPECT_EQ(ReadFile(Work / Name), Bytes) << Name;
+  }
+  EXPECT_EQ(Work.Names(), Names);
+  EXPECT_EQ(In.Temporary.Names(), std::vector<std::string>{});
+}
+
+// A rejected edit at a console: the question, and the answer read from the
+// console's own input.
+TEST(EditWindowsConsoleTest, ARejectedEditAsksAtTheConsoleAndEditsTheSameCopyAgain) {
+  const std::string Saved = Schedule({Slot(480, 1), Slot(555, 2)});
+  const std::vector<ConsoleCase> Cases = {
+      {"e, then a good text",
+       {{"1.text", Faulty}, {"2.text", NewEvents}},
+       L"e\r",
+       0,
+       Findings + Asked + "e" + Nl + "qarl.cfg: 2 events, 0 errors, 0 warnings" + Nl + Complete,
+       2,
+       {{"qarl.cfg", NewEvents}, {"qarl.scd", Saved}}},
+      {"x", {{"1.text", Faulty}}, L"x\r", 1, Findings + Asked + "x" + Nl + NotSaved, 1, {{"qarl.cfg", OldEvents}}},
+      {"an unclear answer, asked again, then x",
+       {{"1.text", Faulty}},
+       L"y\rx\r",
+       1,
+       Findings + Asked + "y" + Nl + Asked + "x" + Nl + NotSaved,
+       1,
+       {{"qarl.cfg", OldEvents}}},
+      {"the input ends: Ctrl-Z, Enter",
+       {{"1.text", Faulty}},
+       L"\x1a\r",
+       1,
+       Findings + Asked + "^Z" + Nl + NotSaved,
+       1,
+       {{"qarl.cfg", OldEvents}}},
+  };
+  for (const ConsoleCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const ConsoleFolders In(C.Script);
+    ConsoleRun Run(In.Work);
+    ASSERT_TRUE(ConsoleRun::Until([&] { return Run.Screen() == Run.Rows(Findings + Asked); })) << Run.Screen();
+    Run.Type(C.Keys);
+    ExpectEnd(C, Run, In);
+  }
+}
+
+// The console's Ctrl-C. While the editor runs it is the editor's to take,
+// and tarquel-edit goes on when the editor ends: here the editor waits for
+// a file that never comes, and Wine's command interpreter ends on Ctrl-C
+// with status 0, the copy as it was, often before tarquel-edit's handler
+// for the same Ctrl-C has run. With no editor running (at the
+// question) it ends tarquel-edit, which removes the copy first and ends as
+// the system ends a program on Ctrl-C. Wine 8 sends no other console
+// event: GenerateConsoleCtrlEvent fails for Ctrl-Break with
+// ERROR_INVALID_HANDLE, and when the console's server (conhost.exe) ends, a
+// program reading the console ends with status 0 and no handler runs.
+TEST(EditWindowsConsoleTest, CtrlCGoesToTheEditorWhileItRunsAndAtTheQuestionEndsTheRunWithoutTheCopy) {
+  struct EventCase {
+    ConsoleCase End;
+    bool AtQuestion;
+  };
+  const std::vector<EventCase> Cases = {
+      {{"while the editor runs",
+        {{"1.bat", ":wait\r\nif not exist \"%TARQUEL_EDIT_SCRIPT%\\go\" goto wait\r\n"}, {"1.text", NewEvents}},
+        L"",
+        0,
+        "No changes made to qarl.cfg." + Nl,
+        1,
+        {{"qarl.cfg", OldEvents}}},
+       false},
+      {{"at the question", {{"1.text", Faulty}}, L"", ControlCExit, Findings + Asked, 1, {{"qarl.cfg", OldEvents}}},
+       true},
+  };
+  for (const EventCase& C : Cases) {
+    SCOPED_TRACE(C.End.Name);
+    const ConsoleFolders In(C.End.Script);
+    ConsoleRun Run(In.Work);
+    ASSERT_TRUE(ConsoleRun::Until([&] {
+      return C.AtQuestion ? Run.Screen() == Run.Rows(Findings + Asked) : std::filesystem::exists(In.Script / "1.given");
+    })) << Run.Screen();
+    ASSERT_EQ(In.Temporary.Names().size(), 1U);
+    Run.Interrupt();
+    ExpectEnd(C.End, Run, In);
   }
 }
 

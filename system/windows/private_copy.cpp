@@ -40,11 +40,12 @@ void RemoveFolder() {
 }
 
 /// A console event that ends the program (closing the console, Ctrl-C
-/// outside the editor, logging off) removes the copy first; the next
-/// handler, or the system's, then ends the program.
+/// outside the editor, logging off) removes the copy first, then ends the
+/// program with the status the system's handler gives it. That handler is
+/// not left to do it: Wine's ends the program with 0, a success.
 BOOL WINAPI OnEnd(DWORD /*Event*/) {
   if (Armed.exchange(false)) RemoveFolder();
-  return FALSE;
+  ::ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
 int LastError() { return static_cast<int>(::GetLastError()); }

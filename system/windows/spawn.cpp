@@ -4,8 +4,10 @@
 #include <windows.h>
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 
+#include "system/windows/console_keys.h"
 #include "system/windows/wide.h"
 
 namespace {
@@ -69,8 +71,16 @@ bool IsBatchFile(std::wstring_view Name) {
 }
 
 // While the editor runs, the console's Ctrl-C and Ctrl-Break go to it (it
-// shares the console) and are ignored here.
-BOOL WINAPI IgnoreKeyboard(DWORD Event) { return Event == CTRL_C_EVENT || Event == CTRL_BREAK_EVENT ? TRUE : FALSE; }
+// shares the console) and are ignored here. The console runs each program's
+// handler on a thread of its own, with no order between the programs: an
+// editor that Ctrl-C ends may be gone before the handler here runs. So the
+// handler stays once the editor has run, and lets such an event end the
+// program only while it waits for an answer, after the editor.
+std::atomic<bool> Answering = false;
+
+BOOL WINAPI IgnoreKeyboard(DWORD Event) {
+  return (Event == CTRL_C_EVENT || Event == CTRL_BREAK_EVENT) && !Answering ? TRUE : FALSE;
+}
 
 }  // namespace
 
@@ -95,7 +105,11 @@ ProgramEnd RunAndWait(std::span<const char* const> Words) {
   STARTUPINFOW Startup{};
   Startup.cb = sizeof Startup;
   PROCESS_INFORMATION Process{};
-  if (::SetConsoleCtrlHandler(IgnoreKeyboard, TRUE) == 0) return NotStarted(static_cast<int>(::GetLastError()));
+  static bool Installed = false;
+  if (!Installed) {
+    if (::SetConsoleCtrlHandler(IgnoreKeyboard, TRUE) == 0) return NotStarted(static_cast<int>(::GetLastError()));
+    Installed = true;
+  }
   const BOOL Started =
       ::CreateProcessW(nullptr, CommandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &Startup, &Process);
   ProgramEnd End = NotStarted(static_cast<int>(::GetLastError()));
@@ -110,9 +124,10 @@ ProgramEnd RunAndWait(std::span<const char* const> Words) {
     }
     ::CloseHandle(Process.hProcess);
   }
-  (void)::SetConsoleCtrlHandler(IgnoreKeyboard, FALSE);
   return End;
 }
+
+void AwaitingAnswer(bool Awaiting) { Answering = Awaiting; }
 
 bool IsUnsafeArgument(int Error) { return Error == ERROR_BAD_ARGUMENTS; }
 
