@@ -908,7 +908,7 @@ def texts(build):
     documents = os.path.join(build, "package", "DOC", "TARQUEL")
     names = sorted(os.listdir(documents))
     failures.expect("DOC\\TARQUEL\\", "the texts", names,
-                    ["LICENSE.TXT", "README.TXT", "TARQUEL.TXT", "TQCHECK.TXT", "TQSHOW.TXT"])
+                    ["LICENSE.TXT", "README.TXT", "TARQUEL.TXT", "TQCHECK.TXT", "TQEDIT.TXT", "TQSHOW.TXT"])
     for name in names:
         failures.rows += 1
         for fault in text_faults(name, read(os.path.join(documents, name))):
