@@ -50,6 +50,19 @@ inline constexpr int UnsafeArgumentError = 996;
 inline constexpr int BlankArgumentError = 997;
 inline constexpr int LongCommandError = 998;
 
+/// The parameter block of int 21h 4B00h: the environment's segment (0: the
+/// caller's environment), the command tail and the two FCBs, each a far
+/// address.
+struct [[gnu::packed]] ExecBlock {
+  std::uint16_t Environment;
+  std::uint16_t TailOffset;
+  std::uint16_t TailSegment;
+  std::uint16_t Fcb1Offset;
+  std::uint16_t Fcb1Segment;
+  std::uint16_t Fcb2Offset;
+  std::uint16_t Fcb2Segment;
+};
+
 /// The byte at Segment:Where, outside the program's own segment.
 inline std::uint8_t FarByte(std::uint16_t Segment, std::uint16_t Where) {
   std::uint8_t Byte = 0;

@@ -54,8 +54,9 @@ std::array<char, 512> Value;
 
 /// The word at CS:Where, in the PSP.
 std::uint16_t PspWord(std::uint16_t Where) {
-  return static_cast<std::uint16_t>(FarByte(CodeSegment(), Where) |
-                                    (FarByte(CodeSegment(), static_cast<std::uint16_t>(Where + 1)) << 8U));
+  std::uint16_t Word = 0;
+  asm("movw %%cs:(%%bx), %0" : "=r"(Word) : "b"(Where) : "memory");
+  return Word;
 }
 
 FarAddress PspVector(std::uint16_t Where) { return {PspWord(Where), PspWord(static_cast<std::uint16_t>(Where + 2))}; }
@@ -143,18 +144,6 @@ struct CommandTail {
   }
 };
 
-/// The EXEC parameter block: the environment (0: this program's), the
-/// command tail and the two FCBs.
-struct [[gnu::packed]] ExecBlock {
-  std::uint16_t Environment;
-  std::uint16_t TailOffset;
-  std::uint16_t TailSegment;
-  std::uint16_t Fcb1Offset;
-  std::uint16_t Fcb1Segment;
-  std::uint16_t Fcb2Offset;
-  std::uint16_t Fcb2Segment;
-};
-
 // Two blank FCBs: the default drive, a name of spaces.
 constexpr std::array<char, 16> BlankFcb = {0, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 0, 0, 0, 0};
 std::array<char, 16> Fcb1;
@@ -192,6 +181,8 @@ int Exec(const char* Program, const CommandTail& Tail) {
       : "=&r"(Result), "=&q"(Carry)
       : "d"(Offset(Program)), "b"(Offset(&Block))
       : "memory", "cc");
+  // The asm sets both, which cppcheck cannot see.
+  // cppcheck-suppress knownConditionTrueFalse
   return Carry != 0 ? (Result == 0 ? 1 : Result) : 0;
 }
 
@@ -203,6 +194,7 @@ int GiveBackMemory() {
                : "=@ccc"(Carry), "=a"(Error)
                : "b"(Offset(__kept_paragraphs))
                : "memory");
+  // cppcheck-suppress duplicateExpressionTernary ; the asm sets Error
   return Carry ? Error : 0;
 }
 
@@ -275,7 +267,7 @@ ProgramEnd RunAndWait(std::span<const char* const> Words) {
   DosRegisters Ended{.AX = 0x4D00};
   (void)CallDos(Ended);
   const unsigned How = Ended.AX >> 8U;
-  const int Code = Ended.AX & 0xFFU;
+  const auto Code = static_cast<int>(Ended.AX & 0xFFU);
   // 0: it ended itself; 3: it stayed resident, which ends it as well.
   if (How == 0 || How == 3) return {ProgramEnd::Way::Exited, Code};
   return {ProgramEnd::Way::Killed, static_cast<int>(How)};

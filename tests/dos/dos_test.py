@@ -1112,7 +1112,7 @@ def edit_table(build, runner, host):
               f" code {fact['__code_end'] - 0x100}, data image {fact['__image_end'] - 0x100},"
               f" .bss {fact['__bss_end'] - fact['__image_end']}, deepest stack {deepest} of {fact['StackRoom']} kept,"
               f" {fact['__kept_paragraphs'] * 16} bytes kept while the editor runs, which had"
-              f" {min(memory) * 16 if memory else 0} bytes")
+              f" {min(memory) * 16 if memory else 0} bytes; {free_room(fact)['file']} bytes free in the file")
     finally:
         shutil.rmtree(folder)
     return failures.finish()

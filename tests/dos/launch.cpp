@@ -144,18 +144,6 @@ void Write(NativeHandle Handle, std::string_view Text) { (void)WriteBytes(Handle
   EndProgram(250);
 }
 
-/// The EXEC parameter block: the environment (0: the launcher's), the
-/// command tail and the two FCBs (the launcher's).
-struct [[gnu::packed]] ExecBlock {
-  std::uint16_t Environment;
-  std::uint16_t TailOffset;
-  std::uint16_t TailSegment;
-  std::uint16_t Fcb1Offset;
-  std::uint16_t Fcb1Segment;
-  std::uint16_t Fcb2Offset;
-  std::uint16_t Fcb2Segment;
-};
-
 std::array<char, 128> Tail;
 ExecBlock Block;
 volatile std::uint16_t ExecResult = 0;
