@@ -88,8 +88,9 @@ int PrivateCopy::Create(std::string_view Name, SystemFile& Writing) {
   }
   Made = true;
   Armed = true;
-  (void)::SetConsoleCtrlHandler(OnEnd, TRUE);
-  int Error = WideFromUtf8(Name, Entry);
+  // Without the handler an ended run would leave the copy: no copy then.
+  int Error = ::SetConsoleCtrlHandler(OnEnd, TRUE) != 0 ? 0 : LastError();
+  if (Error == 0) Error = WideFromUtf8(Name, Entry);
   WideName& Whole = Entry;
   static WideName Joined;
   Joined.Size = 0;
