@@ -101,6 +101,20 @@ inline void SetInterruptVector(std::uint8_t Number, FarAddress Handler) {
                : "memory");
 }
 
+/// The word at offset Where of the program's PSP, which starts its code
+/// segment (CS), whatever segment DS holds.
+inline std::uint16_t PspWord(std::uint16_t Where) {
+  std::uint16_t Word = 0;
+  asm("movw %%cs:(%%bx), %0" : "=r"(Word) : "b"(Where) : "memory");
+  return Word;
+}
+
+/// The far address kept at offset Where of the PSP (an interrupt vector
+/// DOS saved there).
+inline FarAddress PspVector(std::uint16_t Where) {
+  return {PspWord(Where), PspWord(static_cast<std::uint16_t>(Where + 2))};
+}
+
 /// The program's code segment, which starts with its PSP.
 inline std::uint16_t CodeSegment() {
   std::uint16_t Segment = 0;

@@ -105,19 +105,16 @@ int PrivateCopy::Create(std::string_view Name, SystemFile& Writing) {
   if (Name.empty() || Name.find_first_of("\\/:") != std::string_view::npos || Name == "." || Name == "..") {
     return DosFileNotFound;
   }
-  // The value is copied out of the environment's room before it is used.
-  std::array<char, 80> Base{};
   const std::string_view Folder = TemporaryFolder();
   const bool Root = !Folder.empty() && (Folder.back() == '\\' || Folder.back() == '/' || Folder.back() == ':');
   const std::size_t Lead = Folder.size() + (Folder.empty() || Root ? 0 : 1);
-  if (Lead + TemporaryStem{}.size() + 1 + Name.size() + 1 > FilePath.size() || Folder.size() >= Base.size()) {
+  if (Lead + TemporaryStem{}.size() + 1 + Name.size() + 1 > FilePath.size()) {
     return 3;  // path not found: no DOS path is that long
   }
-  std::copy(Folder.begin(), Folder.end(), Base.begin());
   std::uint32_t Seed = TemporarySeed(this);
   int Error = DosAccessDenied;
   for (int Try = 0; Try < MaxTemporaryTries && Error != 0; ++Try) {
-    char* End = std::copy_n(Base.data(), Folder.size(), FilePath.data());
+    char* End = std::copy(Folder.begin(), Folder.end(), FilePath.data());
     if (Lead > Folder.size()) *End++ = '\\';
     const TemporaryStem Stem = NextTemporaryStem(Seed);
     End = std::copy(Stem.begin(), Stem.end(), End);

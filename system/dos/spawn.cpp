@@ -52,15 +52,6 @@ constexpr std::uint16_t DirectoryAttribute = 0x10;
 // program can set, is taken for none.
 std::array<char, 512> Value;
 
-/// The word at CS:Where, in the PSP.
-std::uint16_t PspWord(std::uint16_t Where) {
-  std::uint16_t Word = 0;
-  asm("movw %%cs:(%%bx), %0" : "=r"(Word) : "b"(Where) : "memory");
-  return Word;
-}
-
-FarAddress PspVector(std::uint16_t Where) { return {PspWord(Where), PspWord(static_cast<std::uint16_t>(Where + 2))}; }
-
 /// A path being put together, NUL-terminated.
 struct PathText {
   std::array<char, 128> Chars{};
@@ -144,19 +135,17 @@ struct CommandTail {
   }
 };
 
-// Two blank FCBs: the default drive, a name of spaces.
+// A blank FCB, the default drive and a name of spaces, for both of the
+// child's: DOS copies them into its PSP.
 constexpr std::array<char, 16> BlankFcb = {0, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 0, 0, 0, 0};
-std::array<char, 16> Fcb1;
-std::array<char, 16> Fcb2;
 
 /// Runs Program with the tail Tail through int 21h 4B00h. Returns 0 or the
 /// DOS error code.
 int Exec(const char* Program, const CommandTail& Tail) {
   std::uint16_t Data = 0;
   asm("movw %%ds, %0" : "=r"(Data));
-  Fcb1 = BlankFcb;
-  Fcb2 = BlankFcb;
-  const ExecBlock Block = {0, Offset(Tail.Chars.data()), Data, Offset(Fcb1.data()), Data, Offset(Fcb2.data()), Data};
+  const std::uint16_t Fcb = Offset(BlankFcb.data());
+  const ExecBlock Block = {0, Offset(Tail.Chars.data()), Data, Fcb, Data, Fcb, Data};
   std::uint16_t Result = 0;
   std::uint8_t Carry = 0;
   asm volatile(
@@ -210,17 +199,15 @@ const char* EnvironmentValue(const char* Name) {
   // NAME=VALUE strings, each ended by a NUL, and an empty one after the
   // last; the environment holds at most 32 KiB.
   for (std::uint16_t At = 0; At < 0x8000U && FarByte(Segment, At) != 0;) {
-    std::size_t Length = 0;
     bool Matches = true;
     std::uint16_t Here = At;
-    for (; FarByte(Segment, Here) != 0 && Here < 0x8000U; ++Here, ++Length) {
+    for (; Here < 0x8000U; ++Here) {
       const auto Ch = static_cast<char>(FarByte(Segment, Here));
-      if (Length < Wanted.size()) {
-        Matches = Matches && Ch == Wanted[Length];
-      } else if (Length == Wanted.size()) {
-        Matches = Matches && Ch == '=';
-      }
+      if (Ch == '\0') break;
+      const std::size_t Length = Here - At;
+      if (Length <= Wanted.size()) Matches = Matches && Ch == (Length < Wanted.size() ? Wanted[Length] : '=');
     }
+    const std::size_t Length = Here - At;
     if (Matches && Length > Wanted.size()) {
       const std::size_t ValueLength = Length - Wanted.size() - 1;
       if (ValueLength >= Value.size()) return nullptr;

@@ -83,18 +83,9 @@ unsigned ReadNumber(const char* Path, unsigned Otherwise) {
   return Number;
 }
 
-std::uint16_t PspWord(std::uint16_t Where) {
-  return static_cast<std::uint16_t>(FarByte(CodeSegment(), Where) |
-                                    (FarByte(CodeSegment(), static_cast<std::uint16_t>(Where + 1)) << 8U));
-}
-
 /// Paragraphs from the program's segment up to the top of the memory DOS
 /// gave it (PSP offset 2).
-unsigned MemoryGiven() {
-  std::uint16_t Top = 0;
-  asm volatile("movw %%cs:2, %0" : "=r"(Top));
-  return static_cast<unsigned>(Top - CodeSegment());
-}
+unsigned MemoryGiven() { return static_cast<unsigned>(PspWord(2) - CodeSegment()); }
 
 }  // namespace
 
@@ -127,7 +118,7 @@ int main() {
   }
   Used = 0;
   for (const std::uint16_t Kept : {std::uint16_t{0x0E}, std::uint16_t{0x12}}) {
-    const FarAddress Handler = {PspWord(Kept), PspWord(static_cast<std::uint16_t>(Kept + 2))};
+    const FarAddress Handler = PspVector(Kept);
     for (const std::uint16_t Word : {Handler.Segment, Handler.Offset}) {
       for (unsigned Shift = 16; Shift != 0; Shift -= 4) Room[Used++] = "0123456789ABCDEF"[(Word >> (Shift - 4)) & 0xFU];
       Room[Used++] = Word == Handler.Segment ? ':' : ' ';
