@@ -15,6 +15,8 @@
 #include "system/replace.h"
 #include "system/spawn.h"
 #include "system/terminal.h"
+#include "text/text_out.h"
+#include "tool/complaint.h"
 #include "tool/tool_options.h"
 
 namespace {
@@ -51,7 +53,8 @@ struct ReadTrouble {
   int Error = 0;
   bool Directory = false;
   bool TooLarge = false;
-  [[nodiscard]] bool Any() const { return Error != 0 || Directory || TooLarge; }
+  bool NotRegular = false;
+  [[nodiscard]] bool Any() const { return Error != 0 || Directory || TooLarge || NotRegular; }
 };
 
 /// Puts Bytes, a whole number of KiB, as "N MiB" or "N KiB".
@@ -62,13 +65,13 @@ void PutSize(TextWriter& Out, std::size_t Bytes) {
   Out.Put(Mebi ? " MiB" : " KiB");
 }
 
-/// Reads the whole file Path into Room (at most EditLimit bytes).
-ReadTrouble ReadWhole(const char* Path, std::array<char, EditLimit + 1>& Room, std::size_t& Size) {
-  SystemFile File;
+/// Reads the whole of File into Room (at most EditLimit bytes); Opened is
+/// the result of opening it.
+ReadTrouble ReadWhole(int Opened, SystemFile& File, std::array<char, EditLimit + 1>& Room, std::size_t& Size) {
   Size = 0;
-  if (const int Error = OpenForReading(Path, File); Error != 0) {
-    return Error == DirectoryError() ? ReadTrouble{0, true} : ReadTrouble{Error};
-  }
+  if (Opened == DirectoryError()) return {0, true};
+  if (Opened == NotRegularError) return {0, false, false, true};
+  if (Opened != 0) return {Opened};
   for (;;) {
     std::size_t Got = 0;
     if (const int Error = ReadBytes(File.Get(), std::span(Room).subspan(Size), Got); Error != 0) return {Error};
@@ -80,10 +83,18 @@ ReadTrouble ReadWhole(const char* Path, std::array<char, EditLimit + 1>& Room, s
   return {};
 }
 
+/// Reads the event file Path whole into Room.
+ReadTrouble ReadEventFile(const char* Path, std::array<char, EditLimit + 1>& Room, std::size_t& Size) {
+  SystemFile File;
+  return ReadWhole(OpenEventFile(Path, File), File, Room, Size);
+}
+
 void PutReadTrouble(TextWriter& Out, std::string_view Name, const ReadTrouble& Trouble) {
   PutName(Out, Name);
   if (Trouble.Directory) {
     Out.Put(" is a directory, not an event file");
+  } else if (Trouble.NotRegular) {
+    Out.Put(" is not a regular file");
   } else if (Trouble.TooLarge) {
     Out.Put(" holds more than ");
     PutSize(Out, EditLimit);
@@ -204,6 +215,12 @@ void PutEditorEnd(TextWriter& Out, std::string_view Name, const ProgramEnd& End)
   Out.Put("; nothing saved");
 }
 
+/// Puts where an edit that was not saved is kept.
+void PutKept(TextWriter& Out, const PrivateCopy& Copy) {
+  Out.Put(". The edit is kept in ");
+  PutName(Out, Copy.Path());
+}
+
 /// Writes Bytes to the new copy, open in Writing, and closes it.
 int FillCopy(SystemFile& Writing, std::string_view Bytes) {
   if (const int Error = WriteBytes(Writing.Get(), Bytes.data(), Bytes.size()); Error != 0) return Error;
@@ -254,8 +271,10 @@ bool TarquelReads(const char* File, ShortText& Argument) {
 }
 
 /// The edit loop: runs the editor on the copy until the copy is to be
-/// saved (true), or returns false with Status set.
-bool EditUntilGood(const char* Name, const PrivateCopy& Copy, std::string_view Before, std::string_view& After,
+/// saved (true), or returns false with Status set. An edit that is not
+/// saved is kept, and named, unless the editor failed or the user said to
+/// exit; a copy that holds no edit is removed.
+bool EditUntilGood(const char* Name, PrivateCopy& Copy, std::string_view Before, std::string_view& After,
                    NativeHandle Output, NativeHandle ErrorOutput, int& Status) {
   const ChosenEditor Chosen = ChooseEditor();
   if (Chosen.Fault != SplitFault::None) {
@@ -276,10 +295,15 @@ bool EditUntilGood(const char* Name, const PrivateCopy& Copy, std::string_view B
       return false;
     }
     std::size_t Size = 0;
-    if (const ReadTrouble Trouble = ReadWhole(Copy.Path(), Edited, Size); Trouble.Any()) {
+    SystemFile Reading;
+    if (const ReadTrouble Trouble = ReadWhole(Copy.OpenToRead(Reading), Reading, Edited, Size); Trouble.Any()) {
+      // What is too large, or cannot be read, may hold an edit.
+      const bool Kept = !Trouble.Directory && !Trouble.NotRegular;
+      if (Kept) Copy.Keep();
       Status = Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
         PutReadTrouble(Out, Copy.Path(), Trouble);
         Out.Put("; nothing saved");
+        if (Kept) PutKept(Out, Copy);
       });
       return false;
     }
@@ -299,11 +323,17 @@ bool EditUntilGood(const char* Name, const PrivateCopy& Copy, std::string_view B
     }
     PutSummary(Out, Name, Summary);
     if (const int Error = Report.Flush(); Error != 0) {
-      Status = CannotWrite(Editor, ErrorOutput, "the report", Error);
+      Copy.Keep();
+      Status = Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Complaint) {
+        Complaint.Put("cannot write the report: ");
+        PutSystemReason(Complaint, Error);
+        PutKept(Complaint, Copy);
+      });
       return false;
     }
     if (Next == AfterEdit::Save) return true;
     Reply Answered = Reply::Exit;
+    bool Discarded = false;  // only an x typed at the question throws the edit away
     if (InputIsTerminal()) {
       do {
         std::array<char, 64> Line{};
@@ -311,12 +341,15 @@ bool EditUntilGood(const char* Name, const PrivateCopy& Copy, std::string_view B
         bool Ended = false;
         if (AskLine(Question, Line, Got, Ended) != 0) Ended = true;
         Answered = ReadReply({Line.data(), Got}, Ended);
+        Discarded = ReadReply({Line.data(), Got}, false) == Reply::Exit;
       } while (Answered == Reply::Unclear);
     }
     if (Answered == Reply::Exit) {
+      if (!Discarded) Copy.Keep();
       Status = Complain(Editor, ErrorOutput, ToolStatus::Found, [&](TextWriter& Complaint) {
         PutName(Complaint, Name);
         Complaint.Put(" not saved: tarquel would reject the edit");
+        if (!Discarded) PutKept(Complaint, Copy);
       });
       return false;
     }
@@ -363,7 +396,7 @@ int RunEdit(std::span<const char* const> Arguments, NativeHandle Output, NativeH
   }
   std::size_t OriginalSize = 0;
   if (Opened.Exists) {
-    if (const ReadTrouble Trouble = ReadWhole(Path, Original, OriginalSize); Trouble.Any()) {
+    if (const ReadTrouble Trouble = ReadEventFile(Path, Original, OriginalSize); Trouble.Any()) {
       return Complain(Editor, ErrorOutput, ToolStatus::Trouble,
                       [&](TextWriter& Out) { PutReadTrouble(Out, Path, Trouble); });
     }
@@ -377,8 +410,21 @@ int RunEdit(std::span<const char* const> Arguments, NativeHandle Output, NativeH
   if (Made != 0) {
     return Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
       Out.Put("cannot make the private copy to edit: ");
-      PutSystemReason(Out, Made);
+      if (CopyFolderIsJudged && Made == UnsafeFolderError) {
+        PutName(Out, Copy.Path());
+        Out.Put(" is not a folder that only the user or root may change");
+      } else {
+        PutSystemReason(Out, Made);
+      }
     });
+  }
+  if constexpr (CopyFolderIsJudged) {
+    FixedText<4096> Report;
+    PutComplaint(Report, Editor.Name, [&](TextWriter& Out) {
+      Out.Put("ended by a signal");
+      PutKept(Out, Copy);
+    });
+    Copy.KeepEditOnSignal(Before, Report.View());
   }
   std::string_view After;
   int Status = 0;
@@ -390,7 +436,8 @@ int RunEdit(std::span<const char* const> Arguments, NativeHandle Output, NativeH
   bool Changed = StampOf(Path, Now) != 0 || !(Now == Opened);
   if (!Changed && Now.Exists) {
     std::size_t CurrentSize = 0;
-    Changed = ReadWhole(Path, Current, CurrentSize).Any() || std::string_view(Current.data(), CurrentSize) != Before;
+    Changed =
+        ReadEventFile(Path, Current, CurrentSize).Any() || std::string_view(Current.data(), CurrentSize) != Before;
   }
   if (Changed) {
     Copy.Keep();

@@ -195,18 +195,20 @@ TEST_F(EditTest, WritesAndCompilesNothingWithoutAChange) {
   }
 }
 
-TEST_F(EditTest, AFaultyEditWithoutATerminalIsNotSaved) {
+TEST_F(EditTest, AFaultyEditWithoutATerminalIsNotSavedButKept) {
   WriteFile(Dir / "qarl.cfg", std::string(OldEvents));
   Script.Writes(1, FaultyEvents);
   const Result R = Edit();
   EXPECT_EQ(R.Status, 1);
   EXPECT_EQ(R.Out, CheckerOutput("qarl.cfg", FaultyEvents));
   EXPECT_NE(R.Out.find("qarl.cfg:2:1: error: "), std::string::npos) << R.Out;
-  EXPECT_EQ(R.Err, "tarquel-edit: 'qarl.cfg' not saved: tarquel would reject the edit\n");
+  const std::string Kept = Script.EditedFile(1);
+  EXPECT_EQ(R.Err,
+            "tarquel-edit: 'qarl.cfg' not saved: tarquel would reject the edit. The edit is kept in '" + Kept + "'\n");
   EXPECT_EQ(Script.Calls(), 1);
   EXPECT_EQ(ReadFile(Dir / "qarl.cfg"), OldEvents);
   EXPECT_EQ(Dir.Names(), std::vector<std::string>{"qarl.cfg"});
-  EXPECT_EQ(Temporary.Names(), std::vector<std::string>{});
+  EXPECT_EQ(ReadFile(Kept), FaultyEvents);
 }
 
 TEST_F(EditTest, AFailedEditorSavesNothing) {
@@ -543,18 +545,65 @@ TEST_F(EditTest, AtATerminalAsksWhatNowAndEditsTheSameCopyAgain) {
   }
 }
 
-TEST_F(EditTest, SavesNothingWhenTheCheckCannotBeShown) {
-  WriteFile(Dir / "qarl.cfg", std::string(OldEvents));
-  Script.Writes(1, std::string(NewEvents));
-  const Environment Settings({{"EDITOR", ScriptedEditor()},
-                              {"VISUAL", std::nullopt},
-                              {"TMPDIR", Temporary.Path()},
-                              {"TARQUEL_EDIT_SCRIPT", Script.Path()}});
-  const Result R = RunTarquelIn(Dir, {}, {.Program = EditBinary, .StdoutPath = "/dev/full"});
-  EXPECT_EQ(R.Status, 2);
-  EXPECT_EQ(R.Err, "tarquel-edit: cannot write the report: No space left on device\n");
-  EXPECT_EQ(ReadFile(Dir / "qarl.cfg"), OldEvents);
-  EXPECT_EQ(Dir.Names(), std::vector<std::string>{"qarl.cfg"});
+TEST_F(EditTest, AnEditThatCannotBeSavedIsKeptAndNamedAndNoEditIsRemoved) {
+  // Lines of a comment, exactly as many bytes as an edit may hold.
+  std::string Largest;
+  while (Largest.size() < EditLimit) Largest += ";xx\n";
+  ASSERT_EQ(Largest.size(), EditLimit);
+  struct Case {
+    std::string Name;
+    std::string Written;  // what the editor leaves in the copy; empty: nothing
+    Options With;
+    int Status;
+    std::string Complaint;  // COPY stands for the copy's path; empty: the edit is saved
+    bool Kept;
+  };
+  const Options Full = {.Program = EditBinary, .StdoutPath = "/dev/full"};
+  const Options Closed = {.Program = EditBinary, .CloseStdout = true};
+  const Case Cases[] = {
+      {"the largest edit is taken", Largest, {.Program = EditBinary}, 0, "", false},
+      {"one byte more",
+       Largest + ";",
+       {.Program = EditBinary},
+       2,
+       "'COPY' holds more than 1 MiB, more than tarquel-edit edits; nothing saved. The edit is kept in 'COPY'",
+       true},
+      {"a report that cannot be written", std::string(NewEvents), Full, 2,
+       "cannot write the report: No space left on device. The edit is kept in 'COPY'", true},
+      {"standard output closed", std::string(NewEvents), Closed, 2,
+       "cannot write the report: Bad file descriptor. The edit is kept in 'COPY'", true},
+      {"no edit, and a report that cannot be written", "", Full, 2, "cannot write the report: No space left on device",
+       false},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TempDir Work;
+    TempDir Copies;
+    EditScript Calls;
+    WriteFile(Work / "qarl.cfg", std::string(OldEvents));
+    if (!C.Written.empty()) Calls.Writes(1, C.Written);
+    Result R;
+    {
+      const Environment Settings({{"EDITOR", ScriptedEditor()},
+                                  {"VISUAL", std::nullopt},
+                                  {"TMPDIR", Copies.Path()},
+                                  {"TARQUEL_EDIT_SCRIPT", Calls.Path()}});
+      R = RunTarquelIn(Work, {"-n"}, C.With);
+    }
+    EXPECT_EQ(R.Status, C.Status);
+    const std::string Copy = Calls.EditedFile(1);
+    std::string Complaint = C.Complaint;
+    for (std::size_t At = Complaint.find("COPY"); At != std::string::npos; At = Complaint.find("COPY")) {
+      Complaint.replace(At, 4, Copy);
+    }
+    EXPECT_EQ(R.Err, Complaint.empty() ? "" : "tarquel-edit: " + Complaint + "\n");
+    EXPECT_EQ(ReadFile(Work / "qarl.cfg"), C.Complaint.empty() ? C.Written : std::string(OldEvents));
+    if (C.Kept) {
+      EXPECT_EQ(ReadFile(Copy), C.Written);
+    } else {
+      EXPECT_EQ(Copies.Names(), std::vector<std::string>{});
+    }
+  }
 }
 
 TEST_F(EditTest, AnswersHelpVersionAndAFaultyCommandLine) {
