@@ -117,12 +117,11 @@ class EditTest : public ::testing::Test {
   }
   Result Edit(const std::vector<std::string>& Arguments = {}) { return EditIn(Dir, Script, Arguments); }
 
-  /// Runs tarquel-edit -n in Work as EditIn does, but with its output in
+  /// Runs tarquel-edit in Work as EditIn does, but with its output in
   /// files and a deadline: SIGTERM reaches it after Signal, when given, and
   /// a run still going after a few seconds is killed and fails the test.
   Result EditBounded(const TempDir& Work, const EditScript& Calls,
-                     std::optional<std::chrono::microseconds> Signal = std::nullopt,
-                     const std::string& Temp = {}) {
+                     std::optional<std::chrono::microseconds> Signal = std::nullopt, const std::string& Temp = {}) {
     const TempDir Output;
     const Environment Settings({{"EDITOR", ScriptedEditor()},
                                 {"VISUAL", std::nullopt},
@@ -499,8 +498,9 @@ TEST_F(EditTest, ATerminationOfTheEditRemovesTheCopy) {
 
 TEST_F(EditTest, ASignalKeepsACopyThatHoldsAnEdit) {
   WriteFile(Dir / "qarl.cfg", std::string(OldEvents));
-  Script.Runs(1, "printf '8:00 1\\r\\n' >\"$file\"; kill -TERM $PPID; n=0; while [ $n -lt 200 ]; do sleep 0.01; "
-                 "n=$((n + 1)); done; exit 0");
+  Script.Runs(1,
+              "printf '8:00 1\\r\\n' >\"$file\"; kill -TERM $PPID; n=0; while [ $n -lt 200 ]; do sleep 0.01; "
+              "n=$((n + 1)); done; exit 0");
   const Result R = EditBounded(Dir, Script);
   EXPECT_EQ(R.Status, KilledBy + SIGTERM);
   const std::string Kept = Script.EditedFile(1);
@@ -513,8 +513,9 @@ TEST_F(EditTest, ATerminationSoonAfterTheStartLeavesNoFolder) {
   // The editor makes the copy anew, with the bytes it was given, for as long
   // as its folder stands: a name may reappear after the handler's unlink.
   WriteFile(Dir / "qarl.cfg", std::string(OldEvents));
-  Script.Runs(1, "n=0; while [ -d \"${file%/*}\" ] && [ $n -lt 2000 ]; do printf '7:30 12\\r\\n' >\"$file.new\" "
-                 "2>/dev/null && mv \"$file.new\" \"$file\" 2>/dev/null; n=$((n + 1)); done; exit 0");
+  Script.Runs(1,
+              "n=0; while [ -d \"${file%/*}\" ] && [ $n -lt 2000 ]; do printf '7:30 12\\r\\n' >\"$file.new\" "
+              "2>/dev/null && mv \"$file.new\" \"$file\" 2>/dev/null; n=$((n + 1)); done; exit 0");
   std::random_device Seed;
   const unsigned First = Seed();
   SCOPED_TRACE("seed " + std::to_string(First));
@@ -539,7 +540,7 @@ TEST_F(EditTest, ReadsTheCopyOnlyAsARegularFileOfItsOwnFolder) {
   WriteFile(Elsewhere / "other.cfg", std::string(NewEvents));
   struct Case {
     std::string Name;
-    std::string Commands;  // what the editor does to the copy, $file
+    std::string Commands;   // what the editor does to the copy, $file
     std::string Complaint;  // COPY stands for the copy's path; empty: No changes made
   };
   const Case Cases[] = {
@@ -608,12 +609,9 @@ TEST_F(EditTest, MakesTheCopysFolderOnlyWhereNobodyElseMayChangeIt) {
     bool Used;  // the copy's folder is made there, else in /tmp
   };
   const Case Cases[] = {
-      {"the runner's, closed to others", 0755, -1, true},
-      {"the runner's, sticky and open to all", 01777, -1, true},
-      {"writable by its group", 0775, -1, false},
-      {"writable by others", 0757, -1, false},
-      {"another user's", 0700, OtherUser, false},
-      {"another user's, sticky", 01777, OtherUser, false},
+      {"the runner's, closed to others", 0755, -1, true}, {"the runner's, sticky and open to all", 01777, -1, true},
+      {"writable by its group", 0775, -1, false},         {"writable by others", 0757, -1, false},
+      {"another user's", 0700, OtherUser, false},         {"another user's, sticky", 01777, OtherUser, false},
       {"root's, closed to others", 0755, 0, true},
   };
   for (const Case& C : Cases) {
@@ -732,9 +730,20 @@ TEST_F(EditTest, AtATerminalAsksWhatNowAndEditsTheSameCopyAgain) {
     std::string Shown;
     std::string Saved;
     int Calls;
+    bool Kept = false;  // the edit is kept, in COPY
   };
   const Case Cases[] = {
       {"e, then a good edit", {"e"}, 0, Faults + Question + "e\n" + Good + Complete, std::string(NewEvents), 2},
+      // Only x throws the edit away.
+      {"the end of the input",
+       {"\x04"},
+       1,
+       // The line end typed after the end-of-file byte is echoed as it is typed.
+       Faults + Question + "\n" +
+           "tarquel-edit: 'qarl.cfg' not saved: tarquel would reject the edit. The edit is kept in 'COPY'\n",
+       std::string(OldEvents),
+       1,
+       true},
       {"x",
        {"x"},
        1,
@@ -764,13 +773,19 @@ TEST_F(EditTest, AtATerminalAsksWhatNowAndEditsTheSameCopyAgain) {
       R = EditAtTerminal(Work, C.Answers);
     }
     EXPECT_EQ(R.Status, C.Status);
-    EXPECT_EQ(R.Out, C.Shown);
-    EXPECT_EQ(ReadFile(Work / "qarl.cfg"), C.Saved);
     ASSERT_EQ(Calls.Calls(), C.Calls);
+    std::string Shown = C.Shown;
+    if (const std::size_t At = Shown.find("COPY"); At != std::string::npos) Shown.replace(At, 4, Calls.EditedFile(1));
+    EXPECT_EQ(R.Out, Shown);
+    EXPECT_EQ(ReadFile(Work / "qarl.cfg"), C.Saved);
     // The second round edits the same copy, as the first left it.
     if (C.Calls == 2) {
       EXPECT_EQ(Calls.EditedFile(2), Calls.EditedFile(1));
       EXPECT_EQ(Calls.Given(2), FaultyEvents);
+    }
+    if (C.Kept) {
+      EXPECT_EQ(ReadFile(Calls.EditedFile(1)), FaultyEvents);
+      std::filesystem::remove_all(std::filesystem::path(Calls.EditedFile(1)).parent_path());
     }
     EXPECT_EQ(Temporary.Names(), std::vector<std::string>{});
   }
