@@ -55,11 +55,11 @@ class PrivateCopy {
   [[nodiscard]] int OpenToRead(SystemFile& File) const;
 
   /// From now on a signal that ends the program keeps the copy when it no
-  /// longer holds Original (which must outlive the copy) and writes Report
+  /// longer holds Original (which must outlive the copy) and writes Text
   /// to the standard error; a copy that holds Original is removed still.
-  /// Report is copied, cut at 4 KiB. A no-op where CopyFolderIsJudged is
+  /// Text is copied, cut at 4 KiB. A no-op where CopyFolderIsJudged is
   /// false.
-  void KeepEditOnSignal(std::string_view Original, std::string_view Report);
+  void KeepEditOnSignal(std::string_view Original, std::string_view Text);
 
   /// The whole path of the file, NUL-terminated (UTF-8).
   [[nodiscard]] const char* Path() const { return FilePath.data(); }
@@ -83,7 +83,7 @@ class PrivateCopy {
 #if defined(_WIN32) || defined(TARQUEL_DOS)
 // These sides read the copy by its name, and their handlers remove it.
 inline int PrivateCopy::OpenToRead(SystemFile& File) const { return OpenForReading(Path(), File); }
-inline void PrivateCopy::KeepEditOnSignal(std::string_view /*Original*/, std::string_view /*Report*/) {}
+inline void PrivateCopy::KeepEditOnSignal(std::string_view /*Original*/, std::string_view /*Text*/) {}
 #endif
 
 #endif  // TARQUEL_SYSTEM_PRIVATE_COPY_H

@@ -105,7 +105,8 @@ bool EmptyAndRemove() {
 void Settle(bool Reporting) {
   for (int Emptying = 0; Emptying < MaxEmptyings; ++Emptying) {
     if (HoldsEdit()) {
-      if (Reporting) (void)!::write(STDERR_FILENO, Report.data(), ReportSize);
+      // Nothing is left to do when the report cannot be written.
+      if (Reporting && ::write(STDERR_FILENO, Report.data(), ReportSize) < 0) break;
       break;
     }
     if (EmptyAndRemove()) break;
@@ -293,7 +294,7 @@ int PrivateCopy::OpenToRead(SystemFile& File) const {
 void PrivateCopy::KeepEditOnSignal(std::string_view Original, std::string_view Text) {
   if (!Made) return;
   const TerminationsBlocked Blocked;
-  ReportSize = Text.copy(Report.data(), Report.size());
+  ReportSize = Text.copy(::Report.data(), ::Report.size());
   OriginalSize = Original.size();
   OriginalBytes = Original.data();
 }
