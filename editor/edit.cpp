@@ -65,9 +65,12 @@ void PutSize(TextWriter& Out, std::size_t Bytes) {
   Out.Put(Mebi ? " MiB" : " KiB");
 }
 
-/// Reads the whole of File into Room (at most EditLimit bytes); Opened is
-/// the result of opening it.
-ReadTrouble ReadWhole(int Opened, SystemFile& File, std::array<char, EditLimit + 1>& Room, std::size_t& Size) {
+/// Reads the whole event file Path, or with Copy given the copy, into Room
+/// (at most EditLimit bytes).
+ReadTrouble ReadWhole(const char* Path, const PrivateCopy* Copy, std::array<char, EditLimit + 1>& Room,
+                      std::size_t& Size) {
+  SystemFile File;
+  const int Opened = Copy != nullptr ? Copy->OpenToRead(File) : OpenEventFile(Path, File);
   Size = 0;
   if (Opened == DirectoryError()) return {0, true};
   if (Opened == NotRegularError) return {0, false, false, true};
@@ -81,12 +84,6 @@ ReadTrouble ReadWhole(int Opened, SystemFile& File, std::array<char, EditLimit +
   }
   if (const int Error = File.Close(); Error != 0) return {Error};
   return {};
-}
-
-/// Reads the event file Path whole into Room.
-ReadTrouble ReadEventFile(const char* Path, std::array<char, EditLimit + 1>& Room, std::size_t& Size) {
-  SystemFile File;
-  return ReadWhole(OpenEventFile(Path, File), File, Room, Size);
 }
 
 void PutReadTrouble(TextWriter& Out, std::string_view Name, const ReadTrouble& Trouble) {
@@ -295,10 +292,9 @@ bool EditUntilGood(const char* Name, PrivateCopy& Copy, std::string_view Before,
       return false;
     }
     std::size_t Size = 0;
-    SystemFile Reading;
-    if (const ReadTrouble Trouble = ReadWhole(Copy.OpenToRead(Reading), Reading, Edited, Size); Trouble.Any()) {
+    if (const ReadTrouble Trouble = ReadWhole(nullptr, &Copy, Edited, Size); Trouble.Any()) {
       // What is too large, or cannot be read, may hold an edit.
-      const bool Kept = !Trouble.Directory && !Trouble.NotRegular;
+      const bool Kept = UnsavedEditsAreKept && !Trouble.Directory && !Trouble.NotRegular;
       if (Kept) Copy.Keep();
       Status = Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
         PutReadTrouble(Out, Copy.Path(), Trouble);
@@ -323,6 +319,10 @@ bool EditUntilGood(const char* Name, PrivateCopy& Copy, std::string_view Before,
     }
     PutSummary(Out, Name, Summary);
     if (const int Error = Report.Flush(); Error != 0) {
+      if (!UnsavedEditsAreKept) {
+        Status = CannotWrite(Editor, ErrorOutput, "the report", Error);
+        return false;
+      }
       Copy.Keep();
       Status = Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Complaint) {
         Complaint.Put("cannot write the report: ");
@@ -333,7 +333,8 @@ bool EditUntilGood(const char* Name, PrivateCopy& Copy, std::string_view Before,
     }
     if (Next == AfterEdit::Save) return true;
     Reply Answered = Reply::Exit;
-    bool Discarded = false;  // only an x typed at the question throws the edit away
+    // Only an x typed at the question throws the edit away.
+    bool Discarded = !UnsavedEditsAreKept;
     if (InputIsTerminal()) {
       do {
         std::array<char, 64> Line{};
@@ -341,7 +342,7 @@ bool EditUntilGood(const char* Name, PrivateCopy& Copy, std::string_view Before,
         bool Ended = false;
         if (AskLine(Question, Line, Got, Ended) != 0) Ended = true;
         Answered = ReadReply({Line.data(), Got}, Ended);
-        Discarded = ReadReply({Line.data(), Got}, false) == Reply::Exit;
+        if (UnsavedEditsAreKept) Discarded = ReadReply({Line.data(), Got}, false) == Reply::Exit;
       } while (Answered == Reply::Unclear);
     }
     if (Answered == Reply::Exit) {
@@ -349,7 +350,7 @@ bool EditUntilGood(const char* Name, PrivateCopy& Copy, std::string_view Before,
       Status = Complain(Editor, ErrorOutput, ToolStatus::Found, [&](TextWriter& Complaint) {
         PutName(Complaint, Name);
         Complaint.Put(" not saved: tarquel would reject the edit");
-        if (!Discarded) PutKept(Complaint, Copy);
+        if (UnsavedEditsAreKept && !Discarded) PutKept(Complaint, Copy);
       });
       return false;
     }
@@ -396,7 +397,7 @@ int RunEdit(std::span<const char* const> Arguments, NativeHandle Output, NativeH
   }
   std::size_t OriginalSize = 0;
   if (Opened.Exists) {
-    if (const ReadTrouble Trouble = ReadEventFile(Path, Original, OriginalSize); Trouble.Any()) {
+    if (const ReadTrouble Trouble = ReadWhole(Path, nullptr, Original, OriginalSize); Trouble.Any()) {
       return Complain(Editor, ErrorOutput, ToolStatus::Trouble,
                       [&](TextWriter& Out) { PutReadTrouble(Out, Path, Trouble); });
     }
@@ -437,7 +438,7 @@ int RunEdit(std::span<const char* const> Arguments, NativeHandle Output, NativeH
   if (!Changed && Now.Exists) {
     std::size_t CurrentSize = 0;
     Changed =
-        ReadEventFile(Path, Current, CurrentSize).Any() || std::string_view(Current.data(), CurrentSize) != Before;
+        ReadWhole(Path, nullptr, Current, CurrentSize).Any() || std::string_view(Current.data(), CurrentSize) != Before;
   }
   if (Changed) {
     Copy.Keep();

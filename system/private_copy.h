@@ -23,6 +23,16 @@ inline constexpr bool CopyFolderIsJudged = false;
 inline constexpr bool CopyFolderIsJudged = true;
 #endif
 
+/// Whether an edit that is not saved because tarquel would reject it and
+/// no answer came, because it is too large, or because its report cannot
+/// be written, is kept and named rather than removed (POSIX so far; every
+/// side keeps the edit of a file changed meanwhile, or whose save failed).
+#if defined(_WIN32) || defined(TARQUEL_DOS)
+inline constexpr bool UnsavedEditsAreKept = false;
+#else
+inline constexpr bool UnsavedEditsAreKept = true;
+#endif
+
 /// The error Create returns on POSIX when neither $TMPDIR nor /tmp is a
 /// folder that only the runner or root may change: each folder on its way
 /// owned by one of them and writable by nobody else, unless it is sticky,
