@@ -649,6 +649,40 @@ TEST_F(EditTest, MakesTheCopysFolderOnlyWhereNobodyElseMayChangeIt) {
   EXPECT_EQ(std::filesystem::path(Script.EditedFile(1)).parent_path().parent_path(), "/tmp");
 }
 
+TEST_F(EditTest, RefusesToMakeTheCopyWhereNoTemporaryFolderIsSafe) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "needs root, to put another /tmp in a mount namespace";
+  struct Case {
+    std::string Mode;  // of the /tmp the run sees
+    int Status;
+    std::string Out;
+    std::string Err;
+  };
+  const Case Cases[] = {
+      {"0777", 2, "",
+       "tarquel-edit: cannot make the private copy to edit: '/tmp' is not a folder that only the user or root may "
+       "change\n"},
+      {"1777", 0, "No changes made to qarl.cfg.\n", ""},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Mode);
+    TempDir Work;
+    WriteFile(Work / "qarl.cfg", std::string(OldEvents));
+    // The run keeps its working folder, under the /tmp it no longer sees.
+    const std::string Mount = "mount -t tmpfs -o mode=" + C.Mode + " tmpfs /tmp 2>/dev/null || exit 77; exec \"$@\"";
+    const Environment Settings({{"EDITOR", "true"}, {"VISUAL", std::nullopt}, {"TMPDIR", std::nullopt}});
+    const Result R = RunTarquelIn(
+        Work, {},
+        {.Program = EditBinary, .Wrapper = {"unshare", "-m", "--propagation", "private", "sh", "-c", Mount, "sh"}});
+    if (R.Status == 77 || (R.Status == 1 && R.Err.starts_with("unshare"))) {
+      GTEST_SKIP() << "cannot make a mount namespace here";
+    }
+    EXPECT_EQ(R.Status, C.Status);
+    EXPECT_EQ(R.Out, C.Out);
+    EXPECT_EQ(R.Err, C.Err);
+    EXPECT_EQ(ReadFile(Work / "qarl.cfg"), OldEvents);
+  }
+}
+
 TEST_F(EditTest, ALockOfSomeoneWhoMayOnlyReadDoesNotBlockTheEdit) {
   for (const bool ReadLock : {false, true}) {
     SCOPED_TRACE(ReadLock ? "a read lock of the open file" : "flock of a descriptor open for reading");
