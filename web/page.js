@@ -1009,6 +1009,13 @@
       timelineWidth = width;
       showTimeline(...state.shownSlots);
     }).observe($('timeline-bar'));
+    // And for the page's width in print, and back.
+    const redrawTimeline = () => {
+      if (state.shownSlots) showTimeline(...state.shownSlots);
+    };
+    window.addEventListener('beforeprint', redrawTimeline);
+    window.addEventListener('afterprint', redrawTimeline);
+    matchMedia('print').addEventListener('change', redrawTimeline);
     scroller.addEventListener('scroll', scrolled);
     nameField.addEventListener('input', () => scheduleCheck(NamePause));
     fixButton.addEventListener('click', fix);

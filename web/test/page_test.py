@@ -843,11 +843,11 @@ return { controls: shown('fix') || shown('event-file'), editor: shown('editor-sc
 
 
 def test_timeline_resize(driver, work, failures):
-    """Ten events five minutes apart, drawn at 1280 px: after the window
-    narrows to 360 px the labels are placed again and cover none of each
-    other, and all stand within the bar."""
+    """Ten events 70 minutes apart, whose labels stand in one row at 1280
+    px: after the window narrows to 360 px they are placed again and cover
+    none of each other, and all stand within the bar."""
     file = work / "resize.cfg"
-    file.write_bytes(b"".join(b"8:%02d %d\r\n" % (5 * i, 100 + i) for i in range(10)))
+    file.write_bytes(b"".join(b"%d:%02d %d\r\n" % (i * 70 // 60, i * 70 % 60, i + 1) for i in range(10)))
     open_file(driver, "#event-file", file, AFTER_CHECK)
     size = driver.get_window_size()
     try:
