@@ -294,12 +294,12 @@ bool EditUntilGood(const char* Name, PrivateCopy& Copy, std::string_view Before,
     std::size_t Size = 0;
     if (const ReadTrouble Trouble = ReadWhole(nullptr, &Copy, Edited, Size); Trouble.Any()) {
       // What is too large, or cannot be read, may hold an edit.
-      const bool Kept = UnsavedEditsAreKept && !Trouble.Directory && !Trouble.NotRegular;
-      if (Kept) Copy.Keep();
+      const bool Kept = !Trouble.Directory && !Trouble.NotRegular;
+      if (UnsavedEditsAreKept && Kept) Copy.Keep();
       Status = Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
         PutReadTrouble(Out, Copy.Path(), Trouble);
         Out.Put("; nothing saved");
-        if (Kept) PutKept(Out, Copy);
+        if (UnsavedEditsAreKept && Kept) PutKept(Out, Copy);
       });
       return false;
     }
