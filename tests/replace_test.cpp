@@ -362,6 +362,37 @@ TEST(AccessListTest, ADirectorysDefaultListIsNotAddedToAFileThatHadNone) {
   EXPECT_EQ(After.st_mode & 07777, 0640U);
 }
 
+TEST(ModeTest, SetIdAndStickyBitsOfTheRunnersOwnFileStay) {
+  TempDir Dir;
+  const std::string Path = Dir / "s.scd";
+  // The smallest and largest of the bits above 0777, each alone and all.
+  for (const mode_t Mode : {mode_t{01644}, mode_t{02640}, mode_t{04600}, mode_t{07755}, mode_t{0640}}) {
+    SCOPED_TRACE(Mode);
+    WriteFile(Path, OldSchedule());
+    ASSERT_EQ(::chmod(Path.c_str(), Mode), 0);
+    EXPECT_EQ(Replace(Path).Error, 0);
+    struct stat After {};
+    ASSERT_EQ(::stat(Path.c_str(), &After), 0);
+    EXPECT_EQ(After.st_mode & 07777, Mode);
+    EXPECT_EQ(ReadFile(Path), NewText);
+  }
+}
+
+TEST(ModeTest, RootKeepsTheSetIdBitsOfAnotherUsersFile) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "needs root, to make files of other users";
+  TempDir Dir;
+  const std::string Path = Dir / "s.scd";
+  WriteFile(Path, OldSchedule());
+  ASSERT_EQ(::chown(Path.c_str(), OtherUser, OtherGroup), 0);
+  ASSERT_EQ(::chmod(Path.c_str(), 06750), 0);
+  EXPECT_EQ(Replace(Path).Error, 0);
+  struct stat After {};
+  ASSERT_EQ(::stat(Path.c_str(), &After), 0);
+  EXPECT_EQ(After.st_mode & 07777, 06750U);
+  EXPECT_EQ(After.st_uid, static_cast<uid_t>(OtherUser));
+  EXPECT_EQ(After.st_gid, static_cast<gid_t>(OtherGroup));
+}
+
 TEST(HostileDirectoryTest, AWriteAndSearchOnlyDirectoryIsReplacedInAndReportsSuccess) {
   REQUIRE_OTHER_USERS();
   TempDir Dir;
