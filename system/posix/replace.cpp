@@ -258,9 +258,22 @@ ReplaceOutcome PublishOverRead(ReplaceTarget& At, ReplaceTemporary& Temp, const 
     if (const int Error = IsAsRead(At, Name, Expected, true, Same); Error != 0)
       return Failed(Error, ReplaceStep::Renaming);
     if (!Same) return ChangedMeanwhile();
+    struct stat Ours {};
+    if (::fstatat(Directory, Temp.Name.CStr(), &Ours, AT_SYMLINK_NOFOLLOW) != 0) {
+      return Failed(errno, ReplaceStep::Renaming);
+    }
     if (::renameat2(Directory, Temp.Name.CStr(), Directory, Name, RENAME_EXCHANGE) == 0) {
       const int Error = IsAsRead(At, Temp.Name.CStr(), Expected, false, Same);
       if (Error != 0 || !Same) {
+        // Another rename over the name since the swap put a newer file
+        // there: it stays, and so does the one it replaced, under the
+        // temporary name, which is neither kept nor removed.
+        struct stat There {};
+        if (::fstatat(Directory, Name, &There, AT_SYMLINK_NOFOLLOW) != 0 || There.st_dev != Ours.st_dev ||
+            There.st_ino != Ours.st_ino) {
+          Temp.Named = false;
+          return ChangedMeanwhile();
+        }
         // The other's file goes back to its name, and the new one to the
         // temporary name.
         if (::renameat2(Directory, Temp.Name.CStr(), Directory, Name, RENAME_EXCHANGE) != 0) {
@@ -410,6 +423,8 @@ ReplaceOutcome Publish(ReplaceTarget& At, ReplaceTemporary& Temp, const ReplaceE
 void KeepTemporary(const char* Path, const ReplaceTarget& At, ReplaceTemporary& Temp, ReplaceExpectation& Expected) {
   if (Temp.File.IsOpen()) (void)Temp.File.Close();
   if (Temp.KeptForSync.IsOpen()) (void)Temp.KeptForSync.Close();
+  // No name: the new file is gone, replaced by another's.
+  if (!Temp.Named) return;
   ComponentName Kept;
   const char* Name = NameKeptFile(At, Temp, Kept) ? Kept.CStr() : Temp.Name.CStr();
   Temp.Named = false;
