@@ -220,7 +220,7 @@ ToolStatus FixFile(const char* Path, BufferedOutput& Report, NativeHandle ErrorO
   } else if (New != Old) {
     const std::span<const std::uint8_t> Bytes(reinterpret_cast<const std::uint8_t*>(New.data()), New.size());
     ReplaceExpectation Expected{Read, {reinterpret_cast<const std::uint8_t*>(Old.data()), Old.size()}, KeptPath};
-    const ReplaceOutcome Outcome = ReplaceFileSafely(Path, Bytes, nullptr, &Expected);
+    const ReplaceOutcome Outcome = ReplaceFileSafely(Path, Bytes, Expected);
     if (Outcome.Changed) return ChangedMeanwhile(Path, ErrorOutput, {KeptPath.data(), Expected.KeptSize});
     if (Outcome.Error != 0 && Outcome.Step == ReplaceStep::Refusing) {
       (void)Complain(Checker, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Complaint) {

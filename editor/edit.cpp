@@ -405,7 +405,7 @@ int RunEdit(std::span<const char* const> Arguments, NativeHandle Output, NativeH
   // The same again up to the moment the edit lands (see ReplaceExpectation).
   const auto* Read = reinterpret_cast<const std::uint8_t*>(Before.data());  // NOLINT: bytes as bytes
   ReplaceExpectation Expected{Opened, {Read, Before.size()}, {}};
-  const ReplaceOutcome Saved = ReplaceFileSafely(Path, {Bytes, After.size()}, nullptr, &Expected);
+  const ReplaceOutcome Saved = ReplaceFileSafely(Path, {Bytes, After.size()}, Expected);
   if (Saved.Changed) {
     Copy.Keep();
     return Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {

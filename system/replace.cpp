@@ -73,9 +73,10 @@ TemporaryBitsSource SetTemporaryBitsSource(TemporaryBitsSource Source) {
   return Before;
 }
 
-ReplaceOutcome ReplaceFileSafely(const char* Path, std::span<const std::uint8_t> Bytes, const FileIdentity* Keep,
-                                 ReplaceExpectation* Expected) {
-  if (Expected != nullptr) Expected->KeptSize = 0;
+namespace {
+
+ReplaceOutcome Replace(const char* Path, std::span<const std::uint8_t> Bytes, const FileIdentity* Keep,
+                       ReplaceExpectation* Expected) {
   ReplaceTarget At;
   if (const ReplaceOutcome Found = FollowTarget(Path, Keep, At); Found.Error != 0) return Found;
   // Held until the temporary file is gone or the swap is durable: once the
@@ -84,4 +85,15 @@ ReplaceOutcome ReplaceFileSafely(const char* Path, std::span<const std::uint8_t>
   if (Held.Failure() != 0) return Failed(Held.Failure(), ReplaceStep::CreatingTemporary);
   const ReplaceOutcome Outcome = WriteAndPublish(Path, At, Bytes, Held, Expected);
   return Outcome.Error == AnotherWay ? WriteAndPublish(Path, At, Bytes, Held, Expected) : Outcome;
+}
+
+}  // namespace
+
+ReplaceOutcome ReplaceFileSafely(const char* Path, std::span<const std::uint8_t> Bytes, const FileIdentity* Keep) {
+  return Replace(Path, Bytes, Keep, nullptr);
+}
+
+ReplaceOutcome ReplaceFileSafely(const char* Path, std::span<const std::uint8_t> Bytes, ReplaceExpectation& Expected) {
+  Expected.KeptSize = 0;
+  return Replace(Path, Bytes, nullptr, &Expected);
 }

@@ -60,9 +60,15 @@ struct ReplaceExpectation {
 /// rename the temporary file is removed and the target keeps its bytes; a
 /// signal or console event that would end the process meanwhile is held
 /// until the file is gone, or, once the rename is done, until the directory
-/// is synced. With Expected, the new bytes land only over the file that was
-/// read, unchanged; otherwise Changed is set, and the other's file stays.
+/// is synced.
 [[nodiscard]] ReplaceOutcome ReplaceFileSafely(const char* Path, std::span<const std::uint8_t> Bytes,
-                                               const FileIdentity* Keep, ReplaceExpectation* Expected = nullptr);
+                                               const FileIdentity* Keep);
+
+/// The same flow for the new bytes of a file the caller read (Expected):
+/// they land only over that file, unchanged; otherwise Changed is set, the
+/// other's file stays, and the new bytes are kept beside it where Expected
+/// has room for the kept file's path.
+[[nodiscard]] ReplaceOutcome ReplaceFileSafely(const char* Path, std::span<const std::uint8_t> Bytes,
+                                               ReplaceExpectation& Expected);
 
 #endif  // TARQUEL_SYSTEM_REPLACE_H

@@ -47,7 +47,7 @@ ReplaceOutcome ReplaceOverRead(const std::string& Path, const FileStamp& Read, c
   static std::array<char, 4096> Room;
   const auto* Bytes = reinterpret_cast<const std::uint8_t*>(NewText.data());
   ReplaceExpectation Expected{Read, {reinterpret_cast<const std::uint8_t*>(Old.data()), Old.size()}, Room};
-  const ReplaceOutcome Outcome = ReplaceFileSafely(Path.c_str(), {Bytes, NewText.size()}, nullptr, &Expected);
+  const ReplaceOutcome Outcome = ReplaceFileSafely(Path.c_str(), {Bytes, NewText.size()}, Expected);
   Kept.assign(Room.data(), Expected.KeptSize);
   return Outcome;
 }

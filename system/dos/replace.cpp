@@ -219,22 +219,21 @@ void KeepBeside(const char* Path, std::span<const std::uint8_t> Bytes, ReplaceEx
 }  // namespace
 
 // DOS runs one program at a time, so the file is compared just before the
-// write: only a resident program or another machine on a network drive
+// write: only a resident program, or another machine on a network drive,
 // could change it after that.
-ReplaceOutcome ReplaceFileSafely(const char* Path, std::span<const std::uint8_t> Bytes, const FileIdentity* Keep,
-                                 ReplaceExpectation* Expected) {
+ReplaceOutcome ReplaceFileSafely(const char* Path, std::span<const std::uint8_t> Bytes, ReplaceExpectation& Expected) {
+  Expected.KeptSize = 0;
+  bool Same = false;
+  if (const int Error = IsAsRead(Path, Expected, Same); Error != 0) return Failed(Error, ReplaceStep::Checking);
+  if (Same) return ReplaceFileSafely(Path, Bytes, nullptr);
+  if (!Expected.KeptPath.empty()) KeepBeside(Path, Bytes, Expected);
+  return {ChangedFileError, ReplaceStep::Renaming, false, true};
+}
+
+ReplaceOutcome ReplaceFileSafely(const char* Path, std::span<const std::uint8_t> Bytes, const FileIdentity* Keep) {
   FileIdentity Target;
   if (const int Error = IdentityOfName(Path, Target); Error != 0) return Failed(Error, ReplaceStep::Checking);
   if (Keep != nullptr && Target == *Keep) return Failed(DosAccessDenied, ReplaceStep::Refusing);
-  if (Expected != nullptr) {
-    Expected->KeptSize = 0;
-    bool Same = false;
-    if (const int Error = IsAsRead(Path, *Expected, Same); Error != 0) return Failed(Error, ReplaceStep::Checking);
-    if (!Same) {
-      if (!Expected->KeptPath.empty()) KeepBeside(Path, Bytes, *Expected);
-      return {ChangedFileError, ReplaceStep::Renaming, false, true};
-    }
-  }
   // A device name has no attributes in some DOS versions; it opens,
   // though, and is refused below.
   DosRegisters Attributes{.AX = 0x4300, .DX = Offset(Path)};
