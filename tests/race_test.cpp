@@ -7,8 +7,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -77,6 +79,19 @@ void RenameIn(const std::string& Path, const std::string& Text) {
   WriteFile(Own, Text);
   std::filesystem::rename(Own, Path);
 }
+/// Writes Text over the start of Path, of the same size, and puts the
+/// file's time of last write back: only its bytes tell.
+void RewriteKeepingTime(const std::string& Path, const std::string& Text) {
+  struct stat Before {};
+  ASSERT_EQ(::stat(Path.c_str(), &Before), 0);
+  ASSERT_EQ(static_cast<std::size_t>(Before.st_size), Text.size());
+  const int File = ::open(Path.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(File, 0);
+  ASSERT_EQ(::write(File, Text.data(), Text.size()), static_cast<ssize_t>(Text.size()));
+  const std::array<struct timespec, 2> Times = {Before.st_atim, Before.st_mtim};
+  ASSERT_EQ(::futimens(File, Times.data()), 0);
+  ASSERT_EQ(::close(File), 0);
+}
 void AppendInPlace(const std::string& Path, const std::string& Text) {
   const int File = ::open(Path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   ASSERT_GE(File, 0);
@@ -100,6 +115,7 @@ const std::string Unfixed = "12.15 3\n";
 const std::string Fixed = "12:15 3\n";
 const std::string Theirs = "1:00 1 theirs\n";
 const std::string Appended = "2:00 2 appended\n";
+const std::string Rewritten = "12.16 4\n";
 
 TEST_F(RaceTest, ChangesLandedWhileFixIsPublishingStandAndTheFixIsKeptBeside) {
   struct Case {
@@ -117,6 +133,10 @@ TEST_F(RaceTest, ChangesLandedWhileFixIsPublishingStandAndTheFixIsKeptBeside) {
        {HoldBackPublish},
        [](const std::string& P) { AppendInPlace(P, Appended); },
        Unfixed + Appended},
+      {"another's rewrite of the same size and time during the swap",
+       {HoldBackPublish},
+       [](const std::string& P) { RewriteKeepingTime(P, Rewritten); },
+       Rewritten},
       // A file system that cannot swap: the check just before the rename.
       {"another's rename before the check, no swap",
        {"inject=renameat2:error=EINVAL:when=1", "inject=linkat:delay_exit=" + std::to_string(HeldBack)},

@@ -62,15 +62,19 @@ TEST(OverReadTest, AFileChangedSinceItWasReadStaysAndTheNewBytesAreKeptBeside) {
   const std::string Old = OldSchedule();
   const std::string Theirs = Schedule({Slot(60, 1)});
   const std::vector<Case> Cases = {
-      {"rewritten in place, same size", true, [&](const std::string& P) { WriteFile(P, Theirs); }, Theirs},
-      {"replaced by a rename", true,
-       [&](const std::string& P) {
-         WriteFile(P + ".other", Theirs);
-         std::filesystem::rename(P + ".other", P);
-       },
-       Theirs},
-      {"removed", true, [](const std::string& P) { std::filesystem::remove(P); }, ""},
-      {"made where there was none", false, [&](const std::string& P) { WriteFile(P, Theirs); }, Theirs},
+    {"rewritten in place, same size", true, [&](const std::string& P) { WriteFile(P, Theirs); }, Theirs},
+    {"replaced by a rename", true,
+     [&](const std::string& P) {
+       WriteFile(P + ".other", Theirs);
+       std::filesystem::rename(P + ".other", P);
+     },
+     Theirs},
+    {"removed", true, [](const std::string& P) { std::filesystem::remove(P); }, ""},
+    {"made where there was none", false, [&](const std::string& P) { WriteFile(P, Theirs); }, Theirs},
+#if !defined(_WIN32)
+    // Its status change time alone tells.
+    {"given other permissions", true, [](const std::string& P) { ASSERT_EQ(::chmod(P.c_str(), 0604), 0); }, Old},
+#endif
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Label);
