@@ -2,13 +2,13 @@
 #ifndef TARQUEL_SYSTEM_REPLACE_SIDE_H
 #define TARQUEL_SYSTEM_REPLACE_SIDE_H
 
-// The six primitives each side of the system layer supplies to the one
+// The seven primitives each side of the system layer supplies to the one
 // replacement flow in system/replace.cpp, and the temporary names the flow
 // offers the sides. The side's header defines ReplaceTarget (where the
 // followed name ends, with what the side keeps of it), ReplaceTemporary (the
 // temporary file, with its handle in File), HeldTerminations (what
-// TerminationsHeld keeps) and the error numbers KeptFileError and
-// InterruptedError. Internal to the
+// TerminationsHeld keeps) and the error numbers KeptFileError,
+// InterruptedError and ChangedFileError. Internal to the
 // layer. Every primitive returns 0 or the side's error number, or an outcome
 // that names the step.
 
