@@ -97,6 +97,23 @@ TEST(OverReadTest, AFileChangedSinceItWasReadStaysAndTheNewBytesAreKeptBeside) {
   }
 }
 
+#if !defined(_WIN32)
+TEST(OverReadTest, PastALinkTheKeptFileIsNamedByItsWholePath) {
+  TempDir Dir;
+  std::filesystem::create_directory(Dir / "real");
+  WriteFile(Dir / "real/s.cfg", OldSchedule());
+  std::filesystem::create_symlink("real/s.cfg", Dir / "s.cfg");
+  FileStamp Read;
+  ASSERT_EQ(StampOf((Dir / "s.cfg").c_str(), Read), 0);
+  WriteFile(Dir / "real/s.cfg", Schedule({Slot(60, 1)}));
+  std::string Kept;
+  EXPECT_TRUE(ReplaceOverRead(Dir / "s.cfg", Read, OldSchedule(), Kept).Changed);
+  EXPECT_EQ(Kept, std::filesystem::canonical(Dir / "real").string() + "/s.cfg.tarquel-new");
+  EXPECT_EQ(ReadFile(Kept), NewText);
+  EXPECT_TRUE(std::filesystem::is_symlink(Dir / "s.cfg"));
+}
+#endif
+
 TEST(OverReadTest, TheFileAsReadIsReplacedAndNothingKept) {
   for (const bool Existed : {true, false}) {
     SCOPED_TRACE(Existed);
