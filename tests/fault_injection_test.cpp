@@ -579,8 +579,7 @@ TEST(CrashTest, KillsAtRandomMomentsNeverLeaveAPartialSchedule) {
   WriteFile(Dir / "qarl.cfg", Text + Events);
 
   const auto Begin = std::chrono::steady_clock::now();
-  int Status = 0;
-  ASSERT_EQ(::waitpid(Start(Dir), &Status, 0) > 0 && WIFEXITED(Status) && WEXITSTATUS(Status) == 0, true);
+  ASSERT_EQ(WaitForChild(Start(Dir)), 0);
   const auto Span = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - Begin);
   ASSERT_EQ(ReadFile(Dir / "qarl.scd"), NewSchedule);
 
@@ -593,7 +592,8 @@ TEST(CrashTest, KillsAtRandomMomentsNeverLeaveAPartialSchedule) {
     const pid_t Child = Start(Dir);
     std::this_thread::sleep_for(std::chrono::microseconds(Delay(Random)));
     ::kill(Child, SIGKILL);
-    ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+    const int Status = WaitForChild(Child);
+    ASSERT_TRUE(Status == 0 || Status == KilledBy + SIGKILL) << Status;
     const std::string After = ReadFile(Dir / "qarl.scd");
     ASSERT_TRUE(After == OldSchedule() || After == NewSchedule) << "run " << Run;
     ++(After == NewSchedule ? New : Old);
