@@ -120,7 +120,7 @@ TEST(LargeFileTest, FilesWithInodeNumbersAbove32BitsAreReadAndReplaced) {
   if (!Upper.Ok()) GTEST_SKIP() << Upper.Failure();
   WriteFile(Dir / "lower/qarl.cfg", TenEvents());
   WriteFile(Dir / "lower/qarl.scd", OldSchedule());
-  WriteFile(Dir / "lower/old.scd", OldSchedule());
+  WriteFile(Dir / "lower/old.scd", TenEventsSchedule());
   std::filesystem::create_directories(Dir / "upper/data");
   std::filesystem::create_directories(Dir / "upper/work");
   const Mount Overlay(
@@ -143,10 +143,11 @@ TEST(LargeFileTest, FilesWithInodeNumbersAbove32BitsAreReadAndReplaced) {
   // The viewer on a schedule still in the lower layer, and on a copy of it
   // in an ordinary folder.
   std::filesystem::create_directories(Dir / "plain");
-  WriteFile(Dir / "plain/old.scd", OldSchedule());
+  WriteFile(Dir / "plain/old.scd", TenEventsSchedule());
   const Result Plain = RunTarquelIn(Dir, {"old.scd"}, {.Program = TARQUEL_SHOW_BINARY, .Within = "plain"});
   const Result Shown = RunTarquelIn(Dir, {"old.scd"}, {.Program = TARQUEL_SHOW_BINARY, .Within = "merged"});
-  EXPECT_EQ(Shown.Status, Plain.Status) << Shown.Err;
+  EXPECT_EQ(Plain.Status, 0) << Plain.Err;
+  EXPECT_EQ(Shown.Status, 0) << Shown.Err;
   EXPECT_EQ(Shown.Out, Plain.Out);
   EXPECT_EQ(Shown.Err, Plain.Err);
 }
