@@ -318,11 +318,11 @@ std::wstring CommandLineOf(const std::string& Program, const std::vector<std::st
 
 Result RunTarquelIn(const TempDir& Dir, const std::vector<std::string>& Arguments, const Options& With) {
   return RunCommandLineIn(With.Within.empty() ? Dir.Path() : Dir / With.Within, With.Program,
-                          CommandLineOf(With.Program, Arguments), With.CloseStdout);
+                          CommandLineOf(With.Program, Arguments), With.CloseStdout, With.Deadline);
 }
 
 Result RunCommandLineIn(const std::string& Folder, const std::string& Program, const std::wstring& CommandLine,
-                        bool CloseStdout) {
+                        bool CloseStdout, int Deadline) {
   SECURITY_ATTRIBUTES Inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE OutRead = nullptr;
   HANDLE OutWrite = nullptr;
@@ -349,13 +349,29 @@ Result RunCommandLineIn(const std::string& Folder, const std::string& Program, c
   ::CloseHandle(OutWrite);
   ::CloseHandle(ErrWrite);
   ::CloseHandle(Null);
+  // A watchdog ends the program past the deadline, which closes its pipes.
+  bool Late = false;
+  std::thread Watchdog;
+  if (Started != 0) {
+    Watchdog = std::thread([&] {
+      if (::WaitForSingleObject(Process.hProcess, static_cast<DWORD>(Deadline) * 1000) == WAIT_TIMEOUT) {
+        Late = true;
+        ::TerminateProcess(Process.hProcess, 1);
+      }
+    });
+  }
   Result Outcome;
   Outcome.Out = Drain(OutRead);
   Outcome.Err = Drain(ErrRead);
   if (Started == 0) return Outcome;
+  Watchdog.join();
   DWORD Code = 0;
-  ::WaitForSingleObject(Process.hProcess, INFINITE);
-  if (::GetExitCodeProcess(Process.hProcess, &Code) != 0) Outcome.Status = static_cast<int>(Code);
+  if (Late) {
+    ADD_FAILURE() << "the run had not ended after " << Deadline << " s, and was ended";
+    Outcome.Status = TimedOut;
+  } else if (::GetExitCodeProcess(Process.hProcess, &Code) != 0) {
+    Outcome.Status = static_cast<int>(Code);
+  }
   ::CloseHandle(Process.hThread);
   ::CloseHandle(Process.hProcess);
   return Outcome;

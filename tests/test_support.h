@@ -120,6 +120,8 @@ inline constexpr int KilledBy = 1000;
 /// time (under qemu-user too), and far below the test runner's limit, so
 /// that a program that hangs fails its test within the minute.
 inline constexpr int WaitSeconds = 60;
+/// The status of a run or child that was killed past its deadline.
+inline constexpr int TimedOut = -2;
 
 struct Options {
   int Deadline = WaitSeconds;            // seconds the run may take before it is killed and the test fails
@@ -210,7 +212,6 @@ void ExecProgram(const std::string& Program);
 /// status as Result.Status counts it. When the time passes first, kills the
 /// child and its process group, fails the test and returns TimedOut.
 int WaitForChild(int Child, int Seconds = WaitSeconds);
-inline constexpr int TimedOut = -2;
 #endif
 
 /// Runs the built program (With.Program, behind With.Wrapper and the emulator) in Dir, with its standard
@@ -221,9 +222,10 @@ Result RunTarquelIn(const TempDir& Dir, const std::vector<std::string>& Argument
 /// The command line that runs Program with Arguments (UTF-8), each quoted.
 std::wstring CommandLineOf(const std::string& Program, const std::vector<std::string>& Arguments);
 /// Runs Program with the whole CommandLine in Folder, as RunTarquelIn does;
-/// CloseStdout starts it with no standard output.
+/// CloseStdout starts it with no standard output. Past Deadline seconds the
+/// program is ended and the test fails.
 Result RunCommandLineIn(const std::string& Folder, const std::string& Program, const std::wstring& CommandLine,
-                        bool CloseStdout = false);
+                        bool CloseStdout = false, int Deadline = WaitSeconds);
 #endif
 
 /// The system's text for a file that does not exist.
