@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Files beyond the 32-bit sizes and inode numbers: each program opens, reads
-// and replaces them as it does small ones. On a 64-bit target this holds by
+// Files beyond the 32-bit sizes, inode numbers and times: each program
+// opens, reads and replaces them as it does any other. On a 64-bit target this holds by
 // itself; on i386 and armhf only because the programs are built with the C
 // library's 64-bit file interfaces.
 
@@ -82,6 +82,28 @@ TEST(LargeFileTest, AScheduleOf2Point5GiBIsToldByItsSize) {
   EXPECT_EQ(Shown.Out, "");
   EXPECT_EQ(Shown.Err,
             "tarquel-show: 'big.scd' is " + std::to_string(LargeSize) + " bytes long; a schedule file is exactly 40\n");
+}
+
+TEST(LargeFileTest, FilesDatedAfter2038AreReadAndReplaced) {
+  // 2100-01-01, past the last second of a signed 32-bit time.
+  const struct timespec Late[2] = {{4102444800, 0}, {4102444800, 0}};
+  TempDir Dir;
+  WriteFile(Dir / "qarl.cfg", TenEvents());
+  WriteFile(Dir / "qarl.scd", OldSchedule());
+  WriteFile(Dir / "old.scd", TenEventsSchedule());
+  for (const char* Name : {"qarl.cfg", "qarl.scd", "old.scd"}) {
+    ASSERT_EQ(::utimensat(AT_FDCWD, (Dir / Name).c_str(), Late, 0), 0) << Name << ": " << std::strerror(errno);
+  }
+
+  const Result Compiled = RunTarquelIn(Dir, {});
+  EXPECT_EQ(Compiled.Status, 0) << Compiled.Err;
+  EXPECT_EQ(Compiled.Out, Complete);
+  EXPECT_EQ(ReadFile(Dir / "qarl.scd"), TenEventsSchedule());
+  const Result Checked = RunTarquelIn(Dir, {"qarl.cfg"}, {.Program = TARQUEL_CHECK_BINARY});
+  EXPECT_EQ(Checked.Status, 0) << Checked.Err;
+  EXPECT_EQ(Checked.Out, "qarl.cfg: 10 events, 0 errors, 0 warnings\n");
+  const Result Shown = RunTarquelIn(Dir, {"old.scd"}, {.Program = TARQUEL_SHOW_BINARY});
+  EXPECT_EQ(Shown.Status, 0) << Shown.Err;
 }
 
 /// A file system mounted on a folder while the guard lives.
