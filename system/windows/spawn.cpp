@@ -149,8 +149,9 @@ bool IsPlainForCommand(wchar_t Ch) {
 /// too), a quote, or a control character other than a tab (a line end ends
 /// the command); or ERROR_FILENAME_EXCED_RANGE.
 int AppendForCommand(std::size_t& Used, std::wstring_view Text) {
-  for (const wchar_t Ch : Text) {
-    if (Ch == L'%' || Ch == L'!' || Ch == L'"' || (Ch < L' ' && Ch != L'\t')) return ERROR_BAD_ARGUMENTS;
+  if (std::any_of(Text.begin(), Text.end(),
+                  [](wchar_t Ch) { return Ch == L'%' || Ch == L'!' || Ch == L'"' || (Ch < L' ' && Ch != L'\t'); })) {
+    return ERROR_BAD_ARGUMENTS;
   }
   const bool Plain = !Text.empty() && std::all_of(Text.begin(), Text.end(), IsPlainForCommand);
   const bool Fits = Plain ? Append(Used, Text) : Append(Used, L"\"") && Append(Used, Text) && Append(Used, L"\"");
