@@ -95,16 +95,9 @@ extern "C" void RemoveAndEnd() {
   EndProgram(2);
 }
 
-std::string_view LastComponent(std::string_view Path) {
-  const std::size_t Cut = Path.find_last_of("\\/:");
-  return Cut == std::string_view::npos ? Path : Path.substr(Cut + 1);
-}
-
 int PrivateCopy::Create(std::string_view Name, SystemFile& Writing) {
   if (Made) return DosFileExists;
-  if (Name.empty() || Name.find_first_of("\\/:") != std::string_view::npos || Name == "." || Name == "..") {
-    return DosFileNotFound;
-  }
+  if (!IsCopyName(Name)) return DosFileNotFound;
   const std::string_view Folder = TemporaryFolder();
   const bool Root = !Folder.empty() && (Folder.back() == '\\' || Folder.back() == '/' || Folder.back() == ':');
   const std::size_t Lead = Folder.size() + (Folder.empty() || Root ? 0 : 1);
@@ -131,15 +124,9 @@ int PrivateCopy::Create(std::string_view Name, SystemFile& Writing) {
   Made = true;
   char* End = FilePath.data() + FolderLength;
   *End++ = '\\';
-  // The copy's name is Name with each character but a letter, a digit, '.',
-  // '-' or '_' made '_': a .BAT editor, COMMAND.COM and the shells that
-  // read more characters (^, &, !, % and the rest that DOS names may hold)
-  // all read it as a name. An 8.3 name holds no blank, and none of , ; =.
-  End = std::transform(Name.begin(), Name.end(), End, [](char Ch) {
-    const bool Plain = (Ch >= 'a' && Ch <= 'z') || (Ch >= 'A' && Ch <= 'Z') || (Ch >= '0' && Ch <= '9') || Ch == '.' ||
-                       Ch == '-' || Ch == '_';
-    return Plain ? Ch : '_';
-  });
+  // The plain name: COMMAND.COM and the shells that read more characters
+  // (^, &, !, % and the rest that DOS names may hold) read it as a name.
+  End = std::transform(Name.begin(), Name.end(), End, [](char Ch) { return PlainCopyChar(Ch); });
   *End = '\0';
   Arm(FilePath.data(), {FilePath.data(), FolderLength});
   DosRegisters Create{.AX = 0x5B00, .CX = 0, .DX = Offset(FilePath.data())};

@@ -212,14 +212,9 @@ int MakeFolder(int Within, std::array<char, 32>& Name) {
 
 }  // namespace
 
-std::string_view LastComponent(std::string_view Path) {
-  const std::size_t Slash = Path.rfind('/');
-  return Slash == std::string_view::npos ? Path : Path.substr(Slash + 1);
-}
-
 int PrivateCopy::Create(std::string_view Name, SystemFile& Writing) {
   if (Made) return EEXIST;
-  if (Name.empty() || Name.find('/') != std::string_view::npos || Name == "." || Name == "..") return EINVAL;
+  if (!IsCopyName(Name)) return EINVAL;
   if (Name.size() >= CopyName.size()) return ENAMETOOLONG;
   // $TMPDIR when it names a folder absolutely and is safe, else /tmp.
   const char* Named = std::getenv("TMPDIR");  // NOLINT(concurrency-mt-unsafe): one thread

@@ -50,36 +50,18 @@ BOOL WINAPI OnEnd(DWORD /*Event*/) {
 
 int LastError() { return static_cast<int>(::GetLastError()); }
 
-/// Sets Out to the copy's name for a file named Name (UTF-8): Name with
-/// each character but an ASCII letter or digit, '.', '-' or '_' made '_'.
-/// A batch file editor, and the command interpreter, then read it as a name
-/// whether it is quoted or not, and it keeps its extension, as ".cfg".
+/// Sets Out to the copy's name for a file named Name (UTF-8), in UTF-16.
 int CopyName(std::string_view Name, WideName& Out) {
-  std::array<char, MAX_PATH + 1> Safe{};
-  std::size_t Used = 0;
-  for (const char Byte : Name) {
-    const auto Ch = static_cast<unsigned char>(Byte);
-    if ((Ch & 0xC0U) == 0x80U) continue;  // a UTF-8 sequence is one character
-    if (Used == MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
-    const bool Plain = (Ch >= 'a' && Ch <= 'z') || (Ch >= 'A' && Ch <= 'Z') || (Ch >= '0' && Ch <= '9') || Ch == '.' ||
-                       Ch == '-' || Ch == '_';
-    Safe[Used++] = Plain ? Byte : '_';
-  }
-  return WideFromUtf8({Safe.data(), Used}, Out);
+  std::array<char, MAX_PATH> Safe{};
+  const std::size_t Used = PlainCopyName(Name, Safe);
+  return Used == 0 ? ERROR_FILENAME_EXCED_RANGE : WideFromUtf8({Safe.data(), Used}, Out);
 }
 
 }  // namespace
 
-std::string_view LastComponent(std::string_view Path) {
-  const std::size_t Separator = Path.find_last_of("\\/:");
-  return Separator == std::string_view::npos ? Path : Path.substr(Separator + 1);
-}
-
 int PrivateCopy::Create(std::string_view Name, SystemFile& Writing) {
   if (Made) return ERROR_ALREADY_EXISTS;
-  if (Name.empty() || Name.find_first_of("\\/:") != std::string_view::npos || Name == "." || Name == "..") {
-    return ERROR_INVALID_NAME;
-  }
+  if (!IsCopyName(Name)) return ERROR_INVALID_NAME;
   std::array<wchar_t, MAX_PATH + 1> Temporary{};
   const DWORD Units = ::GetTempPathW(static_cast<DWORD>(Temporary.size()), Temporary.data());
   if (Units == 0 || Units >= Temporary.size()) return Units == 0 ? LastError() : ERROR_FILENAME_EXCED_RANGE;
