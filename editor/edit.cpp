@@ -8,6 +8,7 @@
 #include "app/run.h"
 #include "checker/check.h"
 #include "editor/edit_core.h"
+#include "editor/editor_choice.h"
 #include "schedule/file_names.h"
 #include "system/edit_lock.h"
 #include "system/output.h"
@@ -131,86 +132,6 @@ std::string_view SaveStepText(ReplaceStep Step) {
       return "syncing its directory";
   }
   return "replacing it";
-}
-
-/// The editor the user named: the first editor variable set to more than
-/// blanks, split into words; or none (Words empty) for the defaults.
-struct ChosenEditor {
-  CommandWords Words;
-  const char* Variable = nullptr;
-  SplitFault Fault = SplitFault::None;
-};
-
-ChosenEditor ChooseEditor() {
-  ChosenEditor Chosen;
-  for (const char* Variable : EditorVariables()) {
-    const char* Value = EnvironmentValue(Variable);
-    if (Value == nullptr) continue;
-    const SplitFault Fault = SplitCommand(Value, BackslashQuotes, Chosen.Words);
-    if (Fault == SplitFault::Blank) continue;
-    Chosen.Variable = Variable;
-    Chosen.Fault = Fault;
-    return Chosen;
-  }
-  Chosen.Words = CommandWords{};
-  return Chosen;
-}
-
-/// Runs the chosen editor on File, or the first default editor there is;
-/// Name is set to the editor that ran (or was tried last).
-ProgramEnd RunEditor(const ChosenEditor& Chosen, const char* File, std::string_view& Name) {
-  if (Chosen.Words.Size() != 0) {
-    CommandWords Words = Chosen.Words;
-    Name = Chosen.Words.View()[0];
-    if (!Words.Add(File)) return {ProgramEnd::Way::NotStarted, 0};
-    return RunAndWait(Words.View());
-  }
-  ProgramEnd End;
-  for (const char* Default : DefaultEditors()) {
-    Name = Default;
-    const std::array<const char*, 2> Words = {Default, File};
-    End = RunAndWait(Words);
-    if (End.How != ProgramEnd::Way::NotStarted || !IsNoSuchProgram(End.Code)) return End;
-  }
-  return End;
-}
-
-void PutEditorEnd(TextWriter& Out, std::string_view Name, const ProgramEnd& End) {
-  Out.Put("the editor ");
-  PutName(Out, Name);
-  switch (End.How) {
-    case ProgramEnd::Way::NotStarted:
-      if (IsUnsafeArgument(End.Code)) {
-        Out.Put(" is a batch file, and its command interpreter would take the copy's name for more than a name");
-        break;
-      }
-      Out.Put(" could not be started");
-      if (End.Code != 0) {
-        Out.Put(": ");
-        PutSystemReason(Out, End.Code);
-      }
-      break;
-    case ProgramEnd::Way::Exited:
-      Out.Put(" exited with status ");
-      PutNumber(Out, static_cast<std::uint64_t>(End.Code));
-      break;
-    case ProgramEnd::Way::Killed: {
-      if (!SignalsAreNumbered) {
-        Out.Put(" was ended by ");
-        Out.Put(SignalText(End.Code));
-        break;
-      }
-      Out.Put(" was killed by signal ");
-      PutNumber(Out, static_cast<std::uint64_t>(End.Code));
-      if (const std::string_view Text = SignalText(End.Code); !Text.empty()) {
-        Out.Put(" (");
-        Out.Put(Text);
-        Out.Put(")");
-      }
-      break;
-    }
-  }
-  Out.Put("; nothing saved");
 }
 
 /// Puts where an edit that was not saved is kept.
