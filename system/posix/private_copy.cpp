@@ -210,24 +210,32 @@ int MakeFolder(int Within, std::array<char, 32>& Name) {
   return EEXIST;
 }
 
-}  // namespace
-
-int PrivateCopy::Create(std::string_view Name, SystemFile& Writing) {
-  if (Made) return EEXIST;
-  if (!IsCopyName(Name)) return EINVAL;
-  if (Name.size() >= CopyName.size()) return ENAMETOOLONG;
-  // $TMPDIR when it names a folder absolutely and is safe, else /tmp.
+/// Opens the temporary folder into Within and names it in Chosen: $TMPDIR
+/// when it names a folder absolutely and is safe, else /tmp. Returns 0,
+/// UnsafeFolderError (Chosen then the folder refused last) or the error
+/// number.
+int OpenTemporaryFolder(std::string_view& Chosen, int& Within) {
   const char* Named = std::getenv("TMPDIR");  // NOLINT(concurrency-mt-unsafe): one thread
   const std::array<std::string_view, 2> Candidates = {Named != nullptr && Named[0] == '/' ? Named : "", "/tmp"};
-  std::string_view Chosen;
   int Error = 0;
-  int Within = -1;
   for (const std::string_view Candidate : Candidates) {
     if (Candidate.empty()) continue;
     Chosen = Candidate;
     Error = OpenSafeFolder(Candidate, Within);
     if (Error == 0) break;
   }
+  return Error;
+}
+
+}  // namespace
+
+int PrivateCopy::Create(std::string_view Name, SystemFile& Writing) {
+  if (Made) return EEXIST;
+  if (!IsCopyName(Name)) return EINVAL;
+  if (Name.size() >= CopyName.size()) return ENAMETOOLONG;
+  std::string_view Chosen;
+  int Within = -1;
+  int Error = OpenTemporaryFolder(Chosen, Within);
   const std::size_t Needed = Chosen.size() + 1 + FolderName.size() + 1 + Name.size() + 1;
   if (Error == UnsafeFolderError && Chosen.size() < FilePath.size()) {
     *std::copy(Chosen.begin(), Chosen.end(), FilePath.data()) = '\0';

@@ -57,16 +57,14 @@ int CopyName(std::string_view Name, WideName& Out) {
   return Used == 0 ? ERROR_FILENAME_EXCED_RANGE : WideFromUtf8({Safe.data(), Used}, Out);
 }
 
-}  // namespace
-
-int PrivateCopy::Create(std::string_view Name, SystemFile& Writing) {
-  if (Made) return ERROR_ALREADY_EXISTS;
-  if (!IsCopyName(Name)) return ERROR_INVALID_NAME;
+/// Makes the copy's folder, Folder: "tarquel-edit." and 16 random
+/// hexadecimal digits in the user's temporary folder. It takes the
+/// temporary folder's access list, which lets only the user in. Returns 0
+/// or the error number.
+int MakeFolder() {
   std::array<wchar_t, MAX_PATH + 1> Temporary{};
   const DWORD Units = ::GetTempPathW(static_cast<DWORD>(Temporary.size()), Temporary.data());
   if (Units == 0 || Units >= Temporary.size()) return Units == 0 ? LastError() : ERROR_FILENAME_EXCED_RANGE;
-  // A new folder under a random name; it takes the temporary folder's
-  // access list, which lets only the user in.
   for (int Try = 0;; ++Try) {
     std::array<unsigned char, 8> Bits{};
     if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, Bits.data(), static_cast<ULONG>(Bits.size()),
@@ -83,9 +81,17 @@ int PrivateCopy::Create(std::string_view Name, SystemFile& Writing) {
         !Folder.Append({Hex.data(), 16})) {
       return ERROR_FILENAME_EXCED_RANGE;
     }
-    if (::CreateDirectoryW(Folder.CStr(), nullptr) != 0) break;
+    if (::CreateDirectoryW(Folder.CStr(), nullptr) != 0) return 0;
     if (::GetLastError() != ERROR_ALREADY_EXISTS || Try == 15) return LastError();
   }
+}
+
+}  // namespace
+
+int PrivateCopy::Create(std::string_view Name, SystemFile& Writing) {
+  if (Made) return ERROR_ALREADY_EXISTS;
+  if (!IsCopyName(Name)) return ERROR_INVALID_NAME;
+  if (const int Error = MakeFolder(); Error != 0) return Error;
   Made = true;
   Armed = true;
   // Without the handler an ended run would leave the copy: no copy then.
