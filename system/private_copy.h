@@ -146,10 +146,4 @@ class PrivateCopy {
   bool Made = false;
 };
 
-#if defined(_WIN32) || defined(TARQUEL_DOS)
-// These sides read the copy by its name, and their handlers remove it.
-inline int PrivateCopy::OpenToRead(SystemFile& File) const { return OpenForReading(Path(), File); }
-inline void PrivateCopy::KeepEditOnSignal(std::string_view /*Original*/, std::string_view /*Text*/) {}
-#endif
-
 #endif  // TARQUEL_SYSTEM_PRIVATE_COPY_H

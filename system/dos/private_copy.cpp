@@ -151,3 +151,8 @@ void PrivateCopy::Keep() {
   Made = false;
   Disarm();
 }
+
+// This side reads the copy by its name, and its handler removes it.
+int PrivateCopy::OpenToRead(SystemFile& File) const { return OpenForReading(Path(), File); }
+
+void PrivateCopy::KeepEditOnSignal(std::string_view /*Original*/, std::string_view /*Text*/) {}

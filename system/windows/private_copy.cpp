@@ -138,3 +138,8 @@ void PrivateCopy::Keep() {
   Armed = false;
   (void)::SetConsoleCtrlHandler(OnEnd, FALSE);
 }
+
+// This side reads the copy by its name, and its handler removes it.
+int PrivateCopy::OpenToRead(SystemFile& File) const { return OpenForReading(Path(), File); }
+
+void PrivateCopy::KeepEditOnSignal(std::string_view /*Original*/, std::string_view /*Text*/) {}
