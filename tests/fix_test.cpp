@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 #endif
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -650,21 +653,28 @@ TEST(FixTest, NeverChangesWhatTarquelCompilesFromAFileItTakesAndFixesOnce) {
   EXPECT_GT(Taken, 1000U);  // the accepted half is accepted indeed
 }
 
-// The diff's lines end as the report's do: a line's own end is no part of
-// its text, and is told only where it is all that differs.
-TEST(FixTest, TheDiffEndsEachLineAsTheReportDoes) {
+// The diff holds each line as it stands, its own line end included, so
+// that patch takes it; UTF-16 made 8-bit shows its old lines as text.
+TEST(FixTest, TheDiffHoldsEachLineWithItsOwnEnd) {
   struct Case {
     std::string Old;
     std::string New;
     std::string Diff;  // after "--- f\n+++ f\n"; empty: no diff at all
   };
   const std::vector<Case> Cases = {
-      {"a\r\nb\r\n", "a\r\nc\r\n", "@@ -1,2 +1,2 @@\n a\n-b\n+c\n"},
+      {"a\r\nb\r\n", "a\r\nc\r\n", "@@ -1,2 +1,2 @@\n a\r\n-b\r\n+c\r\n"},
       {"a\nb\n", "a\nc\n", "@@ -1,2 +1,2 @@\n a\n-b\n+c\n"},
-      {"a\r\nb", "a\r\nc", "@@ -1,2 +1,2 @@\n a\n-b\n\\ No newline at end of file\n+c\n\\ No newline at end of file\n"},
-      {"a\r\nb\r\n", "a\r\nb\n", "@@ -1,2 +1,2 @@\n a\n-b\n\\ Line ends in CR LF\n+b\n\\ Line ends in LF\n"},
-      {"a\nb", "a\nb\r\n", "@@ -1,2 +1,2 @@\n a\n-b\n\\ No newline at end of file\n+b\n\\ Line ends in CR LF\n"},
+      {"a\r\nb", "a\r\nc",
+       "@@ -1,2 +1,2 @@\n a\r\n-b\n\\ No newline at end of file\n+c\n\\ No newline at end of file\n"},
+      {"a\r\nb\r\n", "a\r\nb\n", "@@ -1,2 +1,2 @@\n a\r\n-b\r\n+b\n"},
       {"a\r\n", "a\r\n", ""},
+      {std::string("\xFF\xFE;\0x\0\r\0\n\0"
+                   "1\0.\0"
+                   "5\0 \0"
+                   "1\0",
+                   20),
+       "; x\r\n1:5 1",
+       "@@ -1,2 +1,2 @@\n-;x\r\n-1.5 1\n\\ No newline at end of file\n+; x\r\n+1:5 1\n\\ No newline at end of file\n"},
   };
   for (const Case& C : Cases) {
     StringWriter Out;
@@ -697,14 +707,15 @@ TEST(FixTest, TheProgramFixesAndDiffsFilesInPlace) {
       "day.cfg:5:6: note: tarquel stops at this line, the first fault, with this message\n"
       "day.cfg: 3 events, 1 error, 0 warnings\n";
 
+  // The diff alone goes to standard output, with the file's own line ends;
+  // the notes and the findings to standard error.
   const Result Diff = RunTarquelIn(Dir, {"--diff", "day.cfg"}, {.Program = TARQUEL_CHECK_BINARY});
   EXPECT_EQ(Diff.Status, 1);
-  EXPECT_EQ(Diff.Err, "");
-  EXPECT_EQ(FromConsole(Diff.Out), Notes +
-                                       "--- day.cfg\n+++ day.cfg\n@@ -1,5 +1,5 @@\n"
-                                       "-# Kivo\n+; Kivo\n-05h45 1 wake\n+05:45 1 wake\n 7:30 12\n"
-                                       "-3pm 5 tea\n+15:00 5 tea\n-7:00 0x1G x\n+7:00 $1G x\n" +
-                                       Findings);
+  EXPECT_EQ(FromConsole(Diff.Err), Notes + Findings);
+  EXPECT_EQ(Diff.Out,
+            "--- day.cfg\n+++ day.cfg\n@@ -1,5 +1,5 @@\n"
+            "-# Kivo\r\n+; Kivo\r\n-05h45 1 wake\r\n+05:45 1 wake\r\n 7:30 12\r\n"
+            "-3pm 5 tea\r\n+15:00 5 tea\r\n-7:00 0x1G x\r\n+7:00 $1G x\r\n");
   EXPECT_EQ(ReadFile(Dir / "day.cfg"), Habits);  // --diff writes nothing
 
   const Result Fix = RunTarquelIn(Dir, {"--fix", "day.cfg", "-egood"}, {.Program = TARQUEL_CHECK_BINARY});
@@ -727,7 +738,10 @@ TEST(FixTest, TheProgramFixesAndDiffsFilesInPlace) {
   // Fixed once, the file has nothing left to fix; the status is the fixed file's.
   const Result Again = RunTarquelIn(Dir, {"--fix", "day.cfg"}, {.Program = TARQUEL_CHECK_BINARY});
   EXPECT_EQ(FromConsole(Again.Out), Findings);
-  EXPECT_EQ(RunTarquelIn(Dir, {"--diff", "-egood"}, {.Program = TARQUEL_CHECK_BINARY}).Status, 0);
+  const Result NoDiff = RunTarquelIn(Dir, {"--diff", "-egood"}, {.Program = TARQUEL_CHECK_BINARY});
+  EXPECT_EQ(NoDiff.Status, 0);
+  EXPECT_EQ(NoDiff.Out, "");
+  EXPECT_EQ(FromConsole(NoDiff.Err), "GOOD.cfg: 2 events, 0 errors, 0 warnings\n");
   const Result Both = RunTarquelIn(Dir, {"--fix", "--diff", "day.cfg"}, {.Program = TARQUEL_CHECK_BINARY});
   EXPECT_EQ(Both.Status, 2);
   EXPECT_EQ(FromConsole(Both.Err), "tarquel-check: --fix and --diff do not go together (try 'tarquel-check --help')\n");
@@ -761,5 +775,58 @@ TEST(FixTest, TheProgramFixesAndDiffsFilesInPlace) {
   EXPECT_EQ(ReadFile(Dir / "sub/REAL.cfg"), "12:15 1\n");
 #endif
 }
+
+#if !defined(_WIN32)
+// The real patch applies the diff, by the name in it (-p0) and to a file
+// named on its command line, to a CR LF file, a file that starts with a
+// byte order mark and one whose last line has no line end: what it makes
+// is what --fix writes.
+TEST(FixTest, PatchAppliesTheDiffAsFixWouldWrite) {
+  if (std::system("patch --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no patch on this machine";
+  struct Case {
+    std::string Name;
+    std::string Bytes;
+  };
+  const Case Cases[] = {
+      {"CR LF", "# Kivo\r\n05h45 1 wake\r\n7:30 12\r\n\r\n; a\r\n; b\r\n; c\r\n; d\r\n3pm 0x1A tea\r\n7:00 1\r\n"},
+      {"a byte order mark and no line end at the end",
+       "\xEF\xBB\xBF"
+       "12.15 1\nREM 7:30 1\n24:00 2"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TempDir Dir;
+    std::filesystem::create_directory(Dir / "sub");
+    WriteFile(Dir / "sub/day.cfg", C.Bytes);
+    WriteFile(Dir / "fix.patch", "");
+    const Result Diff = RunTarquelIn(Dir, {"--diff", "sub/day.cfg"},
+                                     {.Program = TARQUEL_CHECK_BINARY, .StdoutPath = Dir / "fix.patch"});
+    ASSERT_LE(Diff.Status, 1);
+    EXPECT_EQ(Diff.Err.find("--- "), std::string::npos);
+    WriteFile(Dir / "other.cfg", C.Bytes);
+    const std::string In = "cd '" + Dir.Path() + "' && timeout 10 patch -s --no-backup-if-mismatch ";
+    ASSERT_EQ(std::system((In + "-p0 < fix.patch").c_str()), 0);
+    ASSERT_EQ(std::system((In + "other.cfg < fix.patch").c_str()), 0);
+    WriteFile(Dir / "fixed.cfg", C.Bytes);
+    ASSERT_LE(RunTarquelIn(Dir, {"--fix", "fixed.cfg"}, {.Program = TARQUEL_CHECK_BINARY}).Status, 1);
+    const std::string Fixed = ReadFile(Dir / "fixed.cfg");
+    EXPECT_NE(Fixed, C.Bytes);
+    EXPECT_EQ(ReadFile(Dir / "sub/day.cfg"), Fixed);
+    EXPECT_EQ(ReadFile(Dir / "other.cfg"), Fixed);
+  }
+}
+
+// A fix that cannot be written is not told as made: with every file write
+// refused, --fix names no fix, says why, and leaves the file as it was.
+TEST(FixTest, TellsNoFixThatIsNotWritten) {
+  TempDir Dir;
+  WriteFile(Dir / "day.cfg", "12.15 1\r\n");
+  const Result Fix = RunTarquelIn(Dir, {"--fix", "day.cfg"}, {.Program = TARQUEL_CHECK_BINARY, .NoFileSize = true});
+  EXPECT_EQ(Fix.Status, 2);
+  EXPECT_EQ(Fix.Out, "");
+  EXPECT_EQ(Fix.Err, "tarquel-check: cannot replace 'day.cfg': " + std::string(std::strerror(EFBIG)) + "\n");
+  EXPECT_EQ(ReadFile(Dir / "day.cfg"), "12.15 1\r\n");
+}
+#endif
 
 }  // namespace
