@@ -309,7 +309,8 @@ bool EditUntilGood(const char* Name, const PrivateCopy& Copy, std::string_view B
         std::array<char, 64> Line{};
         std::size_t Got = 0;
         bool Ended = false;
-        if (AskLine(Question, Line, Got, Ended) != 0) Ended = true;
+        if (Answered == Reply::Unclear && WriteLines(Output, ReplyChoices) != 0) Ended = true;
+        if (!Ended && AskLine(Question, Line, Got, Ended) != 0) Ended = true;
         Answered = ReadReply({Line.data(), Got}, Ended);
       } while (Answered == Reply::Unclear);
     }

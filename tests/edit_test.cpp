@@ -511,7 +511,7 @@ TEST_F(EditTest, AtATerminalAsksWhatNowAndEditsTheSameCopyAgain) {
       {"an unclear answer asks again",
        {"yes", "E"},
        0,
-       Faults + Question + "yes\n" + Question + "E\n" + Good + Complete,
+       Faults + Question + "yes\n" + std::string(ReplyChoices) + Question + "E\n" + Good + Complete,
        std::string(NewEvents),
        2},
   };
