@@ -166,6 +166,11 @@ TEST(CheckTest, ShowsEachTrapWithItsPlaceAndCause) {
        "day.cfg:3:1: warning: the same event line as line 1: Kivo gets this event twice\n"
        "day.cfg:4:1: warning: the same time, 8:00, as line 2: two events are due at once\n"
        "day.cfg: 4 events, 0 errors, 2 warnings\n"},
+      // A repeated line names the line it repeats, not the first of its time.
+      {"a line repeated after another of its time", "7:30 1\r\n7:30 4 mail\r\n7:30 4 mail\r\n",
+       "day.cfg:2:1: warning: the same time, 7:30, as line 1: two events are due at once\n"
+       "day.cfg:3:1: warning: the same event line as line 2: Kivo gets this event twice\n"
+       "day.cfg: 3 events, 0 errors, 2 warnings\n"},
       {"a byte that cannot be seen",
        "7:30 12\xC2\xA0"
        "backup\r\n",
