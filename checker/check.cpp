@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "checker/check.h"
 
+#include <algorithm>
 #include <array>
 
 #include "checker/fix.h"
@@ -256,7 +257,9 @@ void EventFileCheck::GiveHints(const CutLine& Line) {
     Send();
   }
   const ShortText Read(Head.substr(Marks));
-  const LineReadings Found = ReadNearAll(Read, Line.Length - Marks);
+  // A line past the longest the fixer takes is only known to be so.
+  const std::uint64_t Length = std::min<std::uint64_t>(Line.Length - Marks, LongestFixedLine + 1);
+  const LineReadings Found = ReadNearAll(Read, static_cast<std::size_t>(Length));
   for (std::size_t I = 0; I < Found.Count; ++I) {
     const NearReading& Near = Found.Near[I];
     // Blanks before the ';' of a line tarquel takes are a trap it falls into.

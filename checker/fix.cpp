@@ -389,6 +389,9 @@ LineReadings ReadOnce(const ShortText& Line, std::size_t Length) {
 
 LineReadings ReadNearAll(const ShortText& Line, std::size_t Length) {
   LineReadings Found = ReadOnce(Line, Length);
+  bool AnyFix = false;
+  for (std::size_t I = 0; I < Found.Count; ++I) AnyFix = AnyFix || Found.Near[I].EditCount != 0;
+  if (!AnyFix) return Found;
   // A fix is made only where it settles the line: where the fixed line would
   // have a fix of its own ("11a pm", "5 45,0 1"), that one would be a guess
   // built on the first, and the line keeps only its readings without a fix.
