@@ -266,17 +266,10 @@ std::pair<int, std::string> RunTogether(const TempDir& Dir, int Runs, int Togeth
   int Failed = 0;
   std::string First;
   std::vector<std::pair<pid_t, std::string>> Running;
+  // The oldest run is waited for, within its deadline.
   const auto Reap = [&] {
-    int Status = 0;
-    const pid_t Done = ::waitpid(-1, &Status, 0);
-    for (auto It = Running.begin(); It != Running.end(); ++It) {
-      if (It->first != Done) continue;
-      if (!WIFEXITED(Status) || WEXITSTATUS(Status) != 0) {
-        if (Failed++ == 0) First = ReadFile(It->second);
-      }
-      Running.erase(It);
-      break;
-    }
+    if (WaitForChild(Running.front().first) != 0 && Failed++ == 0) First = ReadFile(Running.front().second);
+    Running.erase(Running.begin());
   };
   for (int Run = 0; Run < Runs; ++Run) {
     if (static_cast<int>(Running.size()) == Together) Reap();
