@@ -371,9 +371,9 @@ TEST(FixTest, MakesExactlyTheFixesThePlainCheckNamesAndNoOther) {
       std::string A;
       std::string B;
       if (QuotedPair(F.Text, ": write '", "' as '", A, B)) {
-        Named[F.Line].push_back(std::to_string(F.Column) + " '" + A + "' '" + B + "'");
+        Named.at(static_cast<std::size_t>(F.Line)).push_back(std::to_string(F.Column) + " '" + A + "' '" + B + "'");
       }
-      if (F.Text.find("reads two ways") != std::string::npos) NoFix[F.Line] = true;
+      if (F.Text.find("reads two ways") != std::string::npos) NoFix.at(static_cast<std::size_t>(F.Line)) = true;
     }
     const FixedFile Fixed = Fix(File);
     Keeper Sink;
@@ -384,7 +384,7 @@ TEST(FixTest, MakesExactlyTheFixesThePlainCheckNamesAndNoOther) {
       std::string A;
       std::string B;
       ASSERT_TRUE(QuotedPair(F.Text, "fixed: '", "' -> '", A, B)) << F.Text;
-      Made[F.Line].push_back(std::to_string(F.Column) + " '" + A + "' '" + B + "'");
+      Made.at(static_cast<std::size_t>(F.Line)).push_back(std::to_string(F.Column) + " '" + A + "' '" + B + "'");
     }
     std::vector<std::string> FixedLines;
     for (std::size_t At = 0; At < Fixed.Bytes.size();) {
