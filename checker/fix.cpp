@@ -395,16 +395,17 @@ LineReadings ReadNearAll(const ShortText& Line, std::size_t Length) {
   // A fix is made only where it settles the line: where the fixed line would
   // have a fix of its own ("11a pm", "5 45,0 1"), that one would be a guess
   // built on the first, and the line keeps only its readings without a fix.
-  FixedText<ShortText::MaxLength + 32> Fixed;
+  ShortText Fixed;
+  ShortTextWriter Out(Fixed);
   std::size_t At = 0;
   for (std::size_t I = 0; I < Found.Count; ++I) {
     const NearReading& Near = Found.Near[I];
-    Fixed.Put(Line.View().substr(At, Near.At - At));
-    PutFixed(Fixed, Line.View().substr(Near.At, Near.Length), Near);
+    Out.Put(Line.View().substr(At, Near.At - At));
+    PutFixed(Out, Line.View().substr(Near.At, Near.Length), Near);
     At = Near.At + Near.Length;
   }
-  Fixed.Put(Line.View().substr(At));
-  const LineReadings Again = ReadOnce(ShortText(Fixed.View()), Length - Line.View().size() + Fixed.View().size());
+  Out.Put(Line.View().substr(At));
+  const LineReadings Again = ReadOnce(Fixed, Length - Line.View().size() + Fixed.View().size());
   bool Settled = true;
   for (std::size_t I = 0; I < Again.Count; ++I) Settled = Settled && Again.Near[I].EditCount == 0;
   if (Settled) return Found;
