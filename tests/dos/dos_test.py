@@ -913,7 +913,19 @@ def texts(build):
         failures.rows += 1
         for fault in text_faults(name, read(os.path.join(documents, name))):
             failures.expect(name, "a DOS text", fault, None)
+    # The LSM: a DOS text too, with FreeDOS's fields in their order.
+    lsm = read(os.path.join(build, "package", "APPINFO", "TARQUEL.LSM"))
+    failures.rows += 1
+    for fault in text_faults("TARQUEL.LSM", lsm):
+        failures.expect("TARQUEL.LSM", "a DOS text", fault, None)
+    fields = [line.split(b":")[0].decode("ascii", "replace") for line in lsm.split(b"\r\n")
+              if line and not line.startswith(b" ")]
+    failures.expect("TARQUEL.LSM", "its fields", fields, LSM_FIELDS)
     return failures.finish()
+
+
+LSM_FIELDS = ["Begin3", "Title", "Version", "Entered-date", "Description", "Summary", "Keywords", "Author",
+              "Maintained-by", "Primary-site", "Original-site", "Platforms", "Copying-policy", "End"]
 
 
 # TQEDIT.COM with TESTEDIT.COM as its editor, each row in a folder of its
