@@ -48,6 +48,8 @@ endfunction()
 
 # TQCHECK's own entry takes /P and pages the report at the screen.
 set_property(TARGET tarquel-check PROPERTY SOURCES ${PROJECT_SOURCE_DIR}/checker/main_dos.cpp)
+# TQSHOW's, its help and switches in DOS's words.
+set_property(TARGET tarquel-show PROPERTY SOURCES ${PROJECT_SOURCE_DIR}/viewer/main_dos.cpp)
 # TQCHECK, with the fixer, and TQEDIT, with the checker and the compiler,
 # need the two segments; the others fit in one.
 foreach(program dos_name IN ZIP_LISTS TARQUEL_PROGRAMS TARQUEL_DOS_NAMES)
