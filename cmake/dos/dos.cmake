@@ -48,6 +48,9 @@ endfunction()
 
 # TQCHECK's own entry takes /P and pages the report at the screen.
 set_property(TARGET tarquel-check PROPERTY SOURCES ${PROJECT_SOURCE_DIR}/checker/main_dos.cpp)
+# TQEDIT runs TARQUEL.COM for the compile (editor/compile_dos.cpp), so the
+# compiler's run, which this object's RunTarquel stands for, stays out of it.
+target_sources(tarquel-edit PRIVATE ${PROJECT_SOURCE_DIR}/editor/compile_dos.cpp)
 # TQSHOW's, its help and switches in DOS's words.
 set_property(TARGET tarquel-show PROPERTY SOURCES ${PROJECT_SOURCE_DIR}/viewer/main_dos.cpp)
 # TQCHECK, with the fixer, and TQEDIT, with the checker and the compiler,

@@ -1027,6 +1027,7 @@ class Edit:
     ed: dict = field(default_factory=dict)  # what the editor recorded: ED\ files expected
     kept: bytes = None  # the copy left in TMP\ with these bytes, named in the report
     launch: str = None  # LAUNCH.COM's FUNCTION N FAULT; none: its stack measured (M)
+    path: str = None  # PATH for this run alone, else C:\;Z:\
 
 
 def editor_script(**calls):
@@ -1083,6 +1084,11 @@ def edit_cases():
              {"QARL.CFG": NEW, "QARL.SCD": ("compiled", NEW)}, ed={"ED\\1.GIV": b""}),
         Edit("-n saves without compiling", ["-n"], {"QARL.CFG": QARL, **editor_script(T1=NEW)},
              [("check", "qarl.cfg", NEW)], b"", 0, {"QARL.CFG": NEW}),
+        # TQEDIT runs TARQUEL.COM for the compile, found in PATH: without it
+        # the edit is saved and not compiled.
+        Edit("no TARQUEL.COM to compile with", [], {"QARL.CFG": QARL, **editor_script(T1=NEW)},
+             [("check", "qarl.cfg", NEW)], b"tarquel-edit: cannot run 'TARQUEL': File not found\r\n", 2,
+             {"QARL.CFG": NEW}, editor="C:\\TESTEDIT", path="Z:\\", ed={"ED\\1.GIV": QARL}),
     ]
 
 
@@ -1112,9 +1118,13 @@ def expected_file(host, data):
 def edit_lines(tag, case, launch):
     """The batch lines of one run in folder Tag."""
     lines = [f"CD \\{tag}", f"SET TEMP=C:\\{tag}\\TMP", f"SET EDITOR={case.editor or ''}"]
+    if case.path:
+        lines.append(f"SET PATH={case.path}")
     stdin = f" < {case.stdin}" if case.stdin else ""
     lines.append(f"\\LAUNCH.COM \\RES\\{tag}.ERR {launch} \\TQEDIT.COM {' '.join(case.args)}{stdin}"
                  f" > \\RES\\{tag}.OUT")
+    if case.path:
+        lines.append("SET PATH=C:\\;Z:\\")
     return lines
 
 
@@ -1197,6 +1207,8 @@ def edit_table(build, runner, host):
               f" .bss {fact['__bss_end'] - fact['__image_end']}, deepest stack {deepest} of {fact['StackRoom']} kept,"
               f" {fact['__kept_paragraphs'] * 16} bytes kept while the editor runs, which had"
               f" {min(memory) * 16 if memory else 0} bytes; {free_room(fact)['file']} bytes free in the file")
+        # As the other programs, it keeps 8 KiB of the file DOS loads free.
+        failures.expect("TQEDIT.COM", "at least 8 KiB of the file free", free_room(fact)["file"] >= MIN_FREE_ROOM, True)
     finally:
         shutil.rmtree(folder)
     return failures.finish()
