@@ -118,6 +118,8 @@ if(TARQUEL_TESTS)
   add_test(NAME Dos.Faults COMMAND Python3::Interpreter ${driver} faults ${CMAKE_BINARY_DIR} ${runner})
   add_test(NAME Dos.Edit COMMAND Python3::Interpreter ${driver} edit ${CMAKE_BINARY_DIR} ${runner}
                                 ${CMAKE_BINARY_DIR}/host)
+  # The manual pages' DOS examples, run in DOSBox as they are shown.
+  add_test(NAME Dos.ManualExamples COMMAND Python3::Interpreter ${driver} manual-examples ${CMAKE_BINARY_DIR} ${runner})
   # The package's DOC texts, built by the dos_package target below.
   add_test(NAME Dos.Texts COMMAND Python3::Interpreter ${driver} texts ${CMAKE_BINARY_DIR} ${runner})
   # Skipped, with the reason, where no small drive can be mounted.

@@ -1274,6 +1274,66 @@ def edit_faults(build, runner, host):
     return failures.finish()
 
 
+# The manual pages' DOS examples (their C:\> transcripts), run as shown in
+# one folder, the pages in this order: TQSHOW's shows the schedule
+# TARQUEL's made. TYPE writes the file it shows; TQEDIT's example needs a
+# person at the keyboard and is passed over.
+MANUAL_PAGES = ["tarquel", "tarquel-show", "tarquel-check", "tarquel-edit"]
+PROMPT_LINE = re.compile(r"^C:\\([A-Z\\]*)>(.*)$")
+
+
+def manual_examples(build, runner):
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+    import man_examples  # pylint: disable=import-outside-toplevel
+    failures = Failures()
+    with tempfile.TemporaryDirectory() as folder:
+        stage(build, folder, ["TARQUEL", "TQSHOW", "TQCHECK", "LAUNCH"])
+        lines = []
+        runs = []
+        for page in MANUAL_PAGES:
+            with open(os.path.join(build, "man", page + ".1"), encoding="utf-8") as f:
+                blocks = man_examples.examples(f.read(), dos=True)
+            for _, block in blocks:
+                commands = []
+                for line in block:
+                    prompt = PROMPT_LINE.match(line)
+                    if prompt:
+                        commands.append((prompt.group(2), []))
+                    elif commands:
+                        commands[-1][1].append(line)
+                if not commands or any(c.split()[:1] in (["TQEDIT"], ["SET"]) for c, _ in commands if c):
+                    continue
+                for command, shown in commands:
+                    while shown and shown[-1] == "":
+                        shown.pop()
+                    if not command:
+                        continue
+                    tag = f"X{len(runs) + 1:02d}"
+                    words = command.split()
+                    if words[0] == "TYPE":
+                        with open(os.path.join(folder, words[1]), "wb") as f:
+                            f.write(b"".join(line.encode() + b"\r\n" for line in shown))
+                    if words[0] in ("TARQUEL", "TQSHOW", "TQCHECK"):
+                        run = (f"\\LAUNCH.COM \\RES\\{tag}.ERR M 0 \\RES\\{tag}.MEM \\{words[0]}.COM"
+                               f" {' '.join(words[1:])}")
+                    else:
+                        run = command
+                    lines.append(f"{run} > \\RES\\{tag}.OUT")
+                    runs.append((page, tag, command, shown))
+        failures.expect("the pages", "DOS examples to run", len(runs) > 0, True)
+        run_dosbox(runner, folder, lines)
+        for page, tag, command, shown in runs:
+            failures.rows += 1
+            results = os.path.join(folder, "RES", tag)
+            printed = (read(results + ".OUT") or b"") + (read(results + ".ERR") or b"")
+            got = printed.decode("ascii", "replace").replace("\r\n", "\n").split("\n")
+            while got and got[-1] == "":
+                got.pop()
+            failures.expect(f"{tag} {page}: C:\\>{command}", "prints what the page shows",
+                            man_examples.matches(shown, got) or got, True)
+    return failures.finish()
+
+
 def main():
     if len(sys.argv) < 4:
         print(__doc__, file=sys.stderr)
@@ -1291,6 +1351,8 @@ def main():
         return pager(build, runner, sys.argv[4])
     if group == "texts":
         return texts(build)
+    if group == "manual-examples":
+        return manual_examples(build, runner)
     if group == "full-disk":
         return full_disk(build, runner)
     if group == "full-disk-inside":
