@@ -40,9 +40,10 @@ constexpr std::string_view DosHelp =
     "         (TQCHECK QARL.CFG > REPORT.TXT, or | MORE)\n"
     "  /?     show this help\n"
     "  --     take every later argument as a FILE\n"
-    "/FIX and /DIFF take files of up to 8 KiB. A fix that keeps the file's size\n"
-    "is written over it; any other goes to a new file TQxxxxxx.TMP beside it,\n"
-    "and the old file is deleted just before the new one takes its name.\n";
+    "/FIX and /DIFF take files of up to 8,191 bytes, fixed or not. A fix that\n"
+    "keeps the file's size is written over it; any other goes to a new file\n"
+    "TQxxxxxx.TMP beside it, and the old file is deleted just before the new one\n"
+    "takes its name.\n";
 
 /// Whether Argument is the switch Name ("/FIX"), in any case.
 bool IsSwitch(std::string_view Argument, std::string_view Name) {

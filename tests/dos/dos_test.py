@@ -79,9 +79,10 @@ TQCHECK_HELP = (b"Usage: TQCHECK [/FIX|/DIFF] [/P] [-ePREFIX]... [FILE]...\r\n"
                 b"         (TQCHECK QARL.CFG > REPORT.TXT, or | MORE)\r\n"
                 b"  /?     show this help\r\n"
                 b"  --     take every later argument as a FILE\r\n"
-                b"/FIX and /DIFF take files of up to 8 KiB. A fix that keeps the file's size\r\n"
-                b"is written over it; any other goes to a new file TQxxxxxx.TMP beside it,\r\n"
-                b"and the old file is deleted just before the new one takes its name.\r\n")
+                b"/FIX and /DIFF take files of up to 8,191 bytes, fixed or not. A fix that\r\n"
+                b"keeps the file's size is written over it; any other goes to a new file\r\n"
+                b"TQxxxxxx.TMP beside it, and the old file is deleted just before the new one\r\n"
+                b"takes its name.\r\n")
 # TQSHOW's help.
 TQSHOW_HELP = (b"Usage: TQSHOW [/EVENTS | /SORTED] FILE\r\n"
                b"Prints the ten slots of the Tarquel schedule file FILE (such as QARL.SCD):\r\n"
