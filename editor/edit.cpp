@@ -8,7 +8,7 @@
 #include "app/run.h"
 #include "checker/check.h"
 #include "editor/edit_core.h"
-#include "editor/editor_choice.h"
+#include "editor/editors.h"
 #include "schedule/file_names.h"
 #include "system/edit_lock.h"
 #include "system/output.h"
@@ -132,6 +132,95 @@ std::string_view SaveStepText(ReplaceStep Step) {
       return "syncing its directory";
   }
   return "replacing it";
+}
+
+void PutNotStarted(TextWriter& Out, int Code) {
+  if (IsUnsafeArgument(Code)) {
+    Out.Put(" is a batch file, and its command interpreter would take the copy's name for more than a name");
+    return;
+  }
+  Out.Put(" could not be started");
+  if (Code != 0) {
+    Out.Put(": ");
+    PutSystemReason(Out, Code);
+  }
+}
+
+void PutKilled(TextWriter& Out, int Code) {
+  if (!SignalsAreNumbered) {
+    Out.Put(" was ended by ");
+    Out.Put(SignalText(Code));
+    return;
+  }
+  Out.Put(" was killed by signal ");
+  PutNumber(Out, static_cast<std::uint64_t>(Code));
+  if (const std::string_view Text = SignalText(Code); !Text.empty()) {
+    Out.Put(" (");
+    Out.Put(Text);
+    Out.Put(")");
+  }
+}
+
+/// The editor the user named: the first editor variable set to more than
+/// blanks, split into words; or none (Words empty) for the defaults.
+struct ChosenEditor {
+  CommandWords Words;
+  const char* Variable = nullptr;
+  SplitFault Fault = SplitFault::None;
+};
+
+ChosenEditor ChooseEditor() {
+  ChosenEditor Chosen;
+  for (const char* Variable : EditorVariables()) {
+    const char* Value = EnvironmentValue(Variable);
+    if (Value == nullptr) continue;
+    const SplitFault Fault = SplitCommand(Value, BackslashQuotes, Chosen.Words);
+    if (Fault == SplitFault::Blank) continue;
+    Chosen.Variable = Variable;
+    Chosen.Fault = Fault;
+    return Chosen;
+  }
+  Chosen.Words = CommandWords{};
+  return Chosen;
+}
+
+/// Runs the chosen editor on File, or the first default editor there is;
+/// Name is set to the editor that ran (or was tried last).
+ProgramEnd RunEditor(const ChosenEditor& Chosen, const char* File, std::string_view& Name) {
+  if (Chosen.Words.Size() != 0) {
+    CommandWords Words = Chosen.Words;
+    Name = Chosen.Words.View()[0];
+    if (!Words.Add(File)) return {ProgramEnd::Way::NotStarted, 0};
+    return RunAndWait(Words.View());
+  }
+  ProgramEnd End;
+  for (const char* Default : DefaultEditors()) {
+    Name = Default;
+    const std::array<const char*, 2> Words = {Default, File};
+    End = RunAndWait(Words);
+    if (End.How != ProgramEnd::Way::NotStarted || !IsNoSuchProgram(End.Code)) return End;
+  }
+  return End;
+}
+
+/// Puts "the editor NAME ..." and how End says it ended, then "; nothing
+/// saved".
+void PutEditorEnd(TextWriter& Out, std::string_view Name, const ProgramEnd& End) {
+  Out.Put("the editor ");
+  PutName(Out, Name);
+  switch (End.How) {
+    case ProgramEnd::Way::NotStarted:
+      PutNotStarted(Out, End.Code);
+      break;
+    case ProgramEnd::Way::Exited:
+      Out.Put(" exited with status ");
+      PutNumber(Out, static_cast<std::uint64_t>(End.Code));
+      break;
+    case ProgramEnd::Way::Killed:
+      PutKilled(Out, End.Code);
+      break;
+  }
+  Out.Put("; nothing saved");
 }
 
 /// Puts where an edit that was not saved is kept.
@@ -259,10 +348,11 @@ Ending ReportEdit(const char* Name, PrivateCopy& Copy, std::string_view Before, 
   }));
 }
 
-/// Asks at a terminal whether to edit a rejected edit again; ends the run
-/// when the answer is to exit, or no one can answer. Only an x typed at the
+/// Asks at a terminal whether to edit a rejected edit again, telling the
+/// choices in Output after an unclear reply; ends the run when the answer
+/// is to exit, or no one can answer. Only an x typed at the
 /// question throws the edit away.
-Ending AskAboutRejected(const char* Name, PrivateCopy& Copy, NativeHandle ErrorOutput) {
+Ending AskAboutRejected(const char* Name, PrivateCopy& Copy, NativeHandle Output, NativeHandle ErrorOutput) {
   Reply Answered = Reply::Exit;
   bool Discarded = !UnsavedEditsAreKept;
   if (InputIsTerminal()) {
@@ -270,7 +360,8 @@ Ending AskAboutRejected(const char* Name, PrivateCopy& Copy, NativeHandle ErrorO
       std::array<char, 64> Line{};
       std::size_t Got = 0;
       bool Ended = false;
-      if (AskLine(Question, Line, Got, Ended) != 0) Ended = true;
+      if (Answered == Reply::Unclear && WriteLines(Output, ReplyChoices) != 0) Ended = true;
+      if (!Ended && AskLine(Question, Line, Got, Ended) != 0) Ended = true;
       Answered = ReadReply({Line.data(), Got}, Ended);
       if (UnsavedEditsAreKept) Discarded = ReadReply({Line.data(), Got}, false) == Reply::Exit;
     } while (Answered == Reply::Unclear);
@@ -297,7 +388,7 @@ Ending EditUntilGood(const char* Name, PrivateCopy& Copy, std::string_view Befor
     AfterEdit Next = AfterEdit::Save;
     if (const Ending Ended = ReportEdit(Name, Copy, Before, After, Output, ErrorOutput, Next); Ended.Done) return Ended;
     if (Next == AfterEdit::Save) return {};
-    if (const Ending Ended = AskAboutRejected(Name, Copy, ErrorOutput); Ended.Done) return Ended;
+    if (const Ending Ended = AskAboutRejected(Name, Copy, Output, ErrorOutput); Ended.Done) return Ended;
   }
 }
 

@@ -44,7 +44,8 @@ inline constexpr bool CopyNamesAreUtf8 = false;
 
 /// Whether Name may name a copy: one component, not empty, "." or "..".
 [[nodiscard]] constexpr bool IsCopyName(std::string_view Name) {
-  return !Name.empty() && Name.find_first_of(PathSeparators) == std::string_view::npos && Name != "." && Name != "..";
+  return LastComponent(Name).size() == Name.size() &&
+         (Name.size() > 2 || (!Name.empty() && (Name.front() != '.' || Name.back() != '.')));
 }
 
 /// The character a copy's file name holds for the character Ch of the
