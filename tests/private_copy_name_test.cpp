@@ -28,9 +28,9 @@ TEST(PrivateCopyNameTest, OnlyOneRealComponentNamesACopy) {
     std::string_view Name;
     bool Posix, Other;
   };
-  for (const Case& C : {Case{"a", true, true}, Case{"...", true, true}, Case{".a", true, true}, Case{"", false, false},
-                        Case{".", false, false}, Case{"..", false, false}, Case{"a/b", false, false},
-                        Case{R"(a\b)", true, false}, Case{"c:a", true, false}}) {
+  for (const Case& C : {Case{"a", true, true}, Case{"...", true, true}, Case{".a", true, true}, Case{"a.", true, true},
+                        Case{"", false, false}, Case{".", false, false}, Case{"..", false, false},
+                        Case{"a/b", false, false}, Case{R"(a\b)", true, false}, Case{"c:a", true, false}}) {
     EXPECT_EQ(IsCopyName(C.Name), Posix ? C.Posix : C.Other) << C.Name;
   }
 }
