@@ -8,6 +8,7 @@
 #include "system/dos/names.h"
 #include "system/process.h"
 #include "system/spawn.h"
+#include "system/temporary_name.h"
 
 // DOS has no owners or modes: the copy's folder is private only in that its
 // name is new. While the copy exists a Ctrl-C or Ctrl-Break that reaches
@@ -105,6 +106,8 @@ int PrivateCopy::Create(std::string_view Name, SystemFile& Writing) {
     return 3;  // path not found: no DOS path is that long
   }
   std::uint32_t Seed = TemporarySeed(this);
+  // The loop of RetryWhileTaken, written out: with the two DOS calls in
+  // its lambdas TQEDIT comes out larger.
   int Error = DosAccessDenied;
   for (int Try = 0; Try < MaxTemporaryTries && Error != 0; ++Try) {
     char* End = std::copy(Folder.begin(), Folder.end(), FilePath.data());

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "system/posix/directory.h"
+#include "system/temporary_name.h"
 
 namespace {
 
@@ -198,16 +199,20 @@ int OpenSafeFolder(std::string_view Path, int& Opened) {
 int MakeFolder(int Within, std::array<char, 32>& Name) {
   constexpr std::string_view Stem = "tarquel-edit.";
   constexpr std::string_view Letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  for (int Try = 0; Try < 100; ++Try) {
-    std::array<unsigned char, 6> Bits{};
-    if (::getrandom(Bits.data(), Bits.size(), 0) != static_cast<ssize_t>(Bits.size())) return errno;
-    char* End = std::copy(Stem.begin(), Stem.end(), Name.data());
-    for (const unsigned char Bit : Bits) *End++ = Letters[Bit % Letters.size()];
-    *End = '\0';
-    if (::mkdirat(Within, Name.data(), 0700) == 0) return 0;
-    if (errno != EEXIST) return errno;
-  }
-  return EEXIST;
+  // Six letters give fewer names than the temporary files' 64 bits, so
+  // more of them are tried.
+  constexpr int Tries = 100;
+  return RetryWhileTaken(
+      Tries,
+      [&] {
+        std::array<unsigned char, 6> Bits{};
+        if (::getrandom(Bits.data(), Bits.size(), 0) != static_cast<ssize_t>(Bits.size())) return errno;
+        char* End = std::copy(Stem.begin(), Stem.end(), Name.data());
+        for (const unsigned char Bit : Bits) *End++ = Letters[Bit % Letters.size()];
+        *End = '\0';
+        return ::mkdirat(Within, Name.data(), 0700) == 0 ? 0 : errno;
+      },
+      [](int Error) { return Error == EEXIST; });
 }
 
 /// Opens the temporary folder into Within and names it in Chosen: $TMPDIR

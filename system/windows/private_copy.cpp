@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 
+#include "system/temporary_name.h"
 #include "system/windows/wide.h"
 
 namespace {
@@ -65,25 +66,27 @@ int MakeFolder() {
   std::array<wchar_t, MAX_PATH + 1> Temporary{};
   const DWORD Units = ::GetTempPathW(static_cast<DWORD>(Temporary.size()), Temporary.data());
   if (Units == 0 || Units >= Temporary.size()) return Units == 0 ? LastError() : ERROR_FILENAME_EXCED_RANGE;
-  for (int Try = 0;; ++Try) {
-    std::array<unsigned char, 8> Bits{};
-    if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, Bits.data(), static_cast<ULONG>(Bits.size()),
-                                          BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
-      return ERROR_GEN_FAILURE;
-    }
-    std::array<wchar_t, 17> Hex{};
-    for (std::size_t I = 0; I < Bits.size(); ++I) {
-      Hex[2 * I] = L"0123456789abcdef"[Bits[I] >> 4U];
-      Hex[2 * I + 1] = L"0123456789abcdef"[Bits[I] & 0xFU];
-    }
-    Folder.Size = 0;
-    if (!Folder.Append({Temporary.data(), Units}) || !Folder.Append(L"tarquel-edit.") ||
-        !Folder.Append({Hex.data(), 16})) {
-      return ERROR_FILENAME_EXCED_RANGE;
-    }
-    if (::CreateDirectoryW(Folder.CStr(), nullptr) != 0) return 0;
-    if (::GetLastError() != ERROR_ALREADY_EXISTS || Try == 15) return LastError();
-  }
+  return RetryWhileTaken(
+      MaxTemporaryTries,
+      [&] {
+        std::array<unsigned char, 8> Bits{};
+        if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, Bits.data(), static_cast<ULONG>(Bits.size()),
+                                              BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
+          return static_cast<int>(ERROR_GEN_FAILURE);
+        }
+        std::array<wchar_t, 17> Hex{};
+        for (std::size_t I = 0; I < Bits.size(); ++I) {
+          Hex[2 * I] = L"0123456789abcdef"[Bits[I] >> 4U];
+          Hex[2 * I + 1] = L"0123456789abcdef"[Bits[I] & 0xFU];
+        }
+        Folder.Size = 0;
+        if (!Folder.Append({Temporary.data(), Units}) || !Folder.Append(L"tarquel-edit.") ||
+            !Folder.Append({Hex.data(), 16})) {
+          return static_cast<int>(ERROR_FILENAME_EXCED_RANGE);
+        }
+        return ::CreateDirectoryW(Folder.CStr(), nullptr) != 0 ? 0 : LastError();
+      },
+      [](int Error) { return Error == ERROR_ALREADY_EXISTS; });
 }
 
 }  // namespace
