@@ -111,8 +111,8 @@ class PrivateCopy {
   ~PrivateCopy() { Remove(); }
 
   /// Creates the folder and in it the new, empty file Name (IsCopyName;
-  /// named by PlainCopyChar), open for writing into Writing. Returns 0 or the error number; on a failure nothing is
-  /// left.
+  /// named by PlainCopyChar), open for writing into Writing. Returns 0 or
+  /// the error number; on a failure nothing is left.
   [[nodiscard]] int Create(std::string_view Name, SystemFile& Writing);
 
   /// Opens the copy to read it: on POSIX through the folder the run made,

@@ -3,8 +3,9 @@
 #define TARQUEL_SYSTEM_TEMPORARY_NAME_H
 
 // The name of the temporary file that a replacement writes, the same on
-// every platform, and the one retry of every new name the layer makes
-// (temporary files, the private copy's folder).
+// every platform, and the one retry of the new names the layer makes
+// (temporary files, the private copy's folder; the DOS side writes the
+// same loop out, for its programs' sizes).
 
 #include <array>
 #include <cstddef>

@@ -55,7 +55,10 @@ int LastError() { return static_cast<int>(::GetLastError()); }
 int CopyName(std::string_view Name, WideName& Out) {
   std::array<char, MAX_PATH> Safe{};
   const std::size_t Used = PlainCopyName(Name, Safe);
-  return Used == 0 ? ERROR_FILENAME_EXCED_RANGE : WideFromUtf8({Safe.data(), Used}, Out);
+  // Nothing written: too long, or no character at all (bytes that are no
+  // UTF-8).
+  if (Used == 0) return Name.size() > Safe.size() ? ERROR_FILENAME_EXCED_RANGE : ERROR_INVALID_NAME;
+  return WideFromUtf8({Safe.data(), Used}, Out);
 }
 
 /// Makes the copy's folder, Folder: "tarquel-edit." and 16 random
