@@ -451,7 +451,14 @@ int RunEdit(std::span<const char* const> Arguments, NativeHandle Output, NativeH
       Out.Put(EndedByText);
       PutKept(Out, Copy);
     });
-    Copy.KeepEditOnSignal(Before, Report.View());
+    // The handler writes the bytes as they are: the line ends as the
+    // console's.
+    std::string_view Line = Report.View();
+    if (Line.ends_with('\n')) Line.remove_suffix(1);
+    FixedText<KeptReportRoom> Written;
+    Written.Put(Line);
+    Written.Put(ConsoleLineEnd);
+    Copy.KeepEditOnSignal(Before, Written.View());
   }
   std::string_view After;
   int Status = 0;

@@ -303,7 +303,10 @@ TEST(EditWindowsTest, EditsChecksSavesAndCompilesThroughABatchFileEditor) {
       EXPECT_EQ(ReadFile(Copy), *C.Kept);
       const std::filesystem::path Folder = std::filesystem::path(Copy).parent_path();
       EXPECT_EQ(Temporary.Names(), std::vector<std::string>{Folder.filename().string()});
-      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder), std::filesystem::directory_iterator()), 1);
+      std::error_code Missing;
+      EXPECT_EQ(
+          std::distance(std::filesystem::directory_iterator(Folder, Missing), std::filesystem::directory_iterator()),
+          1);
     } else {
       EXPECT_EQ(R.Err, C.Err);
       EXPECT_EQ(Temporary.Names(), std::vector<std::string>{});
@@ -633,7 +636,8 @@ void ExpectEnd(const ConsoleCase& C, ConsoleRun& Run, const ConsoleFolders& In) 
     const std::string Folder = In.Temporary.Path() + "\\" + Folders[0];
     const std::string Copy = Folder + "\\qarl.cfg";
     EXPECT_EQ(ReadFile(Copy), *C.Kept);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::filesystem::path(Folder)),
+    std::error_code Missing;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::filesystem::path(Folder), Missing),
                             std::filesystem::directory_iterator()),
               1);
     Screen.replace(Screen.find("COPY"), 4, Copy);
