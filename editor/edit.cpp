@@ -447,19 +447,15 @@ int RunEdit(std::span<const char* const> Arguments, NativeHandle Output, NativeH
     });
   }
   {
+    // A complaint, written by the handler as it stands: its line ends as
+    // the console's.
     FixedText<KeptReportRoom> Report;
-    PutComplaint(Report, Editor.Name, [&](TextWriter& Out) {
-      Out.Put(EndedByText);
-      PutKept(Out, Copy);
-    });
-    // The handler writes the bytes as they are: the line ends as the
-    // console's.
-    std::string_view Line = Report.View();
-    if (Line.ends_with('\n')) Line.remove_suffix(1);
-    FixedText<KeptReportRoom> Written;
-    Written.Put(Line);
-    Written.Put(ConsoleLineEnd);
-    Copy.KeepEditOnSignal(Before, Written.View());
+    Report.Put(Editor.Name);
+    Report.Put(": ");
+    Report.Put(EndedByText);
+    PutKept(Report, Copy);
+    Report.Put(ConsoleLineEnd);
+    Copy.KeepEditOnSignal(Before, Report.View());
   }
   std::string_view After;
   int Status = 0;

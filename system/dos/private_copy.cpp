@@ -103,31 +103,18 @@ namespace {
 /// (true too when it cannot be told); false before KeepEditOnSignal.
 bool HoldsEdit() {
   if (ArmedOriginal == nullptr) return false;
-  DosRegisters Open{.AX = 0x3D00, .DX = Offset(ArmedFile.data())};
-  if (const int Error = CallDos(Open); Error != 0) return Error != DosFileNotFound && Error != 3;
+  SystemFile Copy;
+  if (const int Error = OpenForReading(ArmedFile.data(), Copy); Error != 0) {
+    return Error != DosFileNotFound && Error != 3;
+  }
   static std::array<char, 64> Block;
-  bool Differs = false;
   for (std::size_t At = 0;;) {
-    DosRegisters Read{
-        .AX = 0x3F00, .BX = Open.AX, .CX = static_cast<std::uint16_t>(Block.size()), .DX = Offset(Block.data())};
-    if (CallDos(Read) != 0) {
-      Differs = true;
-      break;
-    }
-    const std::size_t Got = Read.AX;
-    if (Got == 0) {
-      Differs = At != ArmedOriginalSize;
-      break;
-    }
-    if (Got > ArmedOriginalSize - At || std::memcmp(Block.data(), ArmedOriginal + At, Got) != 0) {
-      Differs = true;
-      break;
-    }
+    std::size_t Got = 0;
+    if (ReadBytes(Copy.Get(), Block, Got) != 0) return true;
+    if (Got == 0) return At != ArmedOriginalSize;
+    if (Got > ArmedOriginalSize - At || std::memcmp(Block.data(), ArmedOriginal + At, Got) != 0) return true;
     At += Got;
   }
-  DosRegisters Close{.AX = 0x3E00, .BX = Open.AX};
-  (void)CallDos(Close);
-  return Differs;
 }
 
 }  // namespace
