@@ -134,18 +134,6 @@ std::string_view SaveStepText(ReplaceStep Step) {
   return "replacing it";
 }
 
-void PutNotStarted(TextWriter& Out, int Code) {
-  if (IsUnsafeArgument(Code)) {
-    Out.Put(" is a batch file, and its command interpreter would take the copy's name for more than a name");
-    return;
-  }
-  Out.Put(" could not be started");
-  if (Code != 0) {
-    Out.Put(": ");
-    PutSystemReason(Out, Code);
-  }
-}
-
 void PutKilled(TextWriter& Out, int Code) {
   if (!SignalsAreNumbered) {
     Out.Put(" was ended by ");
@@ -203,14 +191,51 @@ ProgramEnd RunEditor(const ChosenEditor& Chosen, const char* File, std::string_v
   return End;
 }
 
+/// Puts why the start of the editor was refused for Refused, a word of
+/// Chosen's (which the copy's name follows) that the command interpreter
+/// would read as more than text.
+void PutRefusal(TextWriter& Out, const ChosenEditor& Chosen, const UnsafeArgument& Refused) {
+  const bool Batch = Refused.By == UnsafeArgument::Reader::BatchFile;
+  if (Refused.Word == 0) {
+    // Only a batch file's own name is read by the command interpreter.
+    Out.Put(" is a batch file whose full name its command interpreter would take for more than a name");
+    return;
+  }
+  Out.Put(Batch ? " is a batch file, and its command interpreter would take "
+                : " is the command interpreter, which would take ");
+  if (Refused.Word >= Chosen.Words.Size()) {
+    Out.Put("the copy's name for more than a name");
+    return;
+  }
+  Out.Put("the word ");
+  PutName(Out, Chosen.Words.View()[Refused.Word]);
+  if (Chosen.Variable != nullptr) {
+    Out.Put(" of ");
+    Out.Put(Chosen.Variable);
+  }
+  Out.Put(" for more than text");
+}
+
+void PutNotStarted(TextWriter& Out, const ChosenEditor& Chosen, int Code) {
+  if (const UnsafeArgument Refused = UnsafeArgumentOf(Code); Refused.By != UnsafeArgument::Reader::None) {
+    PutRefusal(Out, Chosen, Refused);
+    return;
+  }
+  Out.Put(" could not be started");
+  if (Code != 0) {
+    Out.Put(": ");
+    PutSystemReason(Out, Code);
+  }
+}
+
 /// Puts "the editor NAME ..." and how End says it ended, then "; nothing
 /// saved".
-void PutEditorEnd(TextWriter& Out, std::string_view Name, const ProgramEnd& End) {
+void PutEditorEnd(TextWriter& Out, const ChosenEditor& Chosen, std::string_view Name, const ProgramEnd& End) {
   Out.Put("the editor ");
   PutName(Out, Name);
   switch (End.How) {
     case ProgramEnd::Way::NotStarted:
-      PutNotStarted(Out, End.Code);
+      PutNotStarted(Out, Chosen, End.Code);
       break;
     case ProgramEnd::Way::Exited:
       Out.Put(" exited with status ");
@@ -302,7 +327,7 @@ Ending RunAndRead(const ChosenEditor& Chosen, PrivateCopy& Copy, std::string_vie
   const ProgramEnd End = RunEditor(Chosen, Copy.Path(), EditorName);
   if (End.How != ProgramEnd::Way::Exited || End.Code != 0) {
     return EndWith(Complain(Editor, ErrorOutput, ToolStatus::Trouble,
-                            [&](TextWriter& Out) { PutEditorEnd(Out, EditorName, End); }));
+                            [&](TextWriter& Out) { PutEditorEnd(Out, Chosen, EditorName, End); }));
   }
   std::size_t Size = 0;
   if (const ReadTrouble Trouble = ReadWhole(nullptr, &Copy, Edited, Size); Trouble.Any()) {
@@ -458,12 +483,15 @@ Ending MakeCopy(const char* Path, PrivateCopy& Copy, std::string_view Before, Na
       }
     }));
   }
-  if constexpr (CopyFolderIsJudged) {
-    FixedText<4096> Report;
-    PutComplaint(Report, Editor.Name, [&](TextWriter& Out) {
-      Out.Put("ended by a signal");
-      PutKept(Out, Copy);
-    });
+  {
+    // A complaint, written by the handler as it stands: its line ends as
+    // the console's.
+    FixedText<KeptReportRoom> Report;
+    Report.Put(Editor.Name);
+    Report.Put(": ");
+    Report.Put(EndedByText);
+    PutKept(Report, Copy);
+    Report.Put(ConsoleLineEnd);
     Copy.KeepEditOnSignal(Before, Report.View());
   }
   return {};
