@@ -7,6 +7,9 @@
 #include "checker/check.h"
 #include "checker/fix_files.h"
 #include "checker/name_case.h"
+#if !defined(TARQUEL_DOS)
+#include "checker/report.h"
+#endif
 #include "schedule/file_names.h"
 #include "system/output.h"
 #include "tool/tool_options.h"
@@ -94,8 +97,18 @@ int RunCheck(std::span<const char* const> Arguments, NativeHandle Output, Native
   bool OptionsEnded = false;
   std::size_t Files = 0;
   enum class Mode : unsigned char { Check, Fix, Diff } Doing = Mode::Check;
+#if !defined(TARQUEL_DOS)
+  ReportStyle Style;
+#endif
   for (const char* Argument : Arguments) {
     const std::string_view Option = OptionsEnded ? "" : Argument;
+#if !defined(TARQUEL_DOS)
+    std::string_view Problem;
+    if (const ReportOption Read = TakeReportOption(Option, Style, Problem); Read != ReportOption::NotOne) {
+      if (Read == ReportOption::Bad) return UsageProblem(Checker, ErrorOutput, Problem);
+      continue;
+    }
+#endif
     if (Option == "--fix" || Option == "--diff") {
       const Mode Asked = Option == "--fix" ? Mode::Fix : Mode::Diff;
       if (Doing != Mode::Check && Doing != Asked) {
@@ -124,6 +137,19 @@ int RunCheck(std::span<const char* const> Arguments, NativeHandle Output, Native
   }
   ToolStatus Worst = ToolStatus::Good;
   BufferedOutput Report(Output);
+#if !defined(TARQUEL_DOS)
+  if (Doing == Mode::Diff && Style.Format != ReportFormat::Text) {
+    return UsageProblem(Checker, ErrorOutput, "--diff prints a diff, not a JSON or SARIF report");
+  }
+  if (Doing == Mode::Diff && Style.Quiet) return UsageProblem(Checker, ErrorOutput, "--diff and -q do not go together");
+  OutputText ReportText(Report);
+  const bool Colour = Style.Format == ReportFormat::Text && !Style.Quiet && UseColour(Style.Colour, Output);
+  FormattedReport Formatted(ReportText, Style, Colour);
+  // The plain text report, as the DOS program prints it, is printed as it
+  // always was; every other form goes through Formatted.
+  const bool Plain = Style.Format == ReportFormat::Text && !Style.Quiet && !Colour;
+  Formatted.Start();
+#endif
   OptionsEnded = false;
   // With no file named, the one tarquel reads with no argument.
   const ShortText DefaultFile = EventFileName(DefaultFilePrefix);
@@ -132,12 +158,25 @@ int RunCheck(std::span<const char* const> Arguments, NativeHandle Output, Native
     const ShortText Prefixed = PrefixFile(Argument, OptionsEnded);
     if (Prefixed.Empty() && KindOfArgument(Argument, OptionsEnded) != ArgumentKind::Operand) continue;
     const char* Path = Prefixed.Empty() ? Argument : Prefixed.CStr();
+#if !defined(TARQUEL_DOS)
+    Formatted.OpenFile(Path, nullptr);
+    const ToolStatus Status =
+        Plain ? (Doing == Mode::Check ? CheckFile(Path, Report, ErrorOutput)
+                                      : FixFile(Path, Report, ErrorOutput, Doing == Mode::Diff, Block))
+              : (Doing == Mode::Check ? ReportFile(Path, Formatted, ErrorOutput, Block)
+                                      : FixFile(Path, Report, ErrorOutput, Doing == Mode::Diff, Block, &Formatted));
+#else
     const ToolStatus Status = Doing == Mode::Check ? CheckFile(Path, Report, ErrorOutput)
                                                    : FixFile(Path, Report, ErrorOutput, Doing == Mode::Diff, Block);
+#endif
     if (const int Error = Report.Flush(); Error != 0) return CannotWrite(Checker, ErrorOutput, "the report", Error);
     if (Status == ToolStatus::Trouble && !Prefixed.Empty()) TellOtherCase(Argument, Prefixed, ErrorOutput);
     // A file that cannot be read weighs more than one tarquel would reject.
     if (Status == ToolStatus::Trouble || (Status == ToolStatus::Found && Worst == ToolStatus::Good)) Worst = Status;
   }
+#if !defined(TARQUEL_DOS)
+  Formatted.Finish();
+  if (const int Error = Report.Flush(); Error != 0) return CannotWrite(Checker, ErrorOutput, "the report", Error);
+#endif
   return StatusOf(Worst);
 }

@@ -150,8 +150,8 @@ void PutDiff(TextWriter& Out, std::string_view Path, std::string_view Old, std::
   }
 }
 
-ToolStatus FixFile(const char* Path, BufferedOutput& Report, NativeHandle ErrorOutput, bool Diff,
-                   std::span<char> Room) {
+ToolStatus FixFile(const char* Path, BufferedOutput& Report, NativeHandle ErrorOutput, bool Diff, std::span<char> Room,
+                   FileReportSink* Into) {
   // The most bytes --fix and --diff take: the file and its fixed form share
   // the room.
   const std::size_t FixRoom = Room.size() / 2 - 1;
@@ -174,7 +174,8 @@ ToolStatus FixFile(const char* Path, BufferedOutput& Report, NativeHandle ErrorO
   // The fixed form takes at most as many bytes as the file may have.
   RoomWriter Fixed(Room.subspan(FixRoom + 1, FixRoom));
   OutputText Out(Report);
-  FindingPrinter Print(Out, Path);
+  FindingPrinter Printer(Out, Path);
+  FindingSink& Print = Into != nullptr ? static_cast<FindingSink&>(*Into) : Printer;
   // The notes are printed only once the fixed form is known to fit, so that
   // none speaks of a fix that is then not made.
   NoFindings Unprinted;
@@ -208,6 +209,10 @@ ToolStatus FixFile(const char* Path, BufferedOutput& Report, NativeHandle ErrorO
   EventFileCheck Check(Print);
   Check.Feed(New);
   const CheckSummary Summary = Check.Finish();
-  PutSummary(Out, Path, Summary);
+  if (Into != nullptr) {
+    Into->Summary(Summary);
+  } else {
+    PutSummary(Out, Path, Summary);
+  }
   return Summary.Errors != 0 ? ToolStatus::Found : ToolStatus::Good;
 }

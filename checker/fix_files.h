@@ -16,6 +16,18 @@ inline constexpr ToolProgram Checker = {"tarquel-check", Visibility::Ascii, Tool
 
 using OutputText = WriterOnto<BufferedOutput>;
 
+/// Where a file's findings and summary go in place of the printed report.
+class FileReportSink : public FindingSink {
+ public:
+  virtual void Summary(const CheckSummary& Summary) = 0;
+
+ protected:
+  FileReportSink() = default;
+  ~FileReportSink() = default;
+  FileReportSink(const FileReportSink&) = default;
+  FileReportSink& operator=(const FileReportSink&) = default;
+};
+
 /// Tells ErrorOutput that the event file Path cannot be opened, for the
 /// system's Error; returns Trouble.
 ToolStatus CannotOpen(const char* Path, NativeHandle ErrorOutput, int Error);
@@ -32,8 +44,9 @@ void PutDiff(TextWriter& Out, std::string_view Path, std::string_view Old, std::
 /// bytes to Report, and with Diff the changes as a unified diff. Without
 /// Diff a file that changes is replaced as the schedule is; one that would
 /// not change is not written. Returns the fixed file's status, or Trouble
-/// (the reason has gone to ErrorOutput).
+/// (the reason has gone to ErrorOutput). With Into, the findings and the
+/// summary go there in place of Report.
 [[nodiscard]] ToolStatus FixFile(const char* Path, BufferedOutput& Report, NativeHandle ErrorOutput, bool Diff,
-                                 std::span<char> Room);
+                                 std::span<char> Room, FileReportSink* Into = nullptr);
 
 #endif  // TARQUEL_CHECKER_FIX_FILES_H
