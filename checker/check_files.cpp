@@ -30,6 +30,14 @@ constexpr std::string_view UsageText =
     "      --fix      rewrite each FILE with every fix that has one meaning, tell\n"
     "                 each, then check the fixed file\n"
     "      --diff     print those fixes as a unified diff, and write nothing\n"
+#if !defined(TARQUEL_DOS)
+    "      --format=FORMAT  text (the default); json, one JSON document; or\n"
+    "                 sarif, a SARIF 2.1.0 log; each finding with its rule name\n"
+    "      --color[=WHEN]  colour the text report: auto (the default: at a\n"
+    "                 terminal, unless TERM is dumb or NO_COLOR is set), always\n"
+    "                 or never\n"
+    "  -q, --quiet    print nothing: the exit status alone (--fix still fixes)\n"
+#endif
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n";
 

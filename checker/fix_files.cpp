@@ -175,7 +175,13 @@ ToolStatus FixFile(const char* Path, BufferedOutput& Report, NativeHandle ErrorO
   RoomWriter Fixed(Room.subspan(FixRoom + 1, FixRoom));
   OutputText Out(Report);
   FindingPrinter Printer(Out, Path);
+#if defined(TARQUEL_DOS)
+  // The DOS program prints the one report.
+  FindingSink& Print = Printer;
+  Into = nullptr;
+#else
   FindingSink& Print = Into != nullptr ? static_cast<FindingSink&>(*Into) : Printer;
+#endif
   // The notes are printed only once the fixed form is known to fit, so that
   // none speaks of a fix that is then not made.
   NoFindings Unprinted;

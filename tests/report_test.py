@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: MIT
 """tarquel-check's JSON and SARIF reports, -q and --color, run as a user runs
-them: the real program in a fresh folder, on files of every kind of finding.
+them: the real program in a fresh folder, on files of every kind of finding;
+and tarquel-show --format.
 
-Usage: report_test.py TARQUEL-CHECK [SARIF-SCHEMA]
+Usage: report_test.py BUILD-FOLDER [SARIF-SCHEMA]
 Without SARIF-SCHEMA (sarif-2.1.0.json), the SARIF log is validated against
 REQUIRED_SARIF below, the structure that the issue's consumers read."""
 
@@ -11,6 +12,7 @@ import os
 import pty
 import re
 import select
+import struct
 import subprocess
 import sys
 import tempfile
@@ -23,7 +25,8 @@ except ImportError:
     print("skipped: no python3-jsonschema")
     sys.exit(77)
 
-CHECK = sys.argv[1]
+CHECK = os.path.join(sys.argv[1], "tarquel-check")
+SHOW = os.path.join(sys.argv[1], "tarquel-show")
 SCHEMA = sys.argv[2] if len(sys.argv) > 2 and sys.argv[2] else None
 DEADLINE = 20  # seconds for each run of the program
 
@@ -285,6 +288,51 @@ class ReportTest(unittest.TestCase):
                 self.assertIn(b"\na.cfg: 0 events, 10 errors, 2 warnings\n", b"\n" + shown)
         # JSON is never coloured.
         self.assertNotIn(b"\x1b", run(["--color=always", "--format=json", "a.cfg"], self.dir).stdout)
+
+
+class ShowFormatTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        # Slots 1 to 3 filled (the first and last minute, the lowest and
+        # highest level), the rest empty.
+        filled = [(0, 0), (23 * 60 + 59, 255), (7 * 60 + 30, 3)]
+        data = b"".join(struct.pack("<HBB", minutes, level, 0) for minutes, level in filled)
+        self.path = os.path.join(self.folder.name, "qarl.scd")
+        with open(self.path, "wb") as out:
+            out.write(data + struct.pack("<HBB", 0xFFFF, 0, 0xFF) * 7)
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def show(self, *args):
+        return subprocess.run([SHOW] + list(args), capture_output=True, timeout=DEADLINE)
+
+    def test_json_has_the_ten_slots(self):
+        done = self.show("--format=json", self.path)
+        self.assertEqual(done.returncode, 0)
+        document = json.loads(done.stdout)
+        self.assertEqual(document["file"], self.path)
+        self.assertEqual(document["events"], 3)
+        slots = [(s["slot"], s["time"], s["level"], s["empty"]) for s in document["slots"]]
+        self.assertEqual(slots[:4], [(1, "00:00", 0, False), (2, "23:59", 255, False), (3, "07:30", 3, False),
+                                     (4, None, None, True)])
+        self.assertEqual([s[0] for s in slots], list(range(1, 11)))
+        self.assertTrue(all(s[1:] == (None, None, True) for s in slots[3:]))
+
+    def test_formats_are_the_options_of_their_names(self):
+        for fmt, option in (("events", "--events"), ("sorted", "--sorted"), ("table", None)):
+            with self.subTest(format=fmt):
+                named = self.show("--format=" + fmt, self.path)
+                same = self.show(*([option] if option else []), self.path)
+                self.assertEqual((named.returncode, named.stdout, named.stderr), (0, same.stdout, b""))
+        for bad in ("--format=xml", "--format="):
+            with self.subTest(format=bad):
+                done = self.show(bad, self.path)
+                self.assertEqual((done.returncode, done.stdout), (2, b""))
+                self.assertEqual(done.stderr, b"tarquel-show: --format takes table, events, sorted or json "
+                                              b"(try 'tarquel-show --help')\n")
+        refused = self.show("--format=json", self.path + ".missing")
+        self.assertEqual((refused.returncode, refused.stdout), (1, b""))
 
 
 if __name__ == "__main__":

@@ -8,13 +8,20 @@
 #include "text/visible.h"
 #include "tool/tool_options.h"
 #include "viewer/events.h"
+#if !defined(TARQUEL_DOS)
+#include "viewer/schedule_json.h"
+#endif
 
 namespace {
 
 constexpr ToolProgram Shower = {ShowProgramName, Visibility::Controls, ToolStatus::Found};
 constexpr std::string_view VersionText = "tarquel-show " TARQUEL_VERSION "\n";
 constexpr std::string_view UsageText =
+#if defined(TARQUEL_DOS)
     "Usage: tarquel-show [--events | --sorted] FILE\n"
+#else
+    "Usage: tarquel-show [--events | --sorted | --format=FORMAT] FILE\n"
+#endif
     "Prints the ten slots of the Tarquel schedule file FILE (such as qarl.scd):\n"
     "each slot's number, time, errorlevel and whether it is empty, then the\n"
     "number of events. The file is only read.\n"
@@ -22,6 +29,10 @@ constexpr std::string_view UsageText =
     "      --events   print FILE as an event file that tarquel compiles back\n"
     "                 into the same 40 bytes\n"
     "      --sorted   list the events in time order, with the slot of each\n"
+#if !defined(TARQUEL_DOS)
+    "      --format=FORMAT  table (the default), events (--events), sorted\n"
+    "                 (--sorted), or json: the ten slots as one JSON document\n"
+#endif
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n";
 
@@ -87,8 +98,9 @@ int UsageTrouble(NativeHandle ErrorOutput, const char* Unknown) {
   return UsageProblem(Shower, ErrorOutput, "expected one schedule file");
 }
 
-/// Shows the schedule File holds, the way Way says.
-int ShowFile(const char* File, ShowWay Way, NativeHandle Output, NativeHandle ErrorOutput) {
+/// Shows the schedule File holds, the way Way says, or as JSON.
+int ShowFile(const char* File, ShowWay Way, NativeHandle Output, NativeHandle ErrorOutput,
+             [[maybe_unused]] bool Json = false) {
   ScheduleBytes Bytes{};
   if (const Trouble Found = ReadSchedule(File, Bytes); !Found.What.empty()) {
     return Complain(Shower, ErrorOutput, ToolStatus::Found, [&](TextWriter& Out) { PutTrouble(Out, File, Found); });
@@ -98,7 +110,15 @@ int ShowFile(const char* File, ShowWay Way, NativeHandle Output, NativeHandle Er
   }
   BufferedOutput Shown(Output);
   OutputText Out(Shown);
+#if !defined(TARQUEL_DOS)
+  if (Json) {
+    PutScheduleJson(Out, File, Bytes);
+  } else {
+    PutShown(Out, File, Bytes, Way);
+  }
+#else
   PutShown(Out, File, Bytes, Way);
+#endif
   if (const int Error = Shown.Flush(); Error != 0) {
     return CannotWrite(Shower, ErrorOutput, Way == ShowWay::Table ? "the table" : "the events", Error);
   }
@@ -110,8 +130,25 @@ int ShowFile(const char* File, ShowWay Way, NativeHandle Output, NativeHandle Er
 int RunShow(std::span<const char* const> Arguments, NativeHandle Output, NativeHandle ErrorOutput) {
   // --events or --sorted before the file shows it as viewer/events.h says.
   const std::string_view First = Arguments.empty() ? "" : Arguments[0];
+#if defined(TARQUEL_DOS)
   const ShowWay Way = First == "--events" ? ShowWay::Events : First == "--sorted" ? ShowWay::Sorted : ShowWay::Table;
   if (Way != ShowWay::Table) Arguments = Arguments.subspan(1);
+#else
+  ShowWay Way = First == "--events" ? ShowWay::Events : First == "--sorted" ? ShowWay::Sorted : ShowWay::Table;
+  if (Way != ShowWay::Table) Arguments = Arguments.subspan(1);
+  // --format=FORMAT, in the same place: events and sorted are the options
+  // of those names, table the default.
+  bool Json = false;
+  if (Way == ShowWay::Table && First.starts_with("--format=")) {
+    const std::string_view Format = First.substr(First.find('=') + 1);
+    Way = Format == "events" ? ShowWay::Events : Format == "sorted" ? ShowWay::Sorted : ShowWay::Table;
+    Json = Format == "json";
+    if (Way == ShowWay::Table && !Json && Format != "table") {
+      return UsageProblem(Shower, ErrorOutput, "--format takes table, events, sorted or json");
+    }
+    Arguments = Arguments.subspan(1);
+  }
+#endif
   // An option stands alone; the file stands alone or after "--".
   const char* File = nullptr;
   if (Arguments.size() == 1) {
@@ -133,5 +170,9 @@ int RunShow(std::span<const char* const> Arguments, NativeHandle Output, NativeH
     File = Arguments[1];
   }
   if (File == nullptr) return UsageTrouble(ErrorOutput, nullptr);
+#if defined(TARQUEL_DOS)
   return ShowFile(File, Way, Output, ErrorOutput);
+#else
+  return ShowFile(File, Way, Output, ErrorOutput, Json);
+#endif
 }
