@@ -17,11 +17,7 @@ namespace {
 constexpr ToolProgram Shower = {ShowProgramName, Visibility::Controls, ToolStatus::Found};
 constexpr std::string_view VersionText = "tarquel-show " TARQUEL_VERSION "\n";
 constexpr std::string_view UsageText =
-#if defined(TARQUEL_DOS)
     "Usage: tarquel-show [--events | --sorted] FILE\n"
-#else
-    "Usage: tarquel-show [--events | --sorted | --format=FORMAT] FILE\n"
-#endif
     "Prints the ten slots of the Tarquel schedule file FILE (such as qarl.scd):\n"
     "each slot's number, time, errorlevel and whether it is empty, then the\n"
     "number of events. The file is only read.\n"
