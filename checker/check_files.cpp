@@ -34,8 +34,8 @@ constexpr std::string_view UsageText =
     "      --format=FORMAT  text (the default); json, one JSON document; or\n"
     "                 sarif, a SARIF 2.1.0 log; each finding with its rule name\n"
     "      --color[=WHEN]  colour the text report: auto (the default: at a\n"
-    "                 terminal, unless TERM is dumb or NO_COLOR is set), always\n"
-    "                 or never\n"
+    "                 terminal whose TERM is not dumb, unless NO_COLOR is set),\n"
+    "                 always or never\n"
     "  -q, --quiet    print nothing: the exit status alone (--fix still fixes)\n"
 #endif
     "  -h, --help     show this help and exit\n"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "checker/report.h"
 
+#include "checker/finding_colour.h"
 #include "checker/finding_rules.h"
 #include "checker/fix.h"
 #include "checker/fix_files.h"
@@ -10,7 +11,6 @@
 namespace {
 
 constexpr std::array<std::string_view, 3> SeverityNames = {"error", "warning", "note"};
-constexpr std::array<std::string_view, 3> SeverityColours = {Sgr::Error, Sgr::Warning, Sgr::Note};
 
 constexpr std::string_view BadFormat = "--format takes text, json or sarif";
 constexpr std::string_view SarifSchema =
@@ -27,29 +27,6 @@ class NoText final : public TextWriter {
 };
 
 std::string_view SeverityName(Severity Level) { return SeverityNames[static_cast<std::size_t>(Level)]; }
-
-/// Puts "FILE:LINE:COLUMN: error: TEXT" as PutFinding does, with the place
-/// in bold and the severity in its colour.
-void PutColouredFinding(TextWriter& Out, std::string_view FileName, const Finding& Found) {
-  Out.Put(Sgr::Bold);
-  PutVisible(Out, FileName, Visibility::Ascii);
-  if (Found.Line != 0) {
-    Out.Put(":");
-    PutNumber(Out, Found.Line);
-    Out.Put(":");
-    PutNumber(Out, Found.Column);
-  }
-  Out.Put(":");
-  Out.Put(Sgr::Reset);
-  Out.Put(" ");
-  Out.Put(SeverityColours[static_cast<std::size_t>(Found.Level)]);
-  Out.Put(SeverityName(Found.Level));
-  Out.Put(":");
-  Out.Put(Sgr::Reset);
-  Out.Put(" ");
-  PutVisible(Out, Found.Text, Visibility::Ascii);
-  Out.Put("\n");
-}
 
 bool IsUnreserved(char Ch) {
   return (Ch >= 'A' && Ch <= 'Z') || (Ch >= 'a' && Ch <= 'z') || (Ch >= '0' && Ch <= '9') || Ch == '-' || Ch == '.' ||

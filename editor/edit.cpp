@@ -7,6 +7,7 @@
 
 #include "app/run.h"
 #include "checker/check.h"
+#include "checker/finding_colour.h"
 #include "editor/edit_core.h"
 #include "schedule/file_names.h"
 #include "system/edit_lock.h"
@@ -32,6 +33,10 @@ constexpr std::string_view UsageText =
     "reject the edit, 2 on other trouble; after a compile, with tarquel's status.\n"
     "\n"
     "  -n, --no-compile  save the edit without compiling it\n"
+#if !defined(TARQUEL_DOS)
+    "      --color[=WHEN]  colour the report as tarquel-check does: auto (the\n"
+    "                    default), always or never\n"
+#endif
     "  -h, --help        show this help and exit\n"
     "      --version     show the version and exit\n";
 constexpr std::string_view Question = "What now? (e)dit again, (x) exit without saving: ";
@@ -256,7 +261,7 @@ bool TarquelReads(const char* File, ShortText& Argument) {
 /// The edit loop: runs the editor on the copy until the copy is to be
 /// saved (true), or returns false with Status set.
 bool EditUntilGood(const char* Name, const PrivateCopy& Copy, std::string_view Before, std::string_view& After,
-                   NativeHandle Output, NativeHandle ErrorOutput, int& Status) {
+                   NativeHandle Output, NativeHandle ErrorOutput, int& Status, ColourChoice Colour) {
   const ChosenEditor Chosen = ChooseEditor();
   if (Chosen.Fault != SplitFault::None) {
     Status = Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
@@ -286,7 +291,12 @@ bool EditUntilGood(const char* Name, const PrivateCopy& Copy, std::string_view B
     After = std::string_view(Edited.data(), Size);
     BufferedOutput Report(Output);
     OutputText Out(Report);
+#if defined(TARQUEL_DOS)
     FindingPrinter Print(Out, Name);
+    (void)Colour;
+#else
+    ColouredFindingPrinter Print(Out, Name, UseColour(Colour, Output));
+#endif
     CheckSummary Summary;
     const AfterEdit Next = JudgeEdit(Succeeded, Before, After, Print, Summary);
     if (Next == AfterEdit::NoChange) {
@@ -382,7 +392,7 @@ int RunEdit(std::span<const char* const> Arguments, NativeHandle Output, NativeH
   }
   std::string_view After;
   int Status = 0;
-  if (!EditUntilGood(Path, Copy, Before, After, Output, ErrorOutput, Status)) return Status;
+  if (!EditUntilGood(Path, Copy, Before, After, Output, ErrorOutput, Status, Request.Colour)) return Status;
 
   // Someone else's change since the copy was made is never written over:
   // the name must lead to the same file, unchanged, with the same bytes.

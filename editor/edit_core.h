@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "checker/check.h"
+#include "tool/colour.h"
 
 // The DOS build sets smaller rooms (editor/CMakeLists.txt): TQEDIT holds
 // them all in its one data segment, beside the stack.
@@ -34,10 +35,11 @@ inline constexpr std::size_t EditLimit = TARQUEL_EDIT_LIMIT;
 struct EditRequest {
   enum class Ask : std::uint8_t { Edit, Help, Version, UnknownOption, TooManyFiles };
   Ask What = Ask::Edit;
-  const char* Prefix = nullptr;   // the -ePREFIX argument, whole, when one was given
-  const char* File = nullptr;     // the FILE, when one was given
-  const char* Unknown = nullptr;  // the unknown option
-  bool NoCompile = false;         // -n, --no-compile
+  const char* Prefix = nullptr;              // the -ePREFIX argument, whole, when one was given
+  const char* File = nullptr;                // the FILE, when one was given
+  const char* Unknown = nullptr;             // the unknown option
+  bool NoCompile = false;                    // -n, --no-compile
+  ColourChoice Colour = ColourChoice::Auto;  // --color[=WHEN], for the report (not on DOS)
 };
 
 /// Reads the arguments after the program name: [-n] [-ePREFIX | FILE], with

@@ -16,4 +16,13 @@
 /// handle that is no terminal takes the sequences as bytes: true.
 [[nodiscard]] bool TurnOnColour(NativeHandle Handle);
 
+/// Whether a terminal that shows colour must be named by TERM: on POSIX a
+/// terminal with TERM unset is not known to take escape sequences; a
+/// Windows console sets no TERM.
+#if defined(_WIN32)
+inline constexpr bool ColourNeedsTerm = false;
+#else
+inline constexpr bool ColourNeedsTerm = true;
+#endif
+
 #endif  // TARQUEL_SYSTEM_COLOUR_TERMINAL_H

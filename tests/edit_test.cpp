@@ -527,7 +527,8 @@ TEST_F(EditTest, AtATerminalAsksWhatNowAndEditsTheSameCopyAgain) {
       const Environment Settings({{"EDITOR", ScriptedEditor()},
                                   {"VISUAL", std::nullopt},
                                   {"TMPDIR", Temporary.Path()},
-                                  {"TARQUEL_EDIT_SCRIPT", Calls.Path()}});
+                                  {"TARQUEL_EDIT_SCRIPT", Calls.Path()},
+                                  {"NO_COLOR", "1"}});
       R = EditAtTerminal(Work, C.Answers);
     }
     EXPECT_EQ(R.Status, C.Status);

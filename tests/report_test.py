@@ -27,6 +27,7 @@ except ImportError:
 
 CHECK = os.path.join(sys.argv[1], "tarquel-check")
 SHOW = os.path.join(sys.argv[1], "tarquel-show")
+EDIT = os.path.join(sys.argv[1], "tarquel-edit")
 SCHEMA = sys.argv[2] if len(sys.argv) > 2 and sys.argv[2] else None
 DEADLINE = 20  # seconds for each run of the program
 
@@ -268,7 +269,7 @@ class ReportTest(unittest.TestCase):
         colour = [(["--color=always"], None, {}, True), (["--color"], None, {}, True),
                   (["--color=always"], None, {"NO_COLOR": "1"}, True), ([], None, {}, False),
                   (["--color=auto"], None, {}, False), ([], "pty", {"TERM": "xterm"}, True),
-                  ([], "pty", {}, True), ([], "pty", {"TERM": "dumb"}, False),
+                  ([], "pty", {}, False), ([], "pty", {"TERM": "dumb"}, False),
                   ([], "pty", {"TERM": "xterm", "NO_COLOR": "1"}, False),
                   ([], "pty", {"TERM": "xterm", "NO_COLOR": ""}, True),
                   (["--color=never"], "pty", {"TERM": "xterm"}, False),
@@ -333,6 +334,31 @@ class ShowFormatTest(unittest.TestCase):
                                               b"(try 'tarquel-show --help')\n")
         refused = self.show("--format=json", self.path + ".missing")
         self.assertEqual((refused.returncode, refused.stdout), (1, b""))
+
+
+class EditColourTest(unittest.TestCase):
+    def test_the_edit_report_takes_color(self):
+        with tempfile.TemporaryDirectory() as folder:
+            editor = os.path.join(folder, "editor")
+            with open(editor, "w", encoding="ascii") as out:
+                out.write("#!/bin/sh\nprintf '25:00 1\\n' > \"$1\"\n")
+            os.chmod(editor, 0o755)
+            env = dict(os.environ, EDITOR=editor, TERM="xterm")
+            env.pop("VISUAL", None)
+            line = b"\x1b[01m\x1b[Kqarl.cfg:1:1:\x1b[m\x1b[K \x1b[01;31m\x1b[Kerror:\x1b[m\x1b[K Invalid time format"
+            for args, coloured in ((["--color=always"], True), (["--color=never"], False), ([], False)):
+                with self.subTest(args=args):
+                    with open(os.path.join(folder, "qarl.cfg"), "wb") as out:
+                        out.write(b"7:00 1\n")
+                    done = subprocess.run([EDIT, "-n"] + args, cwd=folder, stdin=subprocess.DEVNULL,
+                                          capture_output=True, env=env, timeout=DEADLINE)
+                    self.assertEqual(done.returncode, 1)
+                    self.assertEqual(line in done.stdout, coloured)
+                    self.assertEqual(b"qarl.cfg:1:1: error: Invalid time format" in done.stdout, not coloured)
+            bad = subprocess.run([EDIT, "--color=sometimes"], cwd=folder, capture_output=True, env=env,
+                                 timeout=DEADLINE)
+            self.assertEqual((bad.returncode, bad.stderr),
+                             (2, b"tarquel-edit: unknown option '--color=sometimes' (try 'tarquel-edit --help')\n"))
 
 
 if __name__ == "__main__":

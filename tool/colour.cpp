@@ -35,8 +35,8 @@ bool UseColour(ColourChoice Choice, NativeHandle Handle) {
   if (Choice == ColourChoice::Auto) {
     const char* Term = EnvironmentValue("TERM");
     const char* NoColour = EnvironmentValue("NO_COLOR");
-    if (!IsTerminal(Handle) || (Term != nullptr && std::string_view(Term) == "dumb") ||
-        (NoColour != nullptr && *NoColour != '\0')) {
+    if (!IsTerminal(Handle) || (Term == nullptr && ColourNeedsTerm) ||
+        (Term != nullptr && std::string_view(Term) == "dumb") || (NoColour != nullptr && *NoColour != '\0')) {
       return false;
     }
   }
