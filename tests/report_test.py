@@ -4,6 +4,9 @@ them: the real program in a fresh folder, on files of every kind of finding;
 and tarquel-show --format.
 
 Usage: report_test.py BUILD-FOLDER [SARIF-SCHEMA]
+With TARQUEL_RUNNER set (cmake/wine-run and its prefix, for the Windows
+build), the .exe programs run through it, and the cases a Windows console
+or file name cannot hold (a pseudo-terminal, a name with '"') are left out.
 Without SARIF-SCHEMA (sarif-2.1.0.json), the SARIF log is validated against
 REQUIRED_SARIF below, the structure that the issue's consumers read."""
 
@@ -25,8 +28,10 @@ except ImportError:
     print("skipped: no python3-jsonschema")
     sys.exit(77)
 
-CHECK = os.path.join(sys.argv[1], "tarquel-check")
-SHOW = os.path.join(sys.argv[1], "tarquel-show")
+RUNNER = os.environ.get("TARQUEL_RUNNER", "").split()
+EXE = ".exe" if RUNNER else ""
+CHECK = RUNNER + [os.path.join(sys.argv[1], "tarquel-check" + EXE)]
+SHOW = RUNNER + [os.path.join(sys.argv[1], "tarquel-show" + EXE)]
 EDIT = os.path.join(sys.argv[1], "tarquel-edit")
 SCHEMA = sys.argv[2] if len(sys.argv) > 2 and sys.argv[2] else None
 DEADLINE = 20  # seconds for each run of the program
@@ -41,10 +46,14 @@ FILES = {
     "c.cfg": b"; only a comment\n",
     "d.cfg": "7:00 1\r\n".encode("utf-16-le"),
     "e.cfg": b"",
-    # A name and a word that are no UTF-8, and a quote in the name.
-    b'n\xe9"q.cfg': b"\xe9:00 3\n8:00 4\n",
     "good.cfg": b"7:00 1\n",
 }
+if not RUNNER:
+    # A name and a word that are no UTF-8, and a quote in the name.
+    FILES[b'n\xe9"q.cfg'] = b"\xe9:00 3\n8:00 4\n"
+else:
+    # A word that is no UTF-8.
+    FILES["w.cfg"] = b"\xe9:00 3\n8:00 4\n"
 
 # What a code-scanning service reads of a SARIF log: the fallback schema.
 def _object(required, **properties):
@@ -67,14 +76,23 @@ REQUIRED_SARIF = _object(["$schema", "version", "runs"], version={"const": "2.1.
 
 
 def run(args, cwd, env=None):
-    return subprocess.run([CHECK] + args, cwd=cwd, capture_output=True, timeout=DEADLINE, env=env)
+    done = subprocess.run(CHECK + args, cwd=cwd, capture_output=True, timeout=DEADLINE, env=env)
+    return lf(done)
+
+
+def lf(done):
+    """The Windows console's CR LF as LF, the other programs' line end."""
+    if RUNNER:
+        done.stdout = done.stdout.replace(b"\r\n", b"\n")
+        done.stderr = done.stderr.replace(b"\r\n", b"\n")
+    return done
 
 
 def run_in_pty(args, cwd, env):
     """Runs tarquel-check with its standard output on a pseudo-terminal;
     returns what it wrote there and its exit status."""
     main, side = pty.openpty()
-    child = subprocess.Popen([CHECK] + args, cwd=cwd, stdin=subprocess.DEVNULL, stdout=side,
+    child = subprocess.Popen(CHECK + args, cwd=cwd, stdin=subprocess.DEVNULL, stdout=side,
                              stderr=subprocess.PIPE, env=env)
     os.close(side)
     shown = b""
@@ -166,10 +184,11 @@ class ReportTest(unittest.TestCase):
                     self.assertEqual(finding["file"], entry["file"])
                     self.assertIn(finding["severity"], ("error", "warning", "note"))
         by_name = {entry["file"]: entry for entry in document["files"]}
-        self.assertEqual(set(by_name), {"a.cfg", "b.cfg", "c.cfg", "d.cfg", "e.cfg", 'n\\xE9"q.cfg', "good.cfg"})
+        odd = "w.cfg" if RUNNER else 'n\\xE9"q.cfg'
+        self.assertEqual(set(by_name), {"a.cfg", "b.cfg", "c.cfg", "d.cfg", "e.cfg", odd, "good.cfg"})
         empty = by_name["e.cfg"]["findings"]
         self.assertEqual((empty[0]["line"], empty[0]["column"], empty[0]["rule"]), (None, None, "no-event"))
-        word = by_name['n\\xE9"q.cfg']["findings"][0]
+        word = by_name[odd]["findings"][0]
         self.assertEqual(word["message"], "Invalid time format '\\xE9:00': '\\xE9' is not a digit; "
                                           "a time is H:MM or HH:MM")
 
@@ -218,7 +237,7 @@ class ReportTest(unittest.TestCase):
                              (finding["rule"], finding["severity"], finding["message"]))
             self.assertEqual("fixes" in result, "fix" in finding)
         uris = {r["locations"][0]["physicalLocation"]["artifactLocation"]["uri"] for r in run_["results"]}
-        self.assertIn("n%E9%22q.cfg", uris)
+        self.assertIn("w.cfg" if RUNNER else "n%E9%22q.cfg", uris)
         fix = next(r for r in run_["results"] if r["ruleId"] == "twelve-hour-clock")["fixes"][0]
         change = fix["artifactChanges"][0]["replacements"][0]
         self.assertEqual(change, {"deletedRegion": {"startLine": 5, "startColumn": 1, "endColumn": 7},
@@ -257,8 +276,9 @@ class ReportTest(unittest.TestCase):
                 done = run(args, self.dir)
                 self.assertEqual((done.returncode, done.stdout), (2, b""))
                 self.assertEqual(done.stderr, said + b" (try 'tarquel-check --help')\n")
-        self.assertEqual(run(["--format=text", "--", "--format=json"], self.dir).stderr,
-                         b"tarquel-check: cannot open '--format=json': No such file or directory\n")
+        operand = run(["--format=text", "--", "--format=json"], self.dir)
+        self.assertEqual(operand.returncode, 2)
+        self.assertTrue(operand.stderr.startswith(b"tarquel-check: cannot open '--format=json': "), operand.stderr)
 
     def test_colour_the_gnu_way(self):
         line = (b"\x1b[01m\x1b[Ka.cfg:2:1:\x1b[m\x1b[K \x1b[01;31m\x1b[Kerror:\x1b[m\x1b[K Missing errorlevel "
@@ -275,6 +295,8 @@ class ReportTest(unittest.TestCase):
                   (["--color=never"], "pty", {"TERM": "xterm"}, False),
                   (["--color=always", "--color=never"], "pty", {"TERM": "xterm"}, False)]
         for args, where, env, coloured in colour:
+            if RUNNER and where == "pty":
+                continue
             with self.subTest(args=args, where=where, env=env):
                 if where == "pty":
                     shown, status = run_in_pty(args + ["a.cfg"], self.dir, dict(base, **env))
@@ -306,7 +328,7 @@ class ShowFormatTest(unittest.TestCase):
         self.folder.cleanup()
 
     def show(self, *args):
-        return subprocess.run([SHOW] + list(args), capture_output=True, timeout=DEADLINE)
+        return lf(subprocess.run(SHOW + list(args), capture_output=True, timeout=DEADLINE))
 
     def test_json_has_the_ten_slots(self):
         done = self.show("--format=json", self.path)
@@ -336,6 +358,7 @@ class ShowFormatTest(unittest.TestCase):
         self.assertEqual((refused.returncode, refused.stdout), (1, b""))
 
 
+@unittest.skipIf(RUNNER, "the editor is a shell script")
 class EditColourTest(unittest.TestCase):
     def test_the_edit_report_takes_color(self):
         with tempfile.TemporaryDirectory() as folder:
