@@ -180,7 +180,7 @@ ToolStatus FixFile(const char* Path, BufferedOutput& Report, NativeHandle ErrorO
   FindingSink& Print = Printer;
   Into = nullptr;
 #else
-  FindingSink& Print = Into != nullptr ? static_cast<FindingSink&>(*Into) : Printer;
+  FindingSink& Print = *(Into != nullptr ? static_cast<FindingSink*>(Into) : &Printer);
 #endif
   // The notes are printed only once the fixed form is known to fit, so that
   // none speaks of a fix that is then not made.

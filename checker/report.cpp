@@ -38,24 +38,23 @@ bool IsUnreserved(char Ch) {
 /// byte that is no UTF-8 stays itself), and on Windows '\' as '/'.
 void PutPathUri(TextWriter& Out, std::string_view Path) {
   constexpr std::string_view HexDigits = "0123456789ABCDEF";
-#if defined(_WIN32)
-  constexpr bool Windows = true;
-#else
-  constexpr bool Windows = false;
-#endif
   Out.Put("\"");
-  const bool Drive = Windows && Path.size() >= 3 && Path[1] == ':' && (Path[2] == '\\' || Path[2] == '/');
-  if (Drive) {
+#if defined(_WIN32)
+  if (Path.size() >= 3 && Path[1] == ':' && (Path[2] == '\\' || Path[2] == '/')) {
     Out.Put("file:///");
     Out.Put(Path.substr(0, 2));
     Path.remove_prefix(2);
-  } else if (Path.starts_with('/')) {
-    Out.Put("file://");
   }
+  // Windows parts a path with '\' as well.
+  constexpr std::string_view Separators = "/\\";
+#else
+  constexpr std::string_view Separators = "/";
+#endif
+  if (Path.starts_with('/')) Out.Put("file://");
   for (const char Ch : Path) {
-    if (IsUnreserved(Ch) || Ch == '/') {
+    if (IsUnreserved(Ch)) {
       Out.Put({&Ch, 1});
-    } else if (Windows && Ch == '\\') {
+    } else if (Separators.find(Ch) != std::string_view::npos) {
       Out.Put("/");
     } else {
       const auto Byte = static_cast<unsigned char>(Ch);
@@ -101,24 +100,24 @@ ReportOption TakeReportOption(std::string_view Argument, ReportStyle& Style, std
 }
 
 void FixList::Take(const Finding& Told) {
-  std::string_view Before;
-  std::string_view After;
+  std::string_view Was;
+  std::string_view Now;
   // The fixer tells line 1 without the byte order mark it removed: the
   // mark's fix stands at place 0 of that line, before every other.
   std::uint64_t Column = Told.Column;
   if (Told.Text == ByteOrderMarkFixed) {
-    Before = "\xEF\xBB\xBF";
+    Was = "\xEF\xBB\xBF";
     Column = 0;
   } else if (Told.Text.starts_with(FixedStart) && Told.Text.ends_with('\'')) {
     const std::string_view Both = Told.Text.substr(FixedStart.size(), Told.Text.size() - FixedStart.size() - 1);
     const std::size_t Arrow = Both.find(FixedArrow);
     if (Arrow == std::string_view::npos) return;
-    Before = Both.substr(0, Arrow);
-    After = Both.substr(Arrow + FixedArrow.size());
+    Was = Both.substr(0, Arrow);
+    Now = Both.substr(Arrow + FixedArrow.size());
   } else {
     return;  // UTF-16 made 8-bit text: the whole file, no span of a line
   }
-  if (Count == Fixes.size() || Before.size() + After.size() > Text.size() - Used) return;
+  if (Count == Fixes.size() || Was.size() + Now.size() > Text.size() - Used) return;
   // Back through the earlier fixes of the line, to the place in the line
   // as it was read.
   std::uint64_t Place = Column;
@@ -126,7 +125,7 @@ void FixList::Take(const Finding& Told) {
     const Fix& Earlier = Fixes[I];
     if (Place >= Earlier.Told + Earlier.AfterSize) {
       Place = Place - Earlier.AfterSize + Earlier.BeforeSize;
-    } else if (Place + Before.size() > Earlier.Told) {
+    } else if (Place + Was.size() > Earlier.Told) {
       return;
     }
   }
@@ -134,10 +133,10 @@ void FixList::Take(const Finding& Told) {
                     Column == 0 ? 1 : Place,
                     Column,
                     static_cast<std::uint32_t>(Used),
-                    static_cast<std::uint16_t>(Before.size()),
-                    static_cast<std::uint16_t>(After.size())};
-  Used += Before.copy(Text.data() + Used, Before.size());
-  Used += After.copy(Text.data() + Used, After.size());
+                    static_cast<std::uint16_t>(Was.size()),
+                    static_cast<std::uint16_t>(Now.size())};
+  Used += Was.copy(Text.data() + Used, Was.size());
+  Used += Now.copy(Text.data() + Used, Now.size());
 }
 
 const FixList::Fix* FixList::At(std::uint64_t Line, std::uint64_t Column) const {

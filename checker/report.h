@@ -72,13 +72,13 @@ class FixList final : public FindingSink {
 class FormattedReport final : public FileReportSink {
  public:
   /// Colour says whether the text report is coloured.
-  FormattedReport(TextWriter& Into, const ReportStyle& Style, bool Colour);
+  FormattedReport(TextWriter& Into, const ReportStyle& Chosen, bool Colour);
 
   /// Puts the document's start, before the first file.
   void Start();
-  /// The findings that follow are of the file Path, with the fixes in Fixes
-  /// (none when it is null). Path and Fixes must outlive the file's report.
-  void OpenFile(std::string_view Path, const FixList* Fixes);
+  /// The findings that follow are of the file FilePath, with the fixes in
+  /// FileFixes (none when it is null); both must outlive the file's report.
+  void OpenFile(std::string_view FilePath, const FixList* FileFixes);
   void Take(const Finding& Found) override;
   /// Ends the file's report with its summary.
   void Summary(const CheckSummary& Summary) override;
