@@ -6,6 +6,7 @@
 
 #include "checker/check.h"
 #include "checker/fix.h"
+#include "system/edit_lock.h"
 #include "system/replace.h"
 
 namespace {
@@ -96,6 +97,26 @@ void PutHunkHead(TextWriter& Out, std::size_t OldFrom, std::size_t OldCount, std
   Out.Put(" @@\n");
 }
 
+/// Where the fixed bytes of a file that changed meanwhile are kept.
+#if defined(TARQUEL_DOS)
+std::array<char, 160> KeptPath;
+#else
+std::array<char, 4096> KeptPath;
+#endif
+
+/// Tells that another program changed Path while it was fixed, and where
+/// the fixed bytes are kept; returns Trouble.
+ToolStatus ChangedMeanwhile(const char* Path, NativeHandle ErrorOutput, std::string_view Kept) {
+  (void)Complain(Checker, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Complaint) {
+    PutQuoted(Complaint, Path, Checker.Quoting);
+    Complaint.Put(" changed while it was fixed; nothing replaced");
+    if (Kept.empty()) return;
+    Complaint.Put(". The fixed file is kept in ");
+    PutQuoted(Complaint, Kept, Checker.Quoting);
+  });
+  return ToolStatus::Trouble;
+}
+
 }  // namespace
 
 void PutDiff(TextWriter& Out, std::string_view Path, std::string_view Old, std::string_view New) {
@@ -161,6 +182,9 @@ ToolStatus FixFile(const char* Path, BufferedOutput& Report, NativeHandle ErrorO
                    [&](TextWriter& Complaint) { PutCannot(Complaint, Checker, Verb, Path, Error); });
     return ToolStatus::Trouble;
   };
+  // Stamped before the read: a change after it is told at the replacement.
+  FileStamp Read;
+  if (const int Error = StampOf(Path, Read); Error != 0) return CannotOpen(Path, ErrorOutput, Error);
   if (const int Error = OpenForReading(Path, File); Error != 0) return CannotOpen(Path, ErrorOutput, Error);
   std::size_t Used = 0;
   for (std::size_t Got = 1; Got != 0 && Used <= FixRoom;) {
@@ -202,7 +226,9 @@ ToolStatus FixFile(const char* Path, BufferedOutput& Report, NativeHandle ErrorO
     PutDiff(Out, Path, Old, New);
   } else if (New != Old) {
     const std::span<const std::uint8_t> Bytes(reinterpret_cast<const std::uint8_t*>(New.data()), New.size());
-    const ReplaceOutcome Outcome = ReplaceFileSafely(Path, Bytes, nullptr);
+    ReplaceExpectation Expected{Read, {reinterpret_cast<const std::uint8_t*>(Old.data()), Old.size()}, KeptPath};
+    const ReplaceOutcome Outcome = ReplaceFileSafely(Path, Bytes, Expected);
+    if (Outcome.Changed) return ChangedMeanwhile(Path, ErrorOutput, {KeptPath.data(), Expected.KeptSize});
     if (Outcome.Error != 0 && Outcome.Step == ReplaceStep::Refusing) {
       (void)Complain(Checker, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Complaint) {
         PutQuoted(Complaint, Path, Checker.Quoting);

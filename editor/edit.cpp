@@ -39,6 +39,7 @@ constexpr std::string_view UsageText =
 #endif
     "  -h, --help        show this help and exit\n"
     "      --version     show the version and exit\n";
+constexpr std::string_view ChangedWhileEdited = " changed while it was edited; nothing saved. The edit is kept in ";
 constexpr std::string_view Question = "What now? (e)dit again, (x) exit without saving: ";
 
 using OutputText = WriterOnto<BufferedOutput>;
@@ -406,12 +407,23 @@ int RunEdit(std::span<const char* const> Arguments, NativeHandle Output, NativeH
     Copy.Keep();
     return Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
       PutName(Out, Path);
-      Out.Put(" changed while it was edited; nothing saved. The edit is kept in ");
+      Out.Put(ChangedWhileEdited);
       PutName(Out, Copy.Path());
     });
   }
   const auto* Bytes = reinterpret_cast<const std::uint8_t*>(After.data());  // NOLINT: bytes as bytes
-  const ReplaceOutcome Saved = ReplaceFileSafely(Path, {Bytes, After.size()}, nullptr);
+  // The same again up to the moment the edit lands (see ReplaceExpectation).
+  const auto* Read = reinterpret_cast<const std::uint8_t*>(Before.data());  // NOLINT: bytes as bytes
+  ReplaceExpectation Expected{Opened, {Read, Before.size()}, {}};
+  const ReplaceOutcome Saved = ReplaceFileSafely(Path, {Bytes, After.size()}, Expected);
+  if (Saved.Changed) {
+    Copy.Keep();
+    return Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
+      PutName(Out, Path);
+      Out.Put(ChangedWhileEdited);
+      PutName(Out, Copy.Path());
+    });
+  }
   if (!Saved.Replaced) {
     Copy.Keep();
     return Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {

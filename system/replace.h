@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 
+#include "system/edit_lock.h"
 #include "system/file.h"
 
 /// The step of a replacement that failed, so that the caller can say where,
@@ -30,6 +31,23 @@ struct ReplaceOutcome {
   /// The new bytes stand at the target (true also when only the sync of the
   /// directory that follows failed).
   bool Replaced = false;
+  /// Another program changed, replaced, created or removed the file since
+  /// it was read (see ReplaceExpectation): its file is left in place, and
+  /// the new bytes are kept or removed as the expectation asks.
+  bool Changed = false;
+};
+
+/// The file as the caller read it before it worked out the new bytes, for a
+/// replacement that may land only over that same file, unchanged: whatever
+/// another program does to the file up to the moment the new bytes are
+/// published is never written over.
+struct ReplaceExpectation {
+  FileStamp Read;                       // the name's stamp, taken before the read; Exists false: no file
+  std::span<const std::uint8_t> Bytes;  // what the read found
+  /// Room for the path of the file that keeps the new bytes when the file
+  /// changed: a name beside it. Empty: the new bytes are removed then.
+  std::span<char> KeptPath;
+  std::size_t KeptSize = 0;  // set: how much of KeptPath the path takes (0: none kept)
 };
 
 /// Replaces the regular file named Path, or the file that symbolic links
@@ -45,5 +63,12 @@ struct ReplaceOutcome {
 /// is synced.
 [[nodiscard]] ReplaceOutcome ReplaceFileSafely(const char* Path, std::span<const std::uint8_t> Bytes,
                                                const FileIdentity* Keep);
+
+/// The same flow for the new bytes of a file the caller read (Expected):
+/// they land only over that file, unchanged; otherwise Changed is set, the
+/// other's file stays, and the new bytes are kept beside it where Expected
+/// has room for the kept file's path.
+[[nodiscard]] ReplaceOutcome ReplaceFileSafely(const char* Path, std::span<const std::uint8_t> Bytes,
+                                               ReplaceExpectation& Expected);
 
 #endif  // TARQUEL_SYSTEM_REPLACE_H

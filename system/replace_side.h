@@ -2,13 +2,13 @@
 #ifndef TARQUEL_SYSTEM_REPLACE_SIDE_H
 #define TARQUEL_SYSTEM_REPLACE_SIDE_H
 
-// The six primitives each side of the system layer supplies to the one
+// The seven primitives each side of the system layer supplies to the one
 // replacement flow in system/replace.cpp, and the temporary names the flow
 // offers the sides. The side's header defines ReplaceTarget (where the
 // followed name ends, with what the side keeps of it), ReplaceTemporary (the
 // temporary file, with its handle in File), HeldTerminations (what
-// TerminationsHeld keeps) and the error numbers KeptFileError and
-// InterruptedError. Internal to the
+// TerminationsHeld keeps) and the error numbers KeptFileError,
+// InterruptedError and ChangedFileError. Internal to the
 // layer. Every primitive returns 0 or the side's error number, or an outcome
 // that names the step.
 
@@ -76,8 +76,21 @@ inline constexpr int AnotherWay = -1;
 
 /// Puts the closed temporary file in the target's place, in one step, and
 /// makes that durable: Replaced is true once the new bytes stand, also when
-/// only making it durable failed.
-[[nodiscard]] ReplaceOutcome Publish(ReplaceTarget& At, ReplaceTemporary& Temp);
+/// only making it durable failed. With Expected, only where the file that
+/// stood there is the one that was read, unchanged; where it is not, that
+/// file stays, the temporary file keeps its name, and Changed is set (with
+/// the side's ChangedFileError).
+[[nodiscard]] ReplaceOutcome Publish(ReplaceTarget& At, ReplaceTemporary& Temp, const ReplaceExpectation* Expected);
+
+/// Gives the temporary file, left by a Publish that found the target
+/// changed, a plain name beside the target (or leaves its own where none is
+/// free), and puts its path, as it is reached from Path's folder, into
+/// Expected.KeptPath.
+void KeepTemporary(const char* Path, const ReplaceTarget& At, ReplaceTemporary& Temp, ReplaceExpectation& Expected);
+
+/// Whether the open File, read from where it stands to its end, holds
+/// exactly Bytes. Returns 0 or the error number of a failed read.
+[[nodiscard]] int HoldsBytes(NativeHandle File, std::span<const std::uint8_t> Bytes, bool& Same);
 
 /// Removes the temporary file: its name, if it has one, and its handle.
 void DiscardTemporary(const ReplaceTarget& At, ReplaceTemporary& Temp);

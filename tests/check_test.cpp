@@ -593,11 +593,15 @@ TEST(CheckTest, APipeIsReadUpToItsCtrlZEvenWhileItStaysOpen) {
     while (!Done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ::close(Pipe);
   });
-  const Result R = RunTarquelIn(Dir, {"day.cfg"}, {.Program = TARQUEL_CHECK_BINARY});
+  const Result R = RunTarquelIn(Dir, {"day.cfg"}, {.Deadline = 10, .Program = TARQUEL_CHECK_BINARY});
   Done = true;
   EXPECT_EQ(R.Status, 0);
   EXPECT_EQ(R.Out, "day.cfg: 1 event, 0 errors, 0 warnings\n");
+  // A reader of the pipe's own lets the writer on, should the checker
+  // have ended before it opened the pipe.
+  const int Release = ::open(Fifo.c_str(), O_RDONLY | O_NONBLOCK);
   Writer.join();
+  if (Release >= 0) ::close(Release);
 }
 #endif
 

@@ -477,9 +477,7 @@ Result EditAtTerminal(const TempDir& Dir, const std::vector<std::string>& Answer
     }
   }
   ::close(Terminal);
-  int Status = 0;
-  if (::waitpid(Child, &Status, 0) != Child) return Outcome;
-  Outcome.Status = WIFEXITED(Status) ? WEXITSTATUS(Status) : KilledBy + WTERMSIG(Status);
+  Outcome.Status = WaitForChild(Child);
   std::string Shown;
   for (std::size_t I = 0; I < Outcome.Out.size(); ++I) {
     if (Outcome.Out[I] != '\r' || I + 1 == Outcome.Out.size() || Outcome.Out[I + 1] != '\n') Shown += Outcome.Out[I];

@@ -34,6 +34,7 @@ TEST(ParseEventLineTest, AcceptsOrRejectsEachLineAsDocumented) {
       {"0:00 0", Accepted{0, 0}, ""},
       {"23:59 255", Accepted{1439, 255}, ""},
       {"7: 9", Accepted{420, 9}, ""},
+      {"12: 4", Accepted{720, 4}, ""},  // the colon third, and no minutes
       {"7:30 12 backup tonight", Accepted{450, 12}, ""},
       {"  7:30   12  ", Accepted{450, 12}, ""},
       {"7:30 +12", Accepted{450, 12}, ""},

@@ -9,6 +9,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/test_support.h"
 
@@ -52,15 +54,20 @@ ScheduleBytes NewBytes() {
 // build's refusals are in windows_test.cpp.
 
 TEST(ReplaceScheduleFileTest, CreatesANewFileWithTheUmaskApplied) {
-  TempDir Dir;
-  const mode_t Old = ::umask(027);
-  ReplaceScheduleFile(Dir / "new.scd", NewBytes());
-  ::umask(Old);
-  EXPECT_EQ(ReadFile(Dir / "new.scd"), Bytes(NewBytes()));
-  struct stat Status {};
-  ASSERT_EQ(::stat((Dir / "new.scd").c_str(), &Status), 0);
-  EXPECT_EQ(Status.st_mode & 0777, 0640U);
-  EXPECT_EQ(Dir.Names(), std::vector<std::string>{"new.scd"});
+  // 0666 less the umask: with none, every bit the umask can take away.
+  const std::pair<mode_t, mode_t> Cases[] = {{0, 0666}, {002, 0664}, {022, 0644}, {027, 0640}, {077, 0600}};
+  for (const auto& [Umask, Mode] : Cases) {
+    SCOPED_TRACE(Umask);
+    TempDir Dir;
+    const mode_t Old = ::umask(Umask);
+    ReplaceScheduleFile(Dir / "new.scd", NewBytes());
+    ::umask(Old);
+    EXPECT_EQ(ReadFile(Dir / "new.scd"), Bytes(NewBytes()));
+    struct stat Status {};
+    ASSERT_EQ(::stat((Dir / "new.scd").c_str(), &Status), 0);
+    EXPECT_EQ(Status.st_mode & 0777, Mode);
+    EXPECT_EQ(Dir.Names(), std::vector<std::string>{"new.scd"});
+  }
 }
 
 TEST(ReplaceScheduleFileTest, ALongerScheduleBecomesExactly40BytesAndKeepsItsPermissions) {

@@ -416,9 +416,10 @@ TEST_F(FaultInjectionTest, ASignalThatWouldEndTheRunRemovesTheTemporaryFileAndTh
       {"INT", SIGINT},   {"TERM", SIGTERM}, {"HUP", SIGHUP},       {"QUIT", SIGQUIT}, {"ALRM", SIGALRM},
       {"USR1", SIGUSR1}, {"USR2", SIGUSR2}, {"PIPE", SIGPIPE},     {"XCPU", SIGXCPU}, {"XFSZ", SIGXFSZ},
       {"PROF", SIGPROF}, {"IO", SIGIO},     {"VTALRM", SIGVTALRM}, {"SYS", SIGSYS},   {"PWR", SIGPWR}};
-  // SIGABRT, and real-time signals: 32 and 33, which the C library keeps for
-  // its threads, and the first and the last that it leaves to programs.
-  Signals.insert(Signals.end(), {{"ABRT", SIGABRT}, {"32", 32}, {"33", 33}, {"34", 34}, {"64", 64}});
+  // SIGABRT, and the first and the last real-time signal the C library
+  // leaves to programs (it lets no program hold back 32 and 33, which it
+  // keeps for its threads).
+  Signals.insert(Signals.end(), {{"ABRT", SIGABRT}, {"34", 34}, {"64", 64}});
   // The fault signals, when they are sent from outside. AddressSanitizer
   // catches them with handlers of its own, so they are left out there.
 #if !defined(__SANITIZE_ADDRESS__)
@@ -443,9 +444,7 @@ TEST_F(FaultInjectionTest, ASignalThatWouldEndTheRunRemovesTheTemporaryFileAndTh
       TempDir Dir;
       Prepare(Dir);
       const Result R = RunInjected(Dir, {Inject});
-      // strace cannot die of 32 or 33 itself: it passes them on as 128 and
-      // the signal's number.
-      EXPECT_EQ(R.Status, Signal == 32 || Signal == 33 ? 128 + Signal : KilledBy + Signal);
+      EXPECT_EQ(R.Status, KilledBy + Signal);
       EXPECT_EQ(R.Err, "");
       EXPECT_EQ(ReadFile(Dir / "qarl.scd"), M.New ? NewSchedule : OldSchedule());
       EXPECT_EQ(Leftovers(Dir), std::vector<std::string>{});
@@ -461,10 +460,9 @@ TEST_F(FaultInjectionTest, ASignalThatDoesNothingNeverFailsTheRun) {
   };
   // Under nohup, or as a script's background job, the caller ignores SIGHUP,
   // SIGINT and SIGQUIT; SIGCHLD, SIGWINCH and SIGURG do nothing by default.
-  // make passes 32 and 33, the C library's own, ignored to what it runs.
   const std::vector<int> Caller = {SIGHUP, SIGINT, SIGQUIT};
-  const Case Cases[] = {{"HUP", Caller}, {"INT", Caller},     {"QUIT", Caller}, {"CHLD", {}},    {"WINCH", {}},
-                        {"URG", {}},     {"TERM", {SIGTERM}}, {"32", {32, 33}}, {"33", {32, 33}}};
+  const Case Cases[] = {{"HUP", Caller}, {"INT", Caller}, {"QUIT", Caller},    {"CHLD", {}},
+                        {"WINCH", {}},   {"URG", {}},     {"TERM", {SIGTERM}}, {"64", {64}}};
   for (const Case& C : Cases) {
     for (const Place& At : {Then(Converted, {{"write"}}), Place{{"linkat"}}}) {
       const std::string Inject = Injection(Calls, At, "signal=" + C.Signal);
@@ -581,8 +579,7 @@ TEST(CrashTest, KillsAtRandomMomentsNeverLeaveAPartialSchedule) {
   WriteFile(Dir / "qarl.cfg", Text + Events);
 
   const auto Begin = std::chrono::steady_clock::now();
-  int Status = 0;
-  ASSERT_EQ(::waitpid(Start(Dir), &Status, 0) > 0 && WIFEXITED(Status) && WEXITSTATUS(Status) == 0, true);
+  ASSERT_EQ(WaitForChild(Start(Dir)), 0);
   const auto Span = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - Begin);
   ASSERT_EQ(ReadFile(Dir / "qarl.scd"), NewSchedule);
 
@@ -595,7 +592,8 @@ TEST(CrashTest, KillsAtRandomMomentsNeverLeaveAPartialSchedule) {
     const pid_t Child = Start(Dir);
     std::this_thread::sleep_for(std::chrono::microseconds(Delay(Random)));
     ::kill(Child, SIGKILL);
-    ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+    const int Status = WaitForChild(Child);
+    ASSERT_TRUE(Status == 0 || Status == KilledBy + SIGKILL) << Status;
     const std::string After = ReadFile(Dir / "qarl.scd");
     ASSERT_TRUE(After == OldSchedule() || After == NewSchedule) << "run " << Run;
     ++(After == NewSchedule ? New : Old);

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,99 @@ ReplaceOutcome Replace(const std::string& Path) {
 
 constexpr TemporaryBits Taken = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77};
 constexpr TemporaryBits Free = {0xfe, 0xdc, 0xba, 0x98, 0x76, 0x54, 0x32, 0x10};
+
+/// Replaces Path with NewText over the file Read stamped and Old held,
+/// keeping the new bytes in Kept where that file changed.
+ReplaceOutcome ReplaceOverRead(const std::string& Path, const FileStamp& Read, const std::string& Old,
+                               std::string& Kept) {
+  static std::array<char, 4096> Room;
+  const auto* Bytes = reinterpret_cast<const std::uint8_t*>(NewText.data());
+  ReplaceExpectation Expected{Read, {reinterpret_cast<const std::uint8_t*>(Old.data()), Old.size()}, Room};
+  const ReplaceOutcome Outcome = ReplaceFileSafely(Path.c_str(), {Bytes, NewText.size()}, Expected);
+  Kept.assign(Room.data(), Expected.KeptSize);
+  return Outcome;
+}
+
+TEST(OverReadTest, AFileChangedSinceItWasReadStaysAndTheNewBytesAreKeptBeside) {
+  struct Case {
+    std::string Label;
+    bool Existed;  // a file stood when it was read
+    std::function<void(const std::string& Path)> Change;
+    std::string Stands;  // what the name holds after, "" for nothing
+  };
+  const std::string Old = OldSchedule();
+  const std::string Theirs = Schedule({Slot(60, 1)});
+  const std::vector<Case> Cases = {
+    {"rewritten in place, same size", true, [&](const std::string& P) { WriteFile(P, Theirs); }, Theirs},
+    {"replaced by a rename", true,
+     [&](const std::string& P) {
+       WriteFile(P + ".other", Theirs);
+       std::filesystem::rename(P + ".other", P);
+     },
+     Theirs},
+    {"removed", true, [](const std::string& P) { std::filesystem::remove(P); }, ""},
+    {"made where there was none", false, [&](const std::string& P) { WriteFile(P, Theirs); }, Theirs},
+#if !defined(_WIN32)
+    // Its status change time alone tells.
+    {"given other permissions", true, [](const std::string& P) { ASSERT_EQ(::chmod(P.c_str(), 0604), 0); }, Old},
+#endif
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Label);
+    TempDir Dir;
+    const std::string Path = Dir / "s.cfg";
+    if (C.Existed) WriteFile(Path, Old);
+    FileStamp Read;
+    ASSERT_EQ(StampOf(Path.c_str(), Read), 0);
+    C.Change(Path);
+    std::string Kept;
+    const ReplaceOutcome Outcome = ReplaceOverRead(Path, Read, C.Existed ? Old : "", Kept);
+    EXPECT_TRUE(Outcome.Changed);
+    EXPECT_FALSE(Outcome.Replaced);
+    EXPECT_EQ(std::filesystem::exists(Path) ? ReadFile(Path) : "", C.Stands);
+    EXPECT_TRUE(Kept.ends_with("s.cfg.tarquel-new")) << Kept;
+    EXPECT_EQ(ReadFile(Dir / "s.cfg.tarquel-new"), NewText);
+    std::vector<std::string> Names = {"s.cfg", "s.cfg.tarquel-new"};
+    if (C.Stands.empty()) Names.erase(Names.begin());
+    EXPECT_EQ(Dir.Names(), Names);
+  }
+}
+
+#if !defined(_WIN32)
+TEST(OverReadTest, PastALinkTheKeptFileIsNamedByItsWholePath) {
+  TempDir Dir;
+  std::filesystem::create_directory(Dir / "real");
+  WriteFile(Dir / "real/s.cfg", OldSchedule());
+  std::filesystem::create_symlink("real/s.cfg", Dir / "s.cfg");
+  FileStamp Read;
+  ASSERT_EQ(StampOf((Dir / "s.cfg").c_str(), Read), 0);
+  WriteFile(Dir / "real/s.cfg", Schedule({Slot(60, 1)}));
+  std::string Kept;
+  EXPECT_TRUE(ReplaceOverRead(Dir / "s.cfg", Read, OldSchedule(), Kept).Changed);
+  EXPECT_EQ(Kept, std::filesystem::canonical(Dir / "real").string() + "/s.cfg.tarquel-new");
+  EXPECT_EQ(ReadFile(Kept), NewText);
+  EXPECT_TRUE(std::filesystem::is_symlink(Dir / "s.cfg"));
+}
+#endif
+
+TEST(OverReadTest, TheFileAsReadIsReplacedAndNothingKept) {
+  for (const bool Existed : {true, false}) {
+    SCOPED_TRACE(Existed);
+    TempDir Dir;
+    const std::string Path = Dir / "s.cfg";
+    if (Existed) WriteFile(Path, OldSchedule());
+    FileStamp Read;
+    ASSERT_EQ(StampOf(Path.c_str(), Read), 0);
+    std::string Kept;
+    const ReplaceOutcome Outcome = ReplaceOverRead(Path, Read, Existed ? OldSchedule() : "", Kept);
+    EXPECT_EQ(Outcome.Error, 0);
+    EXPECT_TRUE(Outcome.Replaced);
+    EXPECT_FALSE(Outcome.Changed);
+    EXPECT_EQ(Kept, "");
+    EXPECT_EQ(ReadFile(Path), NewText);
+    EXPECT_EQ(Dir.Names(), std::vector<std::string>{"s.cfg"});
+  }
+}
 
 TEST(TemporaryNameTest, ATakenNameIsSteppedAroundAndTheFileThereKept) {
   TempDir Dir;
@@ -266,17 +362,10 @@ std::pair<int, std::string> RunTogether(const TempDir& Dir, int Runs, int Togeth
   int Failed = 0;
   std::string First;
   std::vector<std::pair<pid_t, std::string>> Running;
+  // The oldest run is waited for, within its deadline.
   const auto Reap = [&] {
-    int Status = 0;
-    const pid_t Done = ::waitpid(-1, &Status, 0);
-    for (auto It = Running.begin(); It != Running.end(); ++It) {
-      if (It->first != Done) continue;
-      if (!WIFEXITED(Status) || WEXITSTATUS(Status) != 0) {
-        if (Failed++ == 0) First = ReadFile(It->second);
-      }
-      Running.erase(It);
-      break;
-    }
+    if (WaitForChild(Running.front().first) != 0 && Failed++ == 0) First = ReadFile(Running.front().second);
+    Running.erase(Running.begin());
   };
   for (int Run = 0; Run < Runs; ++Run) {
     if (static_cast<int>(Running.size()) == Together) Reap();
@@ -360,6 +449,37 @@ TEST(AccessListTest, ADirectorysDefaultListIsNotAddedToAFileThatHadNone) {
   struct stat After {};
   ASSERT_EQ(::stat(Path.c_str(), &After), 0);
   EXPECT_EQ(After.st_mode & 07777, 0640U);
+}
+
+TEST(ModeTest, SetIdAndStickyBitsOfTheRunnersOwnFileStay) {
+  TempDir Dir;
+  const std::string Path = Dir / "s.scd";
+  // The smallest and largest of the bits above 0777, each alone and all.
+  for (const mode_t Mode : {mode_t{01644}, mode_t{02640}, mode_t{04600}, mode_t{07755}, mode_t{0640}}) {
+    SCOPED_TRACE(Mode);
+    WriteFile(Path, OldSchedule());
+    ASSERT_EQ(::chmod(Path.c_str(), Mode), 0);
+    EXPECT_EQ(Replace(Path).Error, 0);
+    struct stat After {};
+    ASSERT_EQ(::stat(Path.c_str(), &After), 0);
+    EXPECT_EQ(After.st_mode & 07777, Mode);
+    EXPECT_EQ(ReadFile(Path), NewText);
+  }
+}
+
+TEST(ModeTest, RootKeepsTheSetIdBitsOfAnotherUsersFile) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "needs root, to make files of other users";
+  TempDir Dir;
+  const std::string Path = Dir / "s.scd";
+  WriteFile(Path, OldSchedule());
+  ASSERT_EQ(::chown(Path.c_str(), OtherUser, OtherGroup), 0);
+  ASSERT_EQ(::chmod(Path.c_str(), 06750), 0);
+  EXPECT_EQ(Replace(Path).Error, 0);
+  struct stat After {};
+  ASSERT_EQ(::stat(Path.c_str(), &After), 0);
+  EXPECT_EQ(After.st_mode & 07777, 06750U);
+  EXPECT_EQ(After.st_uid, static_cast<uid_t>(OtherUser));
+  EXPECT_EQ(After.st_gid, static_cast<gid_t>(OtherGroup));
 }
 
 TEST(HostileDirectoryTest, AWriteAndSearchOnlyDirectoryIsReplacedInAndReportsSuccess) {

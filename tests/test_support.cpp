@@ -8,25 +8,25 @@
 #else
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
-
-#if !defined(_WIN32)
-#include "system/posix/kernel.h"
-#endif
+#include <thread>
 
 namespace {
 
@@ -46,13 +46,13 @@ std::string Utf8Of(const std::filesystem::path& Path) {
 
 namespace {
 
-/// Sets the action of Signal to Handler (SIG_DFL or SIG_IGN) through the
-/// system call, which, unlike the C library, also takes the two real-time
-/// signals the library keeps for its threads. Returns false on failure.
+/// Sets the action of Signal to Handler (SIG_DFL or SIG_IGN). Returns false
+/// on failure; the two signals below SIGRTMIN that the C library keeps for
+/// its threads, which it refuses to set, count as set.
 bool SetAction(int Signal, void (*Handler)(int)) {
-  kernel::SignalAction Action;
-  Action.Handler = Handler;
-  return ::syscall(SYS_rt_sigaction, Signal, &Action, nullptr, sizeof Action.Mask) == 0;
+  struct sigaction Action {};
+  Action.sa_handler = Handler;
+  return ::sigaction(Signal, &Action, nullptr) == 0 || (Signal > 31 && Signal < SIGRTMIN && errno == EINVAL);
 }
 
 }  // namespace
@@ -237,12 +237,11 @@ Stopped StopOf(const std::function<void()>& F, NativeHandle Console) {
     ::_exit(NoStop);
   }
   Stopped Result;
-  int Status = 0;
-  if (Child < 0 || ::waitpid(Child, &Status, 0) != Child) {
+  if (Child < 0) {
     ADD_FAILURE() << "cannot run the child";
     return Result;
   }
-  Result.Status = WIFEXITED(Status) ? WEXITSTATUS(Status) : KilledBy + WTERMSIG(Status);
+  Result.Status = WaitForChild(Child);
   Result.Console = ReadFile(Dir / "console");
   Result.Errors = ReadFile(Dir / "errors");
   return Result;
@@ -319,11 +318,11 @@ std::wstring CommandLineOf(const std::string& Program, const std::vector<std::st
 
 Result RunTarquelIn(const TempDir& Dir, const std::vector<std::string>& Arguments, const Options& With) {
   return RunCommandLineIn(With.Within.empty() ? Dir.Path() : Dir / With.Within, With.Program,
-                          CommandLineOf(With.Program, Arguments), With.CloseStdout);
+                          CommandLineOf(With.Program, Arguments), With.CloseStdout, With.Deadline);
 }
 
 Result RunCommandLineIn(const std::string& Folder, const std::string& Program, const std::wstring& CommandLine,
-                        bool CloseStdout) {
+                        bool CloseStdout, int Deadline) {
   SECURITY_ATTRIBUTES Inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE OutRead = nullptr;
   HANDLE OutWrite = nullptr;
@@ -350,13 +349,29 @@ Result RunCommandLineIn(const std::string& Folder, const std::string& Program, c
   ::CloseHandle(OutWrite);
   ::CloseHandle(ErrWrite);
   ::CloseHandle(Null);
+  // A watchdog ends the program past the deadline, which closes its pipes.
+  bool Late = false;
+  std::thread Watchdog;
+  if (Started != 0) {
+    Watchdog = std::thread([&] {
+      if (::WaitForSingleObject(Process.hProcess, static_cast<DWORD>(Deadline) * 1000) == WAIT_TIMEOUT) {
+        Late = true;
+        ::TerminateProcess(Process.hProcess, 1);
+      }
+    });
+  }
   Result Outcome;
   Outcome.Out = Drain(OutRead);
   Outcome.Err = Drain(ErrRead);
   if (Started == 0) return Outcome;
+  Watchdog.join();
   DWORD Code = 0;
-  ::WaitForSingleObject(Process.hProcess, INFINITE);
-  if (::GetExitCodeProcess(Process.hProcess, &Code) != 0) Outcome.Status = static_cast<int>(Code);
+  if (Late) {
+    ADD_FAILURE() << "the run had not ended after " << Deadline << " s, and was ended";
+    Outcome.Status = TimedOut;
+  } else if (::GetExitCodeProcess(Process.hProcess, &Code) != 0) {
+    Outcome.Status = static_cast<int>(Code);
+  }
   ::CloseHandle(Process.hThread);
   ::CloseHandle(Process.hProcess);
   return Outcome;
@@ -366,15 +381,69 @@ Result RunCommandLineIn(const std::string& Folder, const std::string& Program, c
 
 namespace {
 
-/// Reads all that the pipe gives until its writers are gone, and closes it.
-std::string Drain(int Fd) {
-  std::string Text;
+using Clock = std::chrono::steady_clock;
+
+/// The milliseconds left until Deadline, at least 0.
+int MillisecondsUntil(Clock::time_point Deadline) {
+  const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - Clock::now()).count();
+  return static_cast<int>(std::clamp<decltype(Left)>(Left, 0, 1 << 30));
+}
+
+/// Reads all that the pipes give until their writers are gone, or until
+/// Deadline, and closes them. Returns false when the deadline came first.
+bool Drain(std::array<int, 2> Fds, std::array<std::string, 2>& Texts, Clock::time_point Deadline) {
+  std::array<pollfd, 2> Waits = {{{Fds[0], POLLIN, 0}, {Fds[1], POLLIN, 0}}};
   std::array<char, 4096> Buffer{};
-  for (ssize_t Size = 0; (Size = ::read(Fd, Buffer.data(), Buffer.size())) > 0;) {
-    Text.append(Buffer.data(), static_cast<std::size_t>(Size));
+  bool InTime = true;
+  while (Waits[0].fd >= 0 || Waits[1].fd >= 0) {
+    const int Ready = ::poll(Waits.data(), Waits.size(), MillisecondsUntil(Deadline));
+    if (Ready < 0 && errno == EINTR) continue;
+    if (Ready == 0) InTime = false;
+    if (Ready <= 0) break;
+    for (std::size_t I = 0; I < Waits.size(); ++I) {
+      if (Waits[I].fd < 0 || Waits[I].revents == 0) continue;
+      const ssize_t Size = ::read(Waits[I].fd, Buffer.data(), Buffer.size());
+      if (Size > 0) {
+        Texts[I].append(Buffer.data(), static_cast<std::size_t>(Size));
+      } else if (Size == 0 || errno != EINTR) {
+        Waits[I].fd = -1;
+      }
+    }
   }
-  ::close(Fd);
-  return Text;
+  for (const int Fd : Fds) ::close(Fd);
+  return InTime;
+}
+
+/// The status of a child that waitpid reported, as Result.Status counts it.
+int StatusOf(int WaitStatus) {
+  return WIFEXITED(WaitStatus) ? WEXITSTATUS(WaitStatus) : KilledBy + WTERMSIG(WaitStatus);
+}
+
+/// Kills Child, and its process group where it leads one, and reaps it.
+void KillChild(pid_t Child) {
+  (void)::kill(-Child, SIGKILL);
+  (void)::kill(Child, SIGKILL);
+  int Status = 0;
+  (void)::waitpid(Child, &Status, 0);
+}
+
+/// WaitForChild's wait, until Deadline.
+int WaitUntil(pid_t Child, Clock::time_point Deadline, int Seconds) {
+  for (;;) {
+    int Status = 0;
+    const pid_t Got = ::waitpid(Child, &Status, WNOHANG);
+    if (Got == Child) return StatusOf(Status);
+    if (Got < 0 && errno != EINTR) {
+      ADD_FAILURE() << "cannot wait for child " << Child << ": " << std::strerror(errno);
+      return -1;
+    }
+    if (Clock::now() >= Deadline) {
+      KillChild(Child);
+      ADD_FAILURE() << "child " << Child << " had not ended after " << Seconds << " s, and was killed";
+      return TimedOut;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 }  // namespace
@@ -404,6 +473,10 @@ bool UnderEmulator() { return CommandOf("").size() > 1; }
 
 void ExecProgram(const std::string& Program) { Exec(CommandOf(Program)); }
 
+int WaitForChild(int Child, int Seconds) {
+  return WaitUntil(Child, Clock::now() + std::chrono::seconds(Seconds), Seconds);
+}
+
 Result RunTarquelIn(const TempDir& Dir, const std::vector<std::string>& Arguments, const Options& With) {
   std::vector<std::string> Words = With.Wrapper;
   const std::vector<std::string> Command = CommandOf(With.Program);
@@ -413,8 +486,12 @@ Result RunTarquelIn(const TempDir& Dir, const std::vector<std::string>& Argument
   int Out[2];
   int Err[2];
   if (::pipe(Out) != 0 || ::pipe(Err) != 0) return {};
+  const auto Deadline = Clock::now() + std::chrono::seconds(With.Deadline);
   const pid_t Child = ::fork();
   if (Child == 0) {
+    // A process group of its own, so that a run past its deadline is
+    // killed with all it started (a wrapper's program, an editor).
+    (void)::setpgid(0, 0);
     if (!With.StdoutPath.empty()) {
       ::close(Out[1]);
       Out[1] = ::open(With.StdoutPath.c_str(), O_WRONLY);
@@ -443,8 +520,7 @@ Result RunTarquelIn(const TempDir& Dir, const std::vector<std::string>& Argument
       }
     }
     // Every signal starts with its default action but those the case
-    // ignores, whatever the test runner was given: a child of make, for
-    // one, inherits 32 and 33 ignored.
+    // ignores, whatever the test runner was given.
     for (int Signal = 1; Signal <= 64; ++Signal) {
       if (Signal == SIGKILL || Signal == SIGSTOP || (Signal == SIGXFSZ && With.NoFileSize)) continue;
       const bool Ignored =
@@ -466,15 +542,19 @@ Result RunTarquelIn(const TempDir& Dir, const std::vector<std::string>& Argument
   }
   ::close(Out[1]);
   ::close(Err[1]);
-  // Both pipes are read to their end before the wait; the program writes
-  // far less to either than a pipe holds, so reading one after the other
-  // cannot stall it.
-  Result Outcome;
-  Outcome.Out = Drain(Out[0]);
-  Outcome.Err = Drain(Err[0]);
-  int WaitStatus = 0;
-  if (Child < 0 || ::waitpid(Child, &WaitStatus, 0) != Child) return Outcome;
-  Outcome.Status = WIFEXITED(WaitStatus) ? WEXITSTATUS(WaitStatus) : KilledBy + WTERMSIG(WaitStatus);
+  // Both pipes are read to their end, then the program is waited for, all
+  // within the run's deadline.
+  std::array<std::string, 2> Texts;
+  const bool InTime = Drain({Out[0], Err[0]}, Texts, Deadline);
+  Result Outcome{.Status = -1, .Out = Texts[0], .Err = Texts[1]};
+  if (Child < 0) return Outcome;
+  if (!InTime) {
+    KillChild(Child);
+    ADD_FAILURE() << "the run had not ended after " << With.Deadline << " s, and was killed";
+    Outcome.Status = TimedOut;
+    return Outcome;
+  }
+  Outcome.Status = WaitUntil(Child, Deadline, With.Deadline);
   return Outcome;
 }
 

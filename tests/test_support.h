@@ -115,7 +115,16 @@ struct Result {
 
 inline constexpr int KilledBy = 1000;
 
+/// The seconds a test waits for a program or child process it started, or
+/// for a pipe, before it counts the wait as a fault: far above any run's
+/// time (under qemu-user too), and far below the test runner's limit, so
+/// that a program that hangs fails its test within the minute.
+inline constexpr int WaitSeconds = 60;
+/// The status of a run or child that was killed past its deadline.
+inline constexpr int TimedOut = -2;
+
 struct Options {
+  int Deadline = WaitSeconds;            // seconds the run may take before it is killed and the test fails
   std::string Program = TARQUEL_BINARY;  // the program to run
   std::vector<std::string> Wrapper{};    // a command that runs the program, such as strace and its flags
   std::string StdoutPath{};              // a file for standard output in place of the pipe
@@ -198,6 +207,11 @@ bool UnderEmulator();
 /// Replaces the calling (child) process with a run of the built Program,
 /// under the emulator where there is one; returns only when that fails.
 void ExecProgram(const std::string& Program);
+
+/// Waits at most Seconds for the child process Child to end and returns its
+/// status as Result.Status counts it. When the time passes first, kills the
+/// child and its process group, fails the test and returns TimedOut.
+int WaitForChild(int Child, int Seconds = WaitSeconds);
 #endif
 
 /// Runs the built program (With.Program, behind With.Wrapper and the emulator) in Dir, with its standard
@@ -208,9 +222,10 @@ Result RunTarquelIn(const TempDir& Dir, const std::vector<std::string>& Argument
 /// The command line that runs Program with Arguments (UTF-8), each quoted.
 std::wstring CommandLineOf(const std::string& Program, const std::vector<std::string>& Arguments);
 /// Runs Program with the whole CommandLine in Folder, as RunTarquelIn does;
-/// CloseStdout starts it with no standard output.
+/// CloseStdout starts it with no standard output. Past Deadline seconds the
+/// program is ended and the test fails.
 Result RunCommandLineIn(const std::string& Folder, const std::string& Program, const std::wstring& CommandLine,
-                        bool CloseStdout = false);
+                        bool CloseStdout = false, int Deadline = WaitSeconds);
 #endif
 
 /// The system's text for a file that does not exist.

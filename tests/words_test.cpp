@@ -166,8 +166,13 @@ TEST(VisibleWordTest, ALoneByteFrom80To9FIsShownAndUtf8StaysAsTyped) {
       {"\xC3\x9B", "\xC3\x9B"},
       {"\xE2\x80\x9B", "\xE2\x80\x9B"},
       {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-      // A C1 control in UTF-8 is shown as before, both of its bytes.
+      // A C1 control in UTF-8 is shown as before, both of its bytes: the
+      // first (80), the CSI (9B) and the last (9F); the no-break space, the
+      // first letter after them, stays.
+      {"\xC2\x80", "\\xC2\\x80"},
       {"\xC2\x9B", "\\xC2\\x9B"},
+      {"\xC2\x9F", "\\xC2\\x9F"},
+      {"\xC2\xA0", "\xC2\xA0"},
       // Cut short, overlong or a surrogate: no character, so a byte from 80
       // to 9F in it stands alone; A0 to FF alone are no control and stay.
       {"\xE2\x80", "\xE2\\x80"},

@@ -33,9 +33,10 @@ function TarquelApi(module) {
     // ---- The document: the event file the page shows and checks ----
 
     /// Makes the document size bytes long; fill(bytes, at) puts bytes at at,
-    /// and done() cuts the lines and returns how many there are.
+    /// and done() cuts the lines and returns how many there are. null when
+    /// the module has no room for size bytes (the document is then empty).
     openDocument(size) {
-      module._tarquel_doc_reset(size);
+      if (!module._tarquel_doc_reset(size)) return null;
       return {
         fill: (bytes, at) => module.HEAPU8.set(bytes, module._tarquel_doc() + at),
         done: () => module._tarquel_doc_marked(),

@@ -37,6 +37,10 @@
   const Block = 16 * 1024;       // bytes checked at a time
   const ReadChunk = 4 << 20;     // bytes of an opened file read at a time
   const Ends = { crlf: [13, 10], lf: [10], cr: [13] };
+  const MostBytes = 1 << 30;     // the largest file the page opens
+  const Sniffed = 8000;          // bytes of an opened file looked at for binary
+  const MergePause = 1000;       // ms within which keys typed on make one step of the history
+  const HistorySteps = 500;      // steps of the history kept
 
   const state = {
     api: null,
@@ -48,7 +52,12 @@
     checks: 0,
     schedule: null,    // the 40 bytes tarquel would write, or null
     openedAt: 0,       // when the file being opened was chosen
+    sniff: false,      // the next check's report tells whether the opened file is UTF-16
+    all: false,        // the whole file is selected, more than the editor holds
   };
+  // The editor's history, of the document's bytes: each step replaced old
+  // at at with now. done is undone last first; undone redone last first.
+  const history = { done: [], undone: [] };
   // The lines the editor holds: [first, first + count), the document's
   // bytes [start, end). text is what the editor shows, bytes what it stands
   // for, with map[i] the byte where character i's bytes start; each key
@@ -235,9 +244,8 @@
     view.rows = view.count + (first + view.count === state.lines && state.lastEnded ? 1 : 0);
     if (editor.value !== shown.text) editor.value = shown.text;
     editor.readOnly = Boolean(shown.cut);
-    $('editor-note').textContent = shown.cut
-      ? `A line here is longer than ${number(LongLine)} bytes: it is shown cut, and these lines cannot be edited on the page.`
-      : '';
+    view.cut = Boolean(shown.cut);
+    noteEditor();
     let widest = 0;
     for (const line of lines) widest = Math.max(widest, Math.min(line.length, LongLine));
     editor.style.width = `max(100%, ${widest + 4}ch)`;
@@ -250,6 +258,17 @@
       if (from !== null) editor.setSelectionRange(from, to ?? from);
       else editor.setSelectionRange(0, 0);
     }
+    if (state.all) editor.select();
+  }
+
+  /// The word under the editor: a line shown cut, or the whole file selected.
+  function noteEditor() {
+    const note = view.cut
+      ? `A line here is longer than ${number(LongLine)} bytes: it is shown cut, and these lines cannot be edited on the page.`
+      : state.all ? `All ${number(state.lines)} lines (${number(state.api.documentSize())} bytes) are selected: a key, `
+        + 'Delete or a paste replaces the whole file, and a copy takes all of it.' : '';
+    const box = $('editor-note');
+    if (box.textContent !== note) box.textContent = note;
   }
 
   /// Takes a change of the editor's text into the window's bytes: the
@@ -281,8 +300,77 @@
     const shift = cutFrom + typed.bytes.length - cutTo;
     const tailMap = view.map.subarray(old.length - tail);
     for (let i = 0; i < tailMap.length; ++i) map[now.length - tail + i] = tailMap[i] + shift;
+    const cut = view.bytes.slice(cutFrom, cutTo);
     Object.assign(view, { text: now, bytes, map, dirty: true });
+    remember({ at: view.start + cutFrom, old: cut, now: typed.bytes.slice() }, true);
   }
+
+  // ---- The history ----
+
+  const joined = (a, b) => {
+    const both = new Uint8Array(a.length + b.length);
+    both.set(a);
+    both.set(b, a.length);
+    return both;
+  };
+
+  function forget() {
+    history.done.length = 0;
+    history.undone.length = 0;
+  }
+
+  /// Adds a step to the history; keys typed one after another within
+  /// MergePause, and deletions one after another, join the step before.
+  function remember(step, typed) {
+    const time = performance.now();
+    const last = history.done[history.done.length - 1];
+    history.undone.length = 0;
+    const newline = (bytes) => bytes.includes(10) || bytes.includes(13);
+    if (typed && last && last.typed && time - last.time < MergePause && !newline(step.now) && !newline(last.now)) {
+      if (step.old.length === 0 && last.old.length === 0 && step.at === last.at + last.now.length) {
+        last.now = joined(last.now, step.now);
+        last.time = time;
+        return;
+      }
+      if (step.now.length === 0 && last.now.length === 0 && (step.at + step.old.length === last.at || step.at === last.at)) {
+        last.old = step.at === last.at ? joined(last.old, step.old) : joined(step.old, last.old);
+        last.at = step.at;
+        last.time = time;
+        return;
+      }
+    }
+    history.done.push({ ...step, typed, time });
+    if (history.done.length > HistorySteps) history.done.shift();
+  }
+
+  /// The step that makes before into after: the bytes between their common
+  /// head and tail.
+  function stepBetween(before, after) {
+    let head = 0;
+    const most = Math.min(before.length, after.length);
+    while (head < most && before[head] === after[head]) ++head;
+    let tail = 0;
+    while (tail < most - head && before[before.length - 1 - tail] === after[after.length - 1 - tail]) ++tail;
+    return { at: head, old: before.slice(head, before.length - tail), now: after.slice(head, after.length - tail) };
+  }
+
+  /// Undoes the last step (or redoes the last undone one), and shows where.
+  function travel(from, to, redo) {
+    commit();
+    const step = from.pop();
+    if (!step) return;
+    const [gone, come] = redo ? [step.old, step.now] : [step.now, step.old];
+    cancelWork();
+    unselectAll();
+    state.api.splice(step.at, step.at + gone.length, come);
+    countLines();
+    to.push({ ...step, typed: false });
+    $('fix-notes').replaceChildren();
+    goToByte(step.at + come.length);
+    scheduleCheck(0);
+  }
+  const undo = () => travel(history.done, history.undone, false);
+  const redo = () => travel(history.undone, history.done, true);
 
   /// Splices the window's bytes into the document, when the user changed
   /// them. Returns whether the document changed.
@@ -315,6 +403,96 @@
     if (commit()) scheduleCheck(EditPause);
     loadWindow(seen - (WindowLines - screenRows) / 2);
     scroller.scrollTop = topOf(view.first) + (seen - view.first) * LineHeight;
+  }
+
+  /// Takes the editor to line (from 1) and byte column (from 1), or to
+  /// the line's end when column is Infinity, with the caret there and the
+  /// line in the middle of the screen.
+  function goTo(line, column) {
+    if (commit()) scheduleCheck(EditPause);
+    const index = Math.max(0, Math.min(line - 1, rowsOf() - 1));
+    const screenRows = Math.ceil(scroller.clientHeight / LineHeight);
+    loadWindow(index - (WindowLines - screenRows) / 2);
+    editor.focus({ preventScroll: true });
+    let at = caretAt({ line: index, column: 0 }) ?? 0;
+    const lineEnd = caretAt({ line: index, column: Infinity }) ?? at;
+    const base = view.map[at];
+    while (at < lineEnd && view.map[at] - base < column - 1) ++at;
+    editor.setSelectionRange(at, at);
+    const y = topOf(view.first) + (index - view.first) * LineHeight;
+    scroller.scrollTop = Math.max(0, y - Math.floor(scroller.clientHeight / 2 / LineHeight) * LineHeight);
+    const x = editor.value.slice(caretAt({ line: index, column: 0 }) ?? 0, at).length * charWidth();
+    if (x < scroller.scrollLeft || x > scroller.scrollLeft + scroller.clientWidth - 40) {
+      scroller.scrollLeft = Math.max(0, x - scroller.clientWidth / 2);
+    }
+  }
+
+  let measuredWidth = 0;
+  function charWidth() {
+    if (!measuredWidth) {
+      const probe = element('span', '', '0'.repeat(100));
+      probe.style.font = getComputedStyle(editor).font;
+      probe.style.position = 'absolute';
+      document.body.append(probe);
+      measuredWidth = probe.getBoundingClientRect().width / 100 || 8;
+      probe.remove();
+    }
+    return measuredWidth;
+  }
+
+  /// Takes the editor to the byte at of the document.
+  function goToByte(at) {
+    let low = 0;
+    let high = Math.max(0, state.lines - 1);
+    while (low < high) {
+      const middle = Math.ceil((low + high) / 2);
+      if (state.api.lines(middle, 1)[0].start <= at) low = middle;
+      else high = middle - 1;
+    }
+    const [line] = state.lines > 0 ? state.api.lines(low, 1) : [];
+    if (line && at > line.start + line.length) goTo(low + 2, 1);  // just after a line end: the next row
+    else goTo(low + 1, line ? at - line.start + 1 : 1);
+  }
+
+  // ---- The whole file selected ----
+
+  /// Selects the whole file: natively when the editor holds all of it,
+  /// else as a mark that the next key, paste, cut or copy takes up.
+  function selectAll() {
+    if (commit()) scheduleCheck(EditPause);
+    if (view.first === 0 && view.first + view.count >= state.lines) {
+      editor.select();
+      return;
+    }
+    state.all = true;
+    editor.select();
+    noteEditor();
+  }
+
+  function unselectAll() {
+    if (!state.all) return;
+    state.all = false;
+    noteEditor();
+  }
+
+  /// The whole file as text, as the editor shows it.
+  function wholeText() {
+    return decodeLines(state.api.lines(0, state.lines), 0, state.api.documentSize()).text;
+  }
+
+  /// Replaces the whole file, which is selected, with text typed.
+  function replaceAll(text) {
+    state.all = false;
+    cancelWork();
+    const size = state.api.documentSize();
+    const old = state.api.documentView(0, size).slice();
+    const typed = encodeTyped(text).bytes;
+    state.api.splice(0, size, typed);
+    remember({ at: 0, old, now: typed.slice() }, false);
+    countLines();
+    noteEditor();
+    goToByte(typed.length);
+    scheduleCheck(EditPause);
   }
 
   // ---- Checking ----
@@ -365,6 +543,15 @@
     const checked = state.api.finishCheck(0);
     const compiled = state.api.compileDocument();
     state.run = null;
+    if (state.sniff) {
+      // One word for a file that looks binary, but none for UTF-16, of which
+      // the report says what it is.
+      state.sniff = false;
+      if (!checked.report.includes(': the file is UTF-16 (')) {
+        setLive($('file-note'), element('p', '', `${name} looks like a binary file, not a text file of events: `
+          + 'tarquel reads it as bytes all the same, and the findings are what it says of them.'));
+      }
+    }
     const checkedAt = performance.now();
     draw(name, checked, compiled);
     showFixable();
@@ -443,7 +630,9 @@
   function fix() {
     commit();
     cancelWork();
+    unselectAll();
     const name = nameField.value;
+    const before = state.api.documentView(0, state.api.documentSize()).slice();
     const fixed = state.api.fixDocument(utf8.encode(name), true);
     const box = $('fix-notes');
     box.replaceChildren();
@@ -454,12 +643,22 @@
       box.append(element('p', 'quiet', 'Nothing to fix: tarquel-check --fix would leave this file as it is.'));
     } else {
       box.append(element('p', '', `Fixed as tarquel-check --fix fixes it, ${number(fixed.count)} `
-        + `${fixed.count === 1 ? 'change' : 'changes'}:`), element('pre', '', ascii.decode(fixed.notes)));
+        + `${fixed.count === 1 ? 'change' : 'changes'} (Ctrl+Z undoes them):`), element('pre', '', ascii.decode(fixed.notes)));
+      const notes = box.querySelector('pre');
+      notes.tabIndex = 0;
+      notes.setAttribute('role', 'region');
+      notes.setAttribute('aria-label', 'Changes made by Fix');
+      remember(stepBetween(before, state.api.documentView(0, state.api.documentSize())), false);
       countLines();
       takeLineEnd();
       loadWindow(view.first);
     }
-    check();
+    // The button goes off once there is nothing left to fix: the focus
+    // then goes to the editor rather than to nowhere.
+    const focused = document.activeElement === fixButton;
+    check().then(() => {
+      if (focused && fixButton.disabled) editor.focus({ preventScroll: true });
+    });
   }
 
   /// Which name tarquel -ePREFIX reads for a file called name: tarquel
@@ -484,10 +683,18 @@
       : ` tarquel -e${prefix} reads ${reads}: on Linux, rename ${name} to ${reads}.`;
   }
 
+  /// Puts nodes into the live region box only when they say something
+  /// else than it holds, so that a check that changes nothing there
+  /// announces nothing.
+  function setLive(box, ...nodes) {
+    const made = element('div');
+    made.append(...nodes);
+    if (made.innerHTML !== box.innerHTML) box.replaceChildren(...made.childNodes);
+  }
+
   function showSummary(name, checked, compiled) {
-    const box = $('summary');
-    box.replaceChildren();
-    box.classList.toggle('rejected', compiled.status !== 0);
+    const box = element('div');
+    $('summary').classList.toggle('rejected', compiled.status !== 0);
     if (compiled.status === 0) {
       box.append(element('strong', '', `tarquel would compile ${name}`),
         ` and write ${scheduleNameOf(name)} with ${checked.events} ${checked.events === 1 ? 'event' : 'events'}.`,
@@ -498,6 +705,7 @@
     }
     const summary = checked.summary.trimEnd();
     box.append(element('div', 'counts', summary.slice(summary.lastIndexOf(': ') + 2)));
+    setLive($('summary'), ...box.childNodes);
   }
 
   /// The day: each filled slot as a mark at its time, its label "slot:
@@ -508,8 +716,10 @@
     bar.replaceChildren();
     list.replaceChildren();
     bar.classList.toggle('stopped', stoppedAt !== null);
-    $('timeline-note').textContent = stoppedAt === null ? ''
+    const note = stoppedAt === null ? ''
       : `tarquel would stop at line ${stoppedAt}: no schedule would be written. The marks are the events of the lines that parse.`;
+    if ($('timeline-note').textContent !== note) $('timeline-note').textContent = note;
+    state.shownSlots = [slots, stoppedAt];
     for (let hour = 0; hour <= 24; hour += 3) {
       const tick = element('div', 'hour', `${twoDigits(hour)}:00`);
       tick.style.left = `${(hour / 24) * 100}%`;
@@ -555,6 +765,19 @@
     const found = state.api.findings(0, from, Math.min(FindingsShown, kept - from));
     for (const finding of found) {
       const item = element('div', `finding level-${finding.level}`);
+      if (finding.line > 0) {
+        // As in an editor's list of problems: a click or Enter takes the
+        // editor to the finding's line and column.
+        item.tabIndex = 0;
+        item.setAttribute('role', 'button');
+        item.dataset.line = finding.line;
+        item.addEventListener('click', () => goTo(finding.line, finding.column));
+        item.addEventListener('keydown', (event) => {
+          if (event.key !== 'Enter' && event.key !== ' ') return;
+          event.preventDefault();
+          goTo(finding.line, finding.column);
+        });
+      }
       const [line] = finding.line > 0 ? state.api.lines(finding.line - 1, 1) : [];
       if (line) {
         const shown = decodeLines([{ ...line, endLength: 0 }], line.start, line.start + line.length);
@@ -570,7 +793,9 @@
         if (key !== last) code.append(`${String(finding.line).padStart(6)} | ${head}\n`);
         last = key;
         code.append(`${' '.repeat(6)} | ${' '.repeat(column - first + (first > 0 ? 1 : 0))}`, element('span', 'mark', '^'));
-        item.append(code);
+        // Read out as its place; the line as drawn is for the eye.
+        code.setAttribute('aria-hidden', 'true');
+        item.append(element('span', 'unseen', `Line ${finding.line}, column ${finding.column}: `), code);
       }
       const text = element('div', 'text');
       text.append(element('span', 'level', `${finding.level}: `), finding.text);
@@ -622,23 +847,97 @@
     }
   }
 
+  /// A size in bytes as people read it: 3.0 GiB (3,221,225,472 bytes).
+  function sizeText(bytes) {
+    const units = ['bytes', 'KiB', 'MiB', 'GiB', 'TiB'];
+    let unit = 0;
+    while (unit < units.length - 1 && bytes >= 1024 ** (unit + 1)) ++unit;
+    return unit === 0 ? `${number(bytes)} bytes` : `${(bytes / 1024 ** unit).toFixed(1)} ${units[unit]} (${number(bytes)} bytes)`;
+  }
+
+  /// Whether bytes (a file's first) look like no text: a NUL byte, or more
+  /// than one in ten a control byte that no text file holds.
+  function looksBinary(bytes) {
+    let odd = 0;
+    for (const b of bytes) {
+      if (b === 0) return true;
+      if ((b < 32 && b !== 9 && b !== 10 && b !== 13 && b !== 12 && b !== 26) || b === 127) ++odd;
+    }
+    return odd * 10 > bytes.length;
+  }
+
+  /// Empties the page for a file it cannot open, and says why.
+  function refuse(file, why) {
+    forget();
+    state.all = false;
+    state.sniff = false;
+    state.api.setDocument(new Uint8Array(0));
+    countLines();
+    nameField.value = 'qarl.cfg';
+    $('fix-notes').replaceChildren();
+    view.dirty = false;
+    loadWindow(0);
+    scroller.scrollTop = 0;
+    setLive($('file-note'), element('p', 'refused', why));
+    return check();
+  }
+
   async function openEventFile(file) {
     state.openedAt = performance.now();
     cancelWork();
     clearTimeout(state.timer);
+    if (file.size > MostBytes) {
+      return refuse(file, `${file.name} is not opened: it is ${sizeText(file.size)}, and the page opens files up to `
+        + `${sizeText(MostBytes)}. tarquel-check checks a file of any size.`);
+    }
     const filling = state.api.openDocument(file.size);
+    if (!filling) {
+      return refuse(file, `${file.name} is not opened: the browser gave no room for its ${sizeText(file.size)}.`
+        + ' tarquel-check checks a file of any size.');
+    }
     for (let at = 0; at < file.size; at += ReadChunk) {
       filling.fill(new Uint8Array(await file.slice(at, at + ReadChunk).arrayBuffer()), at);
     }
     filling.done();
+    forget();
+    state.all = false;
     countLines();
     nameField.value = file.name;
     $('fix-notes').replaceChildren();
+    $('file-note').replaceChildren();
+    state.sniff = looksBinary(state.api.documentView(0, Math.min(Sniffed, file.size)));
     takeLineEnd();
     view.dirty = false;
     loadWindow(0);
     scroller.scrollTop = 0;
     await check();
+  }
+
+  /// Keys that act on the whole file rather than the editor's window:
+  /// Ctrl+Home, Ctrl+End and Ctrl+A, and the history's Ctrl+Z, Ctrl+Y and
+  /// Ctrl+Shift+Z.
+  function editorKey(event) {
+    const control = (event.ctrlKey || event.metaKey) && !event.altKey;
+    const key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
+    if (control && (key === 'z' || key === 'y')) {
+      event.preventDefault();
+      if (key === 'y' || event.shiftKey) redo();
+      else undo();
+      return;
+    }
+    if (control && key === 'a') {
+      event.preventDefault();
+      selectAll();
+      return;
+    }
+    if (['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Home', 'End', 'PageUp', 'PageDown'].includes(key)) {
+      unselectAll();
+    }
+    if (control && !event.shiftKey && (key === 'Home' || key === 'End')) {
+      event.preventDefault();
+      if (key === 'Home') goTo(1, 1);
+      else goTo(rowsOf(), Infinity);
+    }
   }
 
   async function openSchedule(file) {
@@ -665,6 +964,58 @@
       edited();
       scheduleCheck(EditPause);
     });
+    editor.addEventListener('keydown', editorKey);
+    editor.addEventListener('beforeinput', (event) => {
+      if (event.inputType === 'historyUndo' || event.inputType === 'historyRedo') {
+        event.preventDefault();
+        if (event.inputType === 'historyUndo') undo();
+        else redo();
+      } else if (state.all) {
+        event.preventDefault();
+        if (event.inputType.startsWith('delete')) replaceAll('');
+        else if (event.inputType === 'insertLineBreak' || event.inputType === 'insertParagraph') replaceAll('\n');
+        else replaceAll(event.data ?? event.dataTransfer?.getData('text/plain') ?? '');
+      }
+    });
+    for (const kind of ['copy', 'cut']) {
+      editor.addEventListener(kind, (event) => {
+        if (!state.all) return;
+        event.preventDefault();
+        event.clipboardData.setData('text/plain', wholeText());
+        if (kind === 'cut') replaceAll('');
+      });
+    }
+    editor.addEventListener('mousedown', unselectAll);
+    // A file dropped anywhere on the page opens as the inputs open it.
+    const carriesFiles = (event) => Array.from(event.dataTransfer?.types ?? []).includes('Files');
+    document.addEventListener('dragover', (event) => {
+      if (!carriesFiles(event)) return;
+      event.preventDefault();
+      event.dataTransfer.dropEffect = 'copy';
+    });
+    document.addEventListener('drop', (event) => {
+      if (!carriesFiles(event)) return;
+      event.preventDefault();
+      const [file] = event.dataTransfer.files;
+      if (!file) return;
+      if (file.name.toLowerCase().endsWith('.scd')) openSchedule(file);
+      else openEventFile(file);
+    });
+    // The timeline's labels are placed in pixels: again when its width changes.
+    let timelineWidth = 0;
+    new ResizeObserver(() => {
+      const width = $('timeline-bar').clientWidth;
+      if (width === timelineWidth || !state.shownSlots) return;
+      timelineWidth = width;
+      showTimeline(...state.shownSlots);
+    }).observe($('timeline-bar'));
+    // And for the page's width in print, and back.
+    const redrawTimeline = () => {
+      if (state.shownSlots) showTimeline(...state.shownSlots);
+    };
+    window.addEventListener('beforeprint', redrawTimeline);
+    window.addEventListener('afterprint', redrawTimeline);
+    matchMedia('print').addEventListener('change', redrawTimeline);
     scroller.addEventListener('scroll', scrolled);
     nameField.addEventListener('input', () => scheduleCheck(NamePause));
     fixButton.addEventListener('click', fix);

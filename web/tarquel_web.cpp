@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -278,14 +279,20 @@ void tarquel_free(void* Room) { delete[] static_cast<char*>(Room); }
 // ---- The document ----
 
 /// Makes the document Size bytes long and returns where the page is to put
-/// them; call tarquel_doc_marked once they stand there.
+/// them; call tarquel_doc_marked once they stand there. Returns null, the
+/// document empty, when the module's memory cannot grow to hold them.
 char* tarquel_doc_reset(std::size_t Size) {
   std::vector<char>().swap(Doc.Bytes);  // the old file's room given back
-  // Room for edits, so that a 100 MiB file is not copied on the first key.
-  Doc.Bytes.reserve(Size + std::max<std::size_t>(65536, Size / 32));
-  Doc.Bytes.resize(Size);
   Doc.Marks.clear();
   Doc.Lines = 0;
+  // Room for edits, so that a 100 MiB file is not copied on the first key.
+  const std::size_t Room = Size + std::max<std::size_t>(65536, Size / 32);
+  // Asked of malloc first, which says no where a vector's new would abort.
+  void* Trial = Room < Size ? nullptr : std::malloc(Room);
+  if (Trial == nullptr) return nullptr;
+  std::free(Trial);
+  Doc.Bytes.reserve(Room);
+  Doc.Bytes.resize(Size);
   return Doc.Bytes.data();
 }
 

@@ -8,6 +8,7 @@
 
 #include "system/dos/dos_call.h"
 #include "system/dos/names.h"
+#include "system/edit_lock.h"
 
 // DOS cannot rename a file onto an existing one, so a temporary file put in
 // place needs the old one deleted first: a moment with no schedule. Where
@@ -25,6 +26,10 @@ constexpr std::uint16_t ReadOnlyAttribute = 0x01;
 constexpr std::uint16_t DirectoryAttribute = 0x10;
 
 ReplaceOutcome Failed(int Error, ReplaceStep Step) { return {Error, Step, false}; }
+
+/// The error of a file another program changed since it was read (never
+/// shown: the callers say what happened in their own words).
+constexpr int ChangedFileError = 0x20;
 
 }  // namespace
 
@@ -174,7 +179,56 @@ ReplaceOutcome WriteThroughTemporary(const char* Path, std::span<const std::uint
   return {0, ReplaceStep::Renaming, true};
 }
 
+/// Whether Path still names the file Expected read, unchanged: the same
+/// name, size and time of last write (to two seconds), and the same bytes.
+int IsAsRead(const char* Path, const ReplaceExpectation& Expected, bool& Same) {
+  Same = false;
+  FileStamp Now;
+  if (const int Error = StampOf(Path, Now); Error != 0) return Error;
+  if (!(Now == Expected.Read)) return 0;
+  Same = !Now.Exists;
+  if (Same) return 0;
+  SystemFile File;
+  if (const int Error = OpenForReading(Path, File); Error != 0) return Error;
+  std::array<char, 128> Block{};
+  std::size_t At = 0;
+  for (std::size_t Got = 1; Got != 0; At += Got) {
+    if (const int Error = ReadBytes(File.Get(), Block, Got); Error != 0) return Error;
+    if (Got > Expected.Bytes.size() - At || std::memcmp(Block.data(), Expected.Bytes.data() + At, Got) != 0) {
+      return File.Close();
+    }
+  }
+  Same = At == Expected.Bytes.size();
+  return File.Close();
+}
+
+/// Keeps Bytes in a new temporary file beside Path, named in
+/// Expected.KeptPath; where that cannot be done, none is named.
+void KeepBeside(const char* Path, std::span<const std::uint8_t> Bytes, ReplaceExpectation& Expected) {
+  SystemFile File;
+  if (CreateTemporary(Path, File) != 0) return;
+  const bool Written = WriteAndMeasure(File, Bytes) == 0 && Commit(File) == 0;
+  if (File.Close() != 0 || !Written) {
+    (void)Delete(Temporary.CStr());
+    return;
+  }
+  const std::string_view Name(Temporary.CStr());
+  if (Name.size() <= Expected.KeptPath.size()) Expected.KeptSize = Name.copy(Expected.KeptPath.data(), Name.size());
+}
+
 }  // namespace
+
+// DOS runs one program at a time, so the file is compared just before the
+// write: only a resident program, or another machine on a network drive,
+// could change it after that.
+ReplaceOutcome ReplaceFileSafely(const char* Path, std::span<const std::uint8_t> Bytes, ReplaceExpectation& Expected) {
+  Expected.KeptSize = 0;
+  bool Same = false;
+  if (const int Error = IsAsRead(Path, Expected, Same); Error != 0) return Failed(Error, ReplaceStep::Checking);
+  if (Same) return ReplaceFileSafely(Path, Bytes, nullptr);
+  if (!Expected.KeptPath.empty()) KeepBeside(Path, Bytes, Expected);
+  return {ChangedFileError, ReplaceStep::Renaming, false, true};
+}
 
 ReplaceOutcome ReplaceFileSafely(const char* Path, std::span<const std::uint8_t> Bytes, const FileIdentity* Keep) {
   FileIdentity Target;

@@ -3,11 +3,11 @@
 #define TARQUEL_SYSTEM_POSIX_DIRECTORY_H
 
 // Reading a directory's names with getdents64 into a buffer on the stack:
-// safe in a signal handler, as the C library's directory reading allocates,
-// and no import of the C library's own calls for it.
+// safe in a signal handler, as the C library's directory reading (opendir)
+// allocates.
 
-#include <sys/syscall.h>
-#include <unistd.h>
+#include <dirent.h>
+#include <sys/types.h>
 
 #include <array>
 #include <cerrno>
@@ -21,10 +21,10 @@ template <typename Receiver>
 int ForEachName(int Directory, Receiver&& Take) {
   alignas(8) std::array<char, 4096> Entries;
   for (;;) {
-    const long Got = ::syscall(SYS_getdents64, Directory, Entries.data(), Entries.size());
+    const ssize_t Got = ::getdents64(Directory, Entries.data(), Entries.size());
     if (Got < 0) return errno;
     if (Got == 0) return 0;
-    for (long At = 0; At < Got;) {
+    for (ssize_t At = 0; At < Got;) {
       // struct linux_dirent64: inode, offset, record length, type, name.
       std::uint16_t Length = 0;
       std::memcpy(&Length, Entries.data() + At + 16, sizeof Length);

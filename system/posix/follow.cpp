@@ -156,6 +156,7 @@ ReplaceOutcome FindTarget(const char* Path, ReplaceTarget& Found) {
     if (S_ISLNK(Status.st_mode)) {
       if (++Hops > MaxLinkHops) return Failed(ELOOP, ReplaceStep::Checking);
       if (const ReplaceOutcome Entered = EnterLink(Directory, Name, Status); Entered.Error != 0) return Entered;
+      Found.ThroughLink = true;
       continue;
     }
     if (S_ISDIR(Status.st_mode)) {

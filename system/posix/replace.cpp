@@ -7,9 +7,11 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -195,6 +197,134 @@ int SyncDirectory(ReplaceTarget& At, ReplaceTemporary& Temp) {
   return At.Directory.Close();
 }
 
+/// The time Time in nanoseconds, as a FileStamp holds it.
+std::int64_t Nanoseconds(const struct timespec& Time) {
+  constexpr std::int64_t Billion = 1000000000;
+  return static_cast<std::int64_t>(Time.tv_sec) * Billion + Time.tv_nsec;
+}
+
+/// Whether Facts describe the file that Read stamped, unchanged: the same
+/// regular file, of the same size and time of last write, and, WithChange,
+/// of the same status change time (which the swap itself sets).
+bool AsStamped(const struct stat& Facts, const FileStamp& Read, bool WithChange) {
+  const FileIdentity Identity{static_cast<std::uint64_t>(Facts.st_dev), static_cast<std::uint64_t>(Facts.st_ino)};
+  return Read.Exists && S_ISREG(Facts.st_mode) && Identity == Read.Identity &&
+         static_cast<std::uint64_t>(Facts.st_size) == Read.Size && Nanoseconds(Facts.st_mtim) == Read.Modified &&
+         (!WithChange || Nanoseconds(Facts.st_ctim) == Read.Changed);
+}
+
+/// Whether the file Name in At's directory is the file Expected read,
+/// unchanged, its bytes compared too (a write within one tick of the clock
+/// keeps the times). Nothing there is no failure: Same is false.
+int IsAsRead(const ReplaceTarget& At, const char* Name, const ReplaceExpectation& Expected, bool WithChange,
+             bool& Same) {
+  Same = false;
+  struct stat Facts {};
+  if (::fstatat(Fd(At.Directory), Name, &Facts, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : errno;
+  if (!AsStamped(Facts, Expected.Read, WithChange)) return 0;
+  const SystemFile File(::openat(Fd(At.Directory), Name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!File.IsOpen()) return errno;
+  if (::fstat(Fd(File), &Facts) != 0) return errno;
+  if (!AsStamped(Facts, Expected.Read, WithChange)) return 0;
+  return HoldsBytes(File.Get(), Expected.Bytes, Same);
+}
+
+/// True when the file system or the kernel offers no swap of two names, or
+/// no rename that refuses to replace.
+bool CannotSwap(int Error) { return Error == EINVAL || Error == ENOSYS || Error == EOPNOTSUPP; }
+
+ReplaceOutcome ChangedMeanwhile() { return {ChangedFileError, ReplaceStep::Renaming, false, true}; }
+
+/// Puts the temporary file in the place of the file Expected read, only
+/// where that file stands there unchanged. Where the name held no file, the
+/// rename refuses to replace one that came meanwhile. Where it held one, the
+/// two are swapped in one step and the file that came out is compared with
+/// the one read; if it is another, or changed, they are swapped back. Where
+/// the file system cannot swap, the comparison just before the rename is
+/// the last.
+ReplaceOutcome PublishOverRead(ReplaceTarget& At, ReplaceTemporary& Temp, const ReplaceExpectation& Expected) {
+  const int Directory = Fd(At.Directory);
+  const char* Name = At.Name.CStr();
+  bool Same = false;
+  if (!Expected.Read.Exists) {
+    if (::renameat2(Directory, Temp.Name.CStr(), Directory, Name, RENAME_NOREPLACE) == 0)
+      return {0, ReplaceStep::Renaming, true};
+    if (errno == EEXIST) return ChangedMeanwhile();
+    if (!CannotSwap(errno)) return Failed(errno, ReplaceStep::Renaming);
+    struct stat Facts {};
+    if (::fstatat(Directory, Name, &Facts, AT_SYMLINK_NOFOLLOW) == 0) return ChangedMeanwhile();
+    if (errno != ENOENT) return Failed(errno, ReplaceStep::Renaming);
+  } else {
+    if (const int Error = IsAsRead(At, Name, Expected, true, Same); Error != 0)
+      return Failed(Error, ReplaceStep::Renaming);
+    if (!Same) return ChangedMeanwhile();
+    struct stat Ours {};
+    if (::fstatat(Directory, Temp.Name.CStr(), &Ours, AT_SYMLINK_NOFOLLOW) != 0) {
+      return Failed(errno, ReplaceStep::Renaming);
+    }
+    if (::renameat2(Directory, Temp.Name.CStr(), Directory, Name, RENAME_EXCHANGE) == 0) {
+      const int Error = IsAsRead(At, Temp.Name.CStr(), Expected, false, Same);
+      if (Error != 0 || !Same) {
+        // Another rename over the name since the swap put a newer file
+        // there: it stays, and so does the one it replaced, under the
+        // temporary name, which is neither kept nor removed.
+        struct stat There {};
+        if (::fstatat(Directory, Name, &There, AT_SYMLINK_NOFOLLOW) != 0 || There.st_dev != Ours.st_dev ||
+            There.st_ino != Ours.st_ino) {
+          Temp.Named = false;
+          return ChangedMeanwhile();
+        }
+        // The other's file goes back to its name, and the new one to the
+        // temporary name.
+        if (::renameat2(Directory, Temp.Name.CStr(), Directory, Name, RENAME_EXCHANGE) != 0) {
+          return {errno, ReplaceStep::Renaming, true};
+        }
+        return Error != 0 ? Failed(Error, ReplaceStep::Renaming) : ChangedMeanwhile();
+      }
+      // The temporary name now holds the file that was read.
+      if (kernel::unlinkat(Directory, Temp.Name.CStr(), 0) != 0) return {errno, ReplaceStep::Renaming, true};
+      Temp.Named = false;
+      return {0, ReplaceStep::Renaming, true};
+    }
+    if (errno == ENOENT) return ChangedMeanwhile();
+    if (!CannotSwap(errno)) return Failed(errno, ReplaceStep::Renaming);
+  }
+  if (kernel::renameat(Directory, Temp.Name.CStr(), Directory, Name) != 0) return Failed(errno, ReplaceStep::Renaming);
+  return {0, ReplaceStep::Renaming, true};
+}
+
+/// What is put after the target's name to keep the new bytes beside it.
+constexpr std::string_view KeptSuffix = ".tarquel-new";
+
+/// Gives the temporary file the first free name of TARGET.tarquel-new,
+/// TARGET.tarquel-new.1 to .99, into Kept; false when none fits or is free.
+bool NameKeptFile(const ReplaceTarget& At, const ReplaceTemporary& Temp, ComponentName& Kept) {
+  for (int Number = 0; Number < 100; ++Number) {
+    std::array<char, NAME_MAX + 8> Text{};
+    const std::string_view Target = At.Name.CStr();
+    char* End = std::copy(KeptSuffix.begin(), KeptSuffix.end(), std::copy(Target.begin(), Target.end(), Text.begin()));
+    if (Number != 0) {
+      *End++ = '.';
+      End = std::to_chars(End, Text.data() + Text.size(), Number).ptr;
+    }
+    if (!Kept.Set({Text.data(), static_cast<std::size_t>(End - Text.data())})) return false;
+    // A link, unlike a rename, never takes a name that is there.
+    if (kernel::linkat(Fd(At.Directory), Temp.Name.CStr(), Fd(At.Directory), Kept.CStr(), 0) == 0) {
+      (void)kernel::unlinkat(Fd(At.Directory), Temp.Name.CStr(), 0);
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+/// Puts Text at Used in Room; false when it does not fit.
+bool PutPath(std::span<char> Room, std::size_t& Used, std::string_view Text) {
+  if (Text.size() > Room.size() - Used) return false;
+  Used += Text.copy(Room.data() + Used, Text.size());
+  return true;
+}
+
 }  // namespace
 
 ReplaceOutcome FollowTarget(const char* Path, const FileIdentity* Keep, ReplaceTarget& At) {
@@ -214,7 +344,7 @@ int CreateTemporary(ReplaceTarget& At, ReplaceTemporary& Temp) {
   return WithFreeName(Naming, [&](std::string_view Name) { return CreateNamedTemporary(At, Temp, Name); });
 }
 
-// Owner, group and permission bits first (the umask may have narrowed the
+// Owner, group and permission bits (with the set-id and sticky bits) first (the umask may have narrowed the
 // bits), only where they differ, so that a file system that fixes them
 // itself is left alone; then the access list, which sets the group bits
 // from its mask, and the user attributes. An access list the directory's
@@ -241,8 +371,11 @@ ReplaceOutcome CopyOldFileOnto(const ReplaceTarget& At, const ReplaceTemporary& 
     return Failed(errno, ReplaceStep::AccessList);
   }
   if (::fstat(Fd(Temp.File), &Status) != 0) return Failed(errno, ReplaceStep::Permissions);
-  const mode_t Wanted = At.Status.st_mode & 0777;
-  if ((Status.st_mode & 0777) != Wanted && kernel::fchmod(Fd(Temp.File), Wanted) != 0) {
+  // The set-user-id, set-group-id and sticky bits too: the owner (or root)
+  // could set them himself, and the owner is kept. The kernel drops the
+  // set-group-id bit where it would from the owner's own chmod.
+  const mode_t Wanted = At.Status.st_mode & 07777;
+  if ((Status.st_mode & 07777) != Wanted && kernel::fchmod(Fd(Temp.File), Wanted) != 0) {
     return Failed(errno, ReplaceStep::Permissions);
   }
   ReplaceOutcome Copied;
@@ -273,12 +406,48 @@ ReplaceOutcome SyncTemporary(ReplaceTarget& At, ReplaceTemporary& Temp) {
 }
 
 // The rename, then the directory's sync, which makes it survive a crash.
-ReplaceOutcome Publish(ReplaceTarget& At, ReplaceTemporary& Temp) {
-  if (kernel::renameat(Fd(At.Directory), Temp.Name.CStr(), Fd(At.Directory), At.Name.CStr()) != 0) {
+ReplaceOutcome Publish(ReplaceTarget& At, ReplaceTemporary& Temp, const ReplaceExpectation* Expected) {
+  if (Expected != nullptr) {
+    if (const ReplaceOutcome Landed = PublishOverRead(At, Temp, *Expected); !Landed.Replaced || Landed.Error != 0) {
+      return Landed;
+    }
+  } else if (kernel::renameat(Fd(At.Directory), Temp.Name.CStr(), Fd(At.Directory), At.Name.CStr()) != 0) {
     return Failed(errno, ReplaceStep::Renaming);
   }
   if (const int Error = SyncDirectory(At, Temp); Error != 0) return {Error, ReplaceStep::SyncingDirectory, true};
   return {0, ReplaceStep::Renaming, true};
+}
+
+// The kept file's path: the folder as the caller named it, or, past a
+// symbolic link, as /proc names the directory.
+void KeepTemporary(const char* Path, const ReplaceTarget& At, ReplaceTemporary& Temp, ReplaceExpectation& Expected) {
+  if (Temp.File.IsOpen()) (void)Temp.File.Close();
+  if (Temp.KeptForSync.IsOpen()) (void)Temp.KeptForSync.Close();
+  // No name: the new file is gone, replaced by another's.
+  if (!Temp.Named) return;
+  ComponentName Kept;
+  const char* Name = NameKeptFile(At, Temp, Kept) ? Kept.CStr() : Temp.Name.CStr();
+  Temp.Named = false;
+  if (At.Readable) {
+    // Durable, as the new file itself is.
+    SystemFile Handle(::openat(Fd(At.Directory), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (Handle.IsOpen() && kernel::fsync(Fd(Handle)) == 0) (void)Handle.Close();
+  }
+  std::size_t Used = 0;
+  bool Fits = true;
+  if (At.ThroughLink) {
+    std::array<char, PATH_MAX> Folder{};
+    const ssize_t Size = kernel::readlinkat(AT_FDCWD, ProcPath(Fd(At.Directory)).CStr(), Folder.data(), Folder.size());
+    Fits = Size > 0 && static_cast<std::size_t>(Size) < Folder.size() &&
+           PutPath(Expected.KeptPath, Used, {Folder.data(), static_cast<std::size_t>(Size)}) &&
+           (Folder[0] == '/' && Size == 1 ? true : PutPath(Expected.KeptPath, Used, "/"));
+  } else {
+    const std::string_view Given(Path);
+    const std::size_t Slash = Given.rfind('/');
+    if (Slash != std::string_view::npos) Fits = PutPath(Expected.KeptPath, Used, Given.substr(0, Slash + 1));
+  }
+  Fits = Fits && PutPath(Expected.KeptPath, Used, Name);
+  Expected.KeptSize = Fits ? Used : 0;
 }
 
 void DiscardTemporary(const ReplaceTarget& At, ReplaceTemporary& Temp) {

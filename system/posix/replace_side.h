@@ -47,6 +47,9 @@ struct ReplaceTarget {
   /// The temporary file is made with no name (O_TMPFILE) and linked in just
   /// before the swap; false once the system showed that it cannot be.
   bool Unnamed = true;
+  /// A symbolic link was followed on the way, so that the directory is not
+  /// the one the name's own text leads to.
+  bool ThroughLink = false;
 };
 
 /// The temporary file while it is written: open, and named in the target's
@@ -79,10 +82,12 @@ using PosixSide::HeldTerminations;
 using PosixSide::ReplaceTarget;
 using PosixSide::ReplaceTemporary;
 
-/// The error numbers of a refusal of the file to keep and of a held
-/// termination that stopped the replacement.
+/// The error numbers of a refusal of the file to keep, of a held
+/// termination that stopped the replacement, and of a file that another
+/// program changed since it was read.
 inline constexpr int KeptFileError = EINVAL;
 inline constexpr int InterruptedError = EINTR;
+inline constexpr int ChangedFileError = ESTALE;
 
 /// Follows Path, as the kernel would, to the file that is replaced (or to
 /// the place of a new one) and settles At's directory, name and status;

@@ -163,9 +163,79 @@ int CreateNamedTemporary(const ReplaceTarget& At, ReplaceTemporary& Temp, std::s
   return Temp.File.IsOpen() ? 0 : LastError();
 }
 
+ReplaceOutcome ChangedMeanwhile() { return {ChangedFileError, ReplaceStep::Renaming, false, true}; }
+
+/// Whether the file at the target's name is the one Expected read,
+/// unchanged: the same file, of the same size and times, with the same
+/// bytes. It is compared through a handle that lets nobody write it,
+/// delete it or rename over it meanwhile.
+int IsAsRead(const ReplaceTarget& At, const ReplaceExpectation& Expected, bool& Same) {
+  Same = false;
+  const SystemFile File(Native(::CreateFileW(At.Name.CStr(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                             FILE_ATTRIBUTE_NORMAL, nullptr)));
+  if (!File.IsOpen()) {
+    const int Error = LastError();
+    return Error == ERROR_FILE_NOT_FOUND ? 0 : Error;
+  }
+  BY_HANDLE_FILE_INFORMATION Facts{};
+  FILE_BASIC_INFO Times{};
+  if (::GetFileInformationByHandle(Win(File.Get()), &Facts) == 0 ||
+      ::GetFileInformationByHandleEx(Win(File.Get()), FileBasicInfo, &Times, sizeof Times) == 0) {
+    return LastError();
+  }
+  const FileIdentity Identity{Facts.dwVolumeSerialNumber,
+                              (static_cast<std::uint64_t>(Facts.nFileIndexHigh) << 32U) | Facts.nFileIndexLow};
+  const std::uint64_t Size = (static_cast<std::uint64_t>(Facts.nFileSizeHigh) << 32U) | Facts.nFileSizeLow;
+  const FileStamp& Read = Expected.Read;
+  if (Identity != Read.Identity || Size != Read.Size || Times.LastWriteTime.QuadPart != Read.Modified ||
+      Times.ChangeTime.QuadPart != Read.Changed) {
+    return 0;
+  }
+  return HoldsBytes(File.Get(), Expected.Bytes, Same);
+}
+
+/// Renames the temporary file to the target's name, where no file was read:
+/// a rename that never replaces, so that a file that came meanwhile stays.
+ReplaceOutcome PublishWhereNoneWas(const ReplaceTarget& At, const ReplaceTemporary& Temp) {
+  if (::MoveFileExW(Temp.Name.CStr(), At.Name.CStr(), MOVEFILE_WRITE_THROUGH) != 0) {
+    return {0, ReplaceStep::Renaming, true};
+  }
+  const int Error = LastError();
+  if (Error == ERROR_ALREADY_EXISTS || Error == ERROR_FILE_EXISTS) return ChangedMeanwhile();
+  return Failed(Error, ReplaceStep::Renaming);
+}
+
+/// The kept file's name, beside the target.
+WideName KeptName;
+
+/// Renames the temporary file to the first free name of TARGET.tarquel-new,
+/// TARGET.tarquel-new.1 to .99, set in KeptName; false when none fits or is
+/// free.
+bool NameKeptFile(const ReplaceTarget& At, const ReplaceTemporary& Temp) {
+  for (int Number = 0; Number < 100; ++Number) {
+    KeptName.Size = 0;
+    std::array<wchar_t, 4> Digits{};
+    std::size_t Used = 0;
+    if (Number != 0) {
+      Digits[Used++] = L'.';
+      if (Number >= 10) Digits[Used++] = static_cast<wchar_t>(L'0' + Number / 10);
+      Digits[Used++] = static_cast<wchar_t>(L'0' + Number % 10);
+    }
+    if (!KeptName.Append(At.Name.View()) || !KeptName.Append(L".tarquel-new") ||
+        !KeptName.Append({Digits.data(), Used})) {
+      return false;
+    }
+    if (::MoveFileExW(Temp.Name.CStr(), KeptName.CStr(), MOVEFILE_WRITE_THROUGH) != 0) return true;
+    const int Error = LastError();
+    if (Error != ERROR_ALREADY_EXISTS && Error != ERROR_FILE_EXISTS) return false;
+  }
+  return false;
+}
+
 }  // namespace
 
-static_assert(KeptFileError == ERROR_INVALID_PARAMETER && InterruptedError == ERROR_OPERATION_ABORTED);
+static_assert(KeptFileError == ERROR_INVALID_PARAMETER && InterruptedError == ERROR_OPERATION_ABORTED &&
+              ChangedFileError == ERROR_FILE_INVALID);
 
 int CreateTemporary(ReplaceTarget& At, ReplaceTemporary& Temp) {
   return WithFreeName(Naming, [&](std::string_view Name) { return CreateNamedTemporary(At, Temp, Name); });
@@ -216,7 +286,13 @@ ReplaceOutcome SyncTemporary(ReplaceTarget& /*At*/, ReplaceTemporary& Temp) {
 // A directory cannot be flushed on Windows: the rename is the file system's
 // own, and MoveFileExW writes it through.
 // cppcheck-suppress constParameter ; the POSIX side's Publish changes both
-ReplaceOutcome Publish(ReplaceTarget& At, ReplaceTemporary& Temp) {
+ReplaceOutcome Publish(ReplaceTarget& At, ReplaceTemporary& Temp, const ReplaceExpectation* Expected) {
+  if (Expected != nullptr) {
+    if (!Expected->Read.Exists) return PublishWhereNoneWas(At, Temp);
+    bool Same = false;
+    if (const int Error = IsAsRead(At, *Expected, Same); Error != 0) return Failed(Error, ReplaceStep::Renaming);
+    if (!Same) return ChangedMeanwhile();
+  }
   const ULONGLONG Start = ::GetTickCount64();
   for (int Try = 0;; ++Try) {
     const int Error = RenameOver(At, Temp);
@@ -226,6 +302,25 @@ ReplaceOutcome Publish(ReplaceTarget& At, ReplaceTemporary& Temp) {
     // The first tries only yield: another run's handle is the briefest.
     ::Sleep(Try < 8 ? 0 : 1);
   }
+}
+
+// The kept file's path is the whole name Windows gives it, without the
+// \\?\ form's head.
+void KeepTemporary(const char* /*Path*/, const ReplaceTarget& At, ReplaceTemporary& Temp,
+                   ReplaceExpectation& Expected) {
+  if (Temp.File.IsOpen()) (void)Temp.File.Close();
+  std::wstring_view Whole = (NameKeptFile(At, Temp) ? KeptName : Temp.Name).View();
+  std::size_t Used = 0;
+  if (Whole.starts_with(LR"(\\?\UNC\)")) {
+    Whole.remove_prefix(8);
+    Used = std::string_view(R"(\\)").copy(Expected.KeptPath.data(), Expected.KeptPath.size());
+  } else if (Whole.starts_with(LR"(\\?\)")) {
+    Whole.remove_prefix(4);
+  }
+  const std::span<char> Room = Expected.KeptPath.subspan(Used);
+  const int Size = ::WideCharToMultiByte(CP_UTF8, 0, Whole.data(), static_cast<int>(Whole.size()), Room.data(),
+                                         static_cast<int>(Room.size()), nullptr, nullptr);
+  Expected.KeptSize = Size > 0 ? Used + static_cast<std::size_t>(Size) : 0;
 }
 
 void DiscardTemporary(const ReplaceTarget& /*At*/, ReplaceTemporary& Temp) {

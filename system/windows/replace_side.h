@@ -42,10 +42,12 @@ using WindowsSide::HeldTerminations;
 using WindowsSide::ReplaceTarget;
 using WindowsSide::ReplaceTemporary;
 
-/// The error numbers of a refusal of the file to keep and of a held
-/// termination that stopped the replacement: ERROR_INVALID_PARAMETER and
-/// ERROR_OPERATION_ABORTED.
+/// The error numbers of a refusal of the file to keep, of a held
+/// termination that stopped the replacement and of a file another program
+/// changed since it was read: ERROR_INVALID_PARAMETER,
+/// ERROR_OPERATION_ABORTED and ERROR_FILE_INVALID.
 inline constexpr int KeptFileError = 87;
 inline constexpr int InterruptedError = 995;
+inline constexpr int ChangedFileError = 1006;
 
 #endif  // TARQUEL_SYSTEM_WINDOWS_REPLACE_SIDE_H

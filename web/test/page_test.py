@@ -2,15 +2,17 @@
 # SPDX-License-Identifier: MIT
 """The page in headless Chromium against the native programs.
 
-    page_test.py PAGE.html NATIVE_BUILD SOURCE_DIR
+    page_test.py PAGE.html NATIVE_BUILD SOURCE_DIR AXE.js
 
 Opens the page from file://, then every example, every file of the fuzz
 corpora and four 1 MiB files through its event-file input, and compares
 #report with tarquel-check's output byte for byte; types a fix into the
 editor and sees the error go; downloads the schedule and the edited event
 file and compares their bytes with what tarquel writes; opens schedules and
-compares the view with tarquel-show. Prints the load and check times and
-the path of a screenshot of the page.
+compares the view with tarquel-show. Runs axe-core (AXE.js) in the page
+in each of its states, and drives it by keys, drops, resizes, schemes and
+print media as a person would. Prints the load and check times and the
+path of a screenshot of the page.
 """
 import concurrent.futures
 import hashlib
@@ -54,9 +56,9 @@ poll();
 
 
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) != 5:
         sys.exit(__doc__)
-    page, native, source = (pathlib.Path(a).resolve() for a in sys.argv[1:])
+    page, native, source, axe = (pathlib.Path(a).resolve() for a in sys.argv[1:])
     for program in ("tarquel", "tarquel-check", "tarquel-show", "bench/make_event_file"):
         if not (native / program).exists():
             sys.exit(f"no {program} in {native}: build the default preset first")
@@ -65,7 +67,7 @@ def main():
         work = pathlib.Path(work_name)
         driver = start_chromium(work)
         try:
-            run_tests(driver, page, native, source, work, failures)
+            run_tests(driver, page, native, source, axe, work, failures)
             for entry in driver.get_log("browser"):
                 if entry["level"] == "SEVERE":
                     failures.append(f"browser console: {entry['message']}")
@@ -176,7 +178,7 @@ def rename(driver, name):
     field.send_keys(name)
 
 
-def run_tests(driver, page, native, source, work, failures):
+def run_tests(driver, page, native, source, axe, work, failures):
     driver.get(page.as_uri())
     WebDriverWait(driver, 30, poll_frequency=0.02).until(
         lambda d: d.execute_script("return document.body.dataset.ready"))
@@ -254,7 +256,10 @@ def run_tests(driver, page, native, source, work, failures):
     # Each on its own, so that one that breaks off leaves the others to run.
     for test, *arguments in ((test_fix, native, source), (test_bytes_kept, native), (test_scrolled_edit,),
                              (test_no_markup, native), (test_timeline,), (test_name_case, native),
-                             (test_long_report, native), (benchmark,)):
+                             (test_long_report, native), (test_axe, axe), (test_focus,), (test_history, native, source),
+                             (test_drop, native), (test_finding_opens_line, native), (test_huge_and_binary, native),
+                             (test_schemes_and_print,), (test_timeline_resize,), (test_live_regions,),
+                             (test_whole_file_keys,), (benchmark,)):
         try:
             test(driver, *arguments, work, failures)
         except (WebDriverException, subprocess.CalledProcessError) as error:
@@ -538,6 +543,395 @@ def test_name_case(driver, native, work, failures):
                                 capture_output=True, check=False)
         if result.returncode != 0:
             failures.append(f"{name}: tarquel {prefix} does not read {reads}: {result.stdout!r}")
+
+
+def document_bytes(driver, work, name):
+    """The editor's file as it downloads, under a name of its own."""
+    rename(driver, name)
+    driver.find_element(By.ID, "download-events").click()
+    return wait_for_download(work / "downloads", name)
+
+
+def settle(driver, checks):
+    """Waits until a check has run since the count checks."""
+    WebDriverWait(driver, 10, poll_frequency=0.02).until(
+        lambda d: d.execute_script("return document.body.dataset.checks") != checks)
+
+
+def keys(driver, *typed):
+    webdriver.ActionChains(driver).send_keys(*typed).perform()
+
+
+def control(driver, key, shift=False):
+    chain = webdriver.ActionChains(driver).key_down(Keys.CONTROL)
+    if shift:
+        chain = chain.key_down(Keys.SHIFT)
+    chain = chain.send_keys(key)
+    if shift:
+        chain = chain.key_up(Keys.SHIFT)
+    chain.key_up(Keys.CONTROL).perform()
+
+
+def emulate(driver, media="", **features):
+    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+        "media": media, "features": [{"name": k.replace("_", "-"), "value": v} for k, v in features.items()]})
+
+
+def reload_page(driver):
+    driver.get(driver.current_url)
+    WebDriverWait(driver, 30, poll_frequency=0.02).until(lambda d: d.execute_script("return document.body.dataset.ready"))
+    FIELDS.clear()
+
+
+AXE_RUN = """
+const done = arguments[0];
+axe.run(document, { runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'best-practice'] } })
+  .then((r) => done(r.violations.map((v) => [v.id, v.impact, v.nodes.map((n) => n.target.join(' '))])));
+"""
+
+
+def faulty_file(path):
+    """A file with errors, warnings and notes, its findings more than their box shows."""
+    path.write_bytes(b"; morning\r\n5.45 1\r\n7:30 300\r\n25:00 2\r\n" + b"".join(b"%d:%02d %d\r\n" % (i % 24, i, i)
+                                                                             for i in range(12)))
+    return path
+
+
+def test_axe(driver, axe, work, failures):
+    """axe-core finds no violation of WCAG 2.1 AA or its best practices in
+    the empty page, with a faulty file and after Fix, in the light and the
+    dark scheme."""
+    script = axe.read_text()
+    (work / "axe").mkdir()
+    faulty = faulty_file(work / "axe" / "faulty.cfg")
+    for scheme in ("light", "dark"):
+        emulate(driver, prefers_color_scheme=scheme)
+        reload_page(driver)
+        driver.execute_script(script)
+        for state in ("empty", "a faulty file", "after Fix"):
+            if state == "a faulty file":
+                open_file(driver, "#event-file", faulty, AFTER_CHECK)
+            elif state == "after Fix":
+                checks = driver.execute_script("return document.body.dataset.checks")
+                driver.find_element(By.ID, "fix").click()
+                settle(driver, checks)
+            found = driver.execute_async_script(AXE_RUN)
+            print(f"axe-core, {scheme} scheme, {state}: {len(found)} violations"
+                  + "".join(f"; {v[0]} ({v[1]}, {len(v[2])})" for v in found))
+            for rule, impact, targets in found:
+                failures.append(f"axe-core, {scheme}, {state}: {rule} ({impact}) at {targets[:4]}")
+    emulate(driver)
+    reload_page(driver)
+
+
+def test_focus(driver, work, failures):
+    """The editor shows its focus; after a Fix that leaves nothing to fix
+    the focus stays on a control."""
+    file = faulty_file(work / "focus.cfg")
+    open_file(driver, "#event-file", file, AFTER_CHECK)
+    driver.find_element(By.ID, "editor").click()
+    ring = driver.execute_script("const s = getComputedStyle(document.getElementById('editor-scroll'));"
+                                 " return [s.outlineStyle, parseFloat(s.outlineWidth)]")
+    if ring[0] == "none" or ring[1] < 2:
+        failures.append(f"the focused editor shows no focus: its box's outline is {ring}")
+    checks = driver.execute_script("const fix = document.getElementById('fix'); fix.focus();"
+                                   " return document.body.dataset.checks")
+    keys(driver, Keys.ENTER)
+    settle(driver, checks)
+    focused = driver.execute_script("return [document.activeElement.id, document.getElementById('fix').disabled]")
+    if focused[0] not in ("editor", "fix") or not focused[1]:
+        failures.append(f"after Fix (the button {'off' if focused[1] else 'on'}) the focus is on {focused[0] or 'the page'}")
+
+
+def test_history(driver, native, source, work, failures):
+    """Fix is one step of the editor's history: Ctrl+Z brings the file
+    back, Ctrl+Y and Ctrl+Shift+Z redo; typed keys are undone after the
+    editor's window has moved away and back."""
+    folder = work / "history"
+    (folder / "native").mkdir(parents=True)
+    opened = (source / "examples/habits.cfg").read_bytes()
+    _, fixed = native_fix(native, folder / "native" / "habits.cfg", opened)
+    file = folder / "habits.cfg"
+    file.write_bytes(opened)
+    open_file(driver, "#event-file", file, AFTER_CHECK)
+    driver.find_element(By.ID, "fix").click()
+    driver.find_element(By.ID, "editor").click()
+    for step, (key, shift, wanted) in enumerate((("z", False, opened), ("y", False, fixed), ("z", False, opened),
+                                                ("z", True, fixed))):
+        driver.execute_script("document.getElementById('editor').focus()")
+        control(driver, key, shift)
+        if (got := document_bytes(driver, work, f"history-{step}.cfg")) != wanted:
+            failures.append(f"Fix's history, step {step + 1}: the file is {got!r}, not {wanted!r}")
+    if opened == fixed:
+        failures.append("habits.cfg has nothing to fix")
+
+    lines = b"".join(b"; line %d\n" % i for i in range(3000))
+    long_file = folder / "long.cfg"
+    long_file.write_bytes(lines)
+    open_file(driver, "#event-file", long_file, AFTER_CHECK)
+    editor = driver.find_element(By.ID, "editor")
+    editor.click()
+    editor.send_keys(Keys.CONTROL, Keys.HOME)
+    editor.send_keys(Keys.END, "abc")
+    for line in (2500, 0):
+        driver.execute_script(f"document.getElementById('editor-scroll').scrollTop = {line} * 18")
+        WebDriverWait(driver, 5, poll_frequency=0.02).until(lambda d: (d.execute_script(TOP_LINE)[0] or "").startswith(
+            f"; line {line}"))
+    driver.execute_script("document.getElementById('editor').focus({ preventScroll: true })")
+    control(driver, "z")
+    if (got := document_bytes(driver, work, "history-long.cfg")) != lines:
+        failures.append(f"typed keys undone after the window moved: the file starts {got and got[:30]!r}")
+    driver.execute_script("document.getElementById('editor').focus({ preventScroll: true })")
+    control(driver, "y")
+    if (got := document_bytes(driver, work, "history-long-redone.cfg")) != lines.replace(b"0\n", b"0abc\n", 1):
+        failures.append(f"typed keys redone: the file starts {got and got[:30]!r}")
+
+
+DROP = """
+const [name, bytes] = arguments;
+const data = new DataTransfer();
+data.items.add(new File([Uint8Array.from(atob(bytes), (c) => c.charCodeAt(0))], name));
+for (const type of ['dragenter', 'dragover', 'drop']) {
+  document.getElementById('findings').dispatchEvent(new DragEvent(type, { dataTransfer: data, bubbles: true, cancelable: true }));
+}
+"""
+
+
+def test_drop(driver, native, work, failures):
+    """A file dropped on the page opens as the file inputs open it: an
+    event file is checked, a schedule shown."""
+    import base64
+    folder = work / "drop"
+    folder.mkdir()
+    file = faulty_file(folder / "dropped.cfg")
+    checks = driver.execute_script("return document.body.dataset.checks")
+    driver.execute_script(DROP, file.name, base64.b64encode(file.read_bytes()).decode())
+    settle(driver, checks)
+    report = driver.find_element(By.ID, "report").get_attribute("textContent")
+    if report != native_check(native, file).decode("latin-1") or driver.find_element(By.ID, "file-name").get_attribute(
+            "value") != "dropped.cfg":
+        failures.append(f"a dropped event file is not opened: #report is {report[:80]!r}")
+    schedule = folder / "DROPPED.scd"
+    schedule.write_bytes(bytes.fromhex("c2010c00" + "ffff00ff" * 9))
+    shows = driver.execute_script("return document.body.dataset.shows || '0'")
+    driver.execute_script(DROP, schedule.name, base64.b64encode(schedule.read_bytes()).decode())
+    WebDriverWait(driver, 10, poll_frequency=0.02).until(
+        lambda d: (d.execute_script("return document.body.dataset.shows") or "0") != shows)
+    expected = subprocess.run([native / "tarquel-show", schedule.name], cwd=folder, capture_output=True).stdout
+    if driver.find_element(By.ID, "show").get_attribute("textContent").encode() != expected:
+        failures.append("a dropped schedule is not shown as tarquel-show shows it")
+
+
+# Where the editor's caret stands: its line's text, its column (from 0),
+# and whether that line is on the editor's screen.
+CARET = """
+const editor = document.getElementById('editor');
+const scroller = document.getElementById('editor-scroll');
+const before = editor.value.slice(0, editor.selectionStart);
+const row = before.split('\\n').length - 1;
+const y = editor.offsetTop + row * 18;
+return [document.activeElement === editor, editor.value.split('\\n')[row], before.length - before.lastIndexOf('\\n') - 1,
+  y >= scroller.scrollTop && y + 18 <= scroller.scrollTop + scroller.clientHeight];
+"""
+
+
+def test_finding_opens_line(driver, native, work, failures):
+    """A finding, clicked or chosen with Enter, takes the editor to its line
+    and column, and the editor's screen there."""
+    lines = [b"; line %d" % i for i in range(600)]
+    faults = {400: b"7:30 300", 50: b"  25:00 1", 599: b"; last 3pm"}
+    for number, text in faults.items():
+        lines[number - 1] = text
+    file = work / "finding.cfg"
+    file.write_bytes(b"\r\n".join(lines) + b"\r\n")
+    open_file(driver, "#event-file", file, AFTER_CHECK)
+    report = native_check(native, file).decode()
+    for number, how in ((400, "click"), (50, "Enter"), (400, "Enter")):
+        column = int(report.split(f"finding.cfg:{number}:", 1)[1].split(":", 1)[0])
+        item = driver.find_element(By.CSS_SELECTOR, f".finding[data-line='{number}']")
+        if how == "click":
+            item.click()
+        else:
+            driver.execute_script("arguments[0].focus()", item)
+            keys(driver, Keys.ENTER)
+        WebDriverWait(driver, 5, poll_frequency=0.02).until(lambda d: d.execute_script(CARET)[0])
+        focused, text, at, seen = driver.execute_script(CARET)
+        if text != faults[number].decode() or at != column - 1 or not seen:
+            failures.append(f"the finding at {number}:{column} ({how}) takes the caret to {text!r} column {at + 1},"
+                            f" {'on' if seen else 'off'} screen")
+
+
+def test_huge_and_binary(driver, native, work, failures):
+    """A file past the page's limit is refused with its size and the limit,
+    the old findings cleared, and the page works on; a binary file gets one
+    word that it looks binary, and a text or UTF-16 file none."""
+    folder = work / "huge"
+    folder.mkdir()
+    faulty = faulty_file(folder / "before.cfg")
+    for size, said in (((1 << 30) + 1, "1.0 GiB (1,073,741,825 bytes)"), (3 << 30, "3.0 GiB (3,221,225,472 bytes)")):
+        open_file(driver, "#event-file", faulty, AFTER_CHECK)
+        huge = folder / f"huge-{size}.cfg"
+        with open(huge, "wb") as sparse:
+            sparse.truncate(size)
+        open_file(driver, "#event-file", huge, AFTER_CHECK)
+        note = driver.find_element(By.ID, "file-note").get_attribute("textContent")
+        left = driver.execute_script("return [document.querySelectorAll('.finding[data-line]').length,"
+                                     " document.getElementById('file-name').value, document.body.innerText]")
+        if said not in note or "1.0 GiB (1,073,741,824 bytes)" not in note or left[0] or "before.cfg" in left[2]:
+            failures.append(f"a file of {size} bytes: the page says {note!r}, with {left[0]} findings"
+                            f" and the name {left[1]!r}")
+        huge.unlink()
+    digest, _, _ = open_file(driver, "#event-file", faulty, AFTER_CHECK)
+    if digest != hashlib.sha256(native_check(native, faulty)).hexdigest() or \
+            driver.find_element(By.ID, "file-note").get_attribute("textContent"):
+        failures.append("after a file too large, the next file is not checked as tarquel-check checks it")
+
+    word = "looks like a binary file"
+    text = b"7:30 1\r\n" * 12
+    cases = (("program", (native / "tarquel").read_bytes()[:100000], True),
+             ("nul.cfg", b"7:30 1\r\n\0", True),
+             ("ten-percent.cfg", b"\x01" * 10 + text[:90], False),   # one byte in ten a control byte: text
+             ("eleven-percent.cfg", b"\x01" * 11 + text[:89], True),
+             ("utf16.cfg", "\ufeff7:30 1\r\n".encode("utf-16-le"), False),
+             ("text.cfg", text, False))
+    for name, content, binary in cases:
+        (folder / name).write_bytes(content)
+        open_file(driver, "#event-file", folder / name, AFTER_CHECK)
+        said = driver.execute_script("return document.body.innerText").count(word)
+        if said != (1 if binary else 0):
+            failures.append(f"{name}: the page says {said} times that it {word}")
+
+
+def test_schemes_and_print(driver, work, failures):
+    """The dark scheme is dark; forced colours keep the timeline's marks
+    and hour lines; print shows the whole findings and report and the
+    timeline, without the controls or the editor."""
+    folder = work / "schemes"
+    folder.mkdir()
+    busy = folder / "busy.cfg"
+    busy.write_bytes(b"".join(b"%d:%02d %d\r\n" % (7 + i, 5 * i, i) for i in range(8))
+                     + b"".join(b"25:%02d 1\r\n" % i for i in range(60)))
+    emulate(driver, prefers_color_scheme="dark")
+    open_file(driver, "#event-file", busy, AFTER_CHECK)
+    ground = driver.execute_script("return getComputedStyle(document.body).backgroundColor")
+    channels = [int(c) for c in ground[ground.index("(") + 1:ground.index(")")].split(",")[:3]]
+    if max(channels) > 60:
+        failures.append(f"in the dark scheme the page's ground is {ground}")
+    driver.save_screenshot(str(work.parent / "tarquel-page-dark.png")) if os.environ.get("TARQUEL_PAGE_SHOTS") else None
+
+    emulate(driver, forced_colors="active")
+    open_file(driver, "#event-file", busy, AFTER_CHECK)
+    seen = driver.execute_script("""
+const ground = getComputedStyle(document.body).backgroundColor;
+const bar = getComputedStyle(document.getElementById('timeline-bar'));
+const marks = Array.from(document.querySelectorAll('#timeline-bar .event'), (m) => getComputedStyle(m).backgroundColor);
+return [ground, marks, bar.backgroundImage];""")
+    if not seen[1] or any(mark in (seen[0], "rgba(0, 0, 0, 0)") for mark in seen[1]) or "gradient" not in seen[2]:
+        failures.append(f"in forced colours the marks are {seen[1][:2]} on {seen[0]}, the hour lines {seen[2][:40]!r}")
+
+    emulate(driver, media="print")
+    cut = driver.execute_script("""
+const shown = (id) => getComputedStyle(document.getElementById(id)).display !== 'none'
+  && document.getElementById(id).getClientRects().length > 0;
+const whole = (id) => { const e = document.getElementById(id); return e.scrollHeight <= e.clientHeight + 1; };
+return { controls: shown('fix') || shown('event-file'), editor: shown('editor-scroll'), timeline: shown('timeline-bar'),
+  findings: whole('findings'), report: whole('report'),
+  marks: document.querySelectorAll('#timeline-bar .event').length };""")
+    if cut != {"controls": False, "editor": False, "timeline": True, "findings": True, "report": True, "marks": 8}:
+        failures.append(f"in print: {cut}")
+    emulate(driver)
+
+
+def test_timeline_resize(driver, work, failures):
+    """Ten events 70 minutes apart, whose labels stand in one row at 1280
+    px: after the window narrows to 360 px they are placed again and cover
+    none of each other, and all stand within the bar."""
+    file = work / "resize.cfg"
+    file.write_bytes(b"".join(b"%d:%02d %d\r\n" % (i * 70 // 60, i * 70 % 60, i + 1) for i in range(10)))
+    open_file(driver, "#event-file", file, AFTER_CHECK)
+    size = driver.get_window_size()
+    try:
+        driver.set_window_size(360, size["height"])
+        time.sleep(0.5)
+        labels = driver.execute_script("""
+const bar = document.getElementById('timeline-bar').getBoundingClientRect();
+return [[bar.left, bar.right], Array.from(document.querySelectorAll('#timeline-bar .label'), (label) => {
+  const r = label.getBoundingClientRect(); return [label.textContent, r.left, r.top, r.right, r.bottom]; })];""")
+    finally:
+        driver.set_window_size(size["width"], size["height"])
+    (left, right), boxes = labels
+    if len(boxes) != 10:
+        failures.append(f"after a resize the timeline has {len(boxes)} labels")
+    for i, a in enumerate(boxes):
+        if a[1] < left - 0.5 or a[3] > right + 0.5:
+            failures.append(f"after a resize the label {a[0]!r} stands out of the bar")
+        for b in boxes[i + 1:]:
+            if a[1] < b[3] and b[1] < a[3] and a[2] < b[4] and b[2] < a[4]:
+                failures.append(f"after a resize the labels {a[0]!r} and {b[0]!r} cover each other")
+
+
+WATCH_LIVE = """
+window.liveChanges = {};
+for (const region of document.querySelectorAll('[aria-live], [role=status], [role=alert], [role=log]')) {
+  window.liveChanges[region.id] = 0;
+  new MutationObserver(() => ++window.liveChanges[region.id])
+    .observe(region, { childList: true, subtree: true, characterData: true, attributes: false });
+}
+"""
+
+
+def test_live_regions(driver, work, failures):
+    """Checks that change nothing a live region says announce nothing; a
+    change of verdict is announced once, in one region."""
+    file = work / "live.cfg"
+    file.write_bytes(b"; note\r\n7:30 1\r\n")
+    open_file(driver, "#event-file", file, AFTER_CHECK)
+    driver.execute_script(WATCH_LIVE)
+    editor = driver.find_element(By.ID, "editor")
+    editor.click()
+    editor.send_keys(Keys.CONTROL, Keys.HOME)
+    editor.send_keys(Keys.END)
+    for key in "abcdef":  # each after a pause longer than the page's, so that each is checked
+        checks = driver.execute_script("return document.body.dataset.checks")
+        keys(driver, key)
+        settle(driver, checks)
+    quiet = driver.execute_script("return window.liveChanges")
+    if any(quiet.values()):
+        failures.append(f"six keys in a comment changed the live regions {quiet}")
+    checks = driver.execute_script("return document.body.dataset.checks")
+    keys(driver, Keys.DOWN, Keys.HOME, "2")  # 27:30: tarquel would stop
+    settle(driver, checks)
+    time.sleep(0.3)
+    changed = {k: v for k, v in driver.execute_script("return window.liveChanges").items() if v}
+    if changed != {"summary": 1}:
+        failures.append(f"a change of verdict changed the live regions {changed}, not #summary once")
+
+
+def test_whole_file_keys(driver, work, failures):
+    """In a file longer than the editor holds, Ctrl+End and Ctrl+Home go to
+    the file's end and start, and Ctrl+A selects all of it: what is typed
+    then replaces the whole file, and Ctrl+Z brings it back."""
+    lines = b"".join(b"; line %d\r\n" % i for i in range(5000))
+    file = work / "whole.cfg"
+    file.write_bytes(lines)
+    open_file(driver, "#event-file", file, AFTER_CHECK)
+    driver.find_element(By.ID, "editor").click()
+    control(driver, Keys.END)
+    keys(driver, "X")
+    control(driver, Keys.HOME)
+    keys(driver, "Y")
+    ends = b"Y" + lines + b"X"
+    if (got := document_bytes(driver, work, "whole-ends.cfg")) != ends:
+        failures.append(f"Ctrl+End, X, Ctrl+Home, Y: the file is {got and got[:20]!r}...{got and got[-20:]!r}")
+    driver.find_element(By.ID, "editor").click()
+    control(driver, "a")
+    keys(driver, "7")
+    if (got := document_bytes(driver, work, "whole-all.cfg")) != b"7":
+        failures.append(f"Ctrl+A and a key: the file is {got and got[:40]!r}")
+    driver.find_element(By.ID, "editor").click()
+    control(driver, "z")
+    if (got := document_bytes(driver, work, "whole-back.cfg")) != ends:
+        failures.append(f"Ctrl+A, a key and Ctrl+Z: the file is {got and got[:40]!r}")
 
 
 def faults_file(path, size):
