@@ -393,7 +393,12 @@ int RunEdit(std::span<const char* const> Arguments, NativeHandle Output, NativeH
   }
   std::string_view After;
   int Status = 0;
-  if (!EditUntilGood(Path, Copy, Before, After, Output, ErrorOutput, Status, Request.Colour)) return Status;
+#if defined(TARQUEL_DOS)
+  constexpr ColourChoice Colour = ColourChoice::Never;  // TQEDIT prints no colour
+#else
+  const ColourChoice Colour = Request.Colour;
+#endif
+  if (!EditUntilGood(Path, Copy, Before, After, Output, ErrorOutput, Status, Colour)) return Status;
 
   // Someone else's change since the copy was made is never written over:
   // the name must lead to the same file, unchanged, with the same bytes.

@@ -35,11 +35,13 @@ inline constexpr std::size_t EditLimit = TARQUEL_EDIT_LIMIT;
 struct EditRequest {
   enum class Ask : std::uint8_t { Edit, Help, Version, UnknownOption, TooManyFiles };
   Ask What = Ask::Edit;
-  const char* Prefix = nullptr;              // the -ePREFIX argument, whole, when one was given
-  const char* File = nullptr;                // the FILE, when one was given
-  const char* Unknown = nullptr;             // the unknown option
-  bool NoCompile = false;                    // -n, --no-compile
-  ColourChoice Colour = ColourChoice::Auto;  // --color[=WHEN], for the report (not on DOS)
+  const char* Prefix = nullptr;   // the -ePREFIX argument, whole, when one was given
+  const char* File = nullptr;     // the FILE, when one was given
+  const char* Unknown = nullptr;  // the unknown option
+  bool NoCompile = false;         // -n, --no-compile
+#if !defined(TARQUEL_DOS)
+  ColourChoice Colour = ColourChoice::Auto;  // --color[=WHEN], for the report
+#endif
 };
 
 /// Reads the arguments after the program name: [-n] [-ePREFIX | FILE], with
