@@ -97,7 +97,8 @@ expect 'tarquel-check a.cfg -- -' '-x.cfg'
 # tarquel-edit: one event file, named or by -ePREFIX, and its options.
 load tarquel-edit
 expect 'tarquel-edit ' '-x.cfg Mixed.cfg NIGHTLY.cfg NOON.cfg SUB lower qarl.cfg'
-expect 'tarquel-edit -' '-- --help --no-compile --version -e -n'
+expect 'tarquel-edit -' '-- --color= --help --no-compile --version -e -n'
+expect 'tarquel-edit --color=n' 'never'
 expect 'tarquel-edit -n -eN' '-eNIGHTLY -eNOON'
 expect 'tarquel-edit -- -' '-x.cfg'
 
