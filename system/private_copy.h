@@ -28,8 +28,10 @@ class PrivateCopy {
   ~PrivateCopy() { Remove(); }
 
   /// Creates the folder and in it the new, empty file Name (a last
-  /// component), open for writing into Writing. Returns 0 or the error
-  /// number; on a failure nothing is left.
+  /// component; on Windows and DOS each character of it but an ASCII
+  /// letter, a digit, '.', '-' and '_' made '_', so that no command
+  /// interpreter reads it as more than a name), open for writing into
+  /// Writing. Returns 0 or the error number; on a failure nothing is left.
   [[nodiscard]] int Create(std::string_view Name, SystemFile& Writing);
 
   /// The whole path of the file, NUL-terminated (UTF-8).

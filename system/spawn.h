@@ -37,7 +37,9 @@ struct ProgramEnd {
 
 /// Runs the program Words[0], found as the system's command interpreter
 /// finds a command, with Words[1...] as its arguments, each passed as one
-/// argument and none of them read by a command interpreter; it shares this
+/// argument; none of them is read by a command interpreter as more than
+/// text (where one runs a batch file, or is the program, each is quoted by
+/// its rules or the start refused, see IsUnsafeArgument); it shares this
 /// program's console and standard handles. Waits until it ends. While it
 /// runs the keyboard's interrupt and quit reach it alone, as with the C
 /// library's system(); it starts with them as this program found them.
@@ -45,8 +47,8 @@ struct ProgramEnd {
 [[nodiscard]] ProgramEnd RunAndWait(std::span<const char* const> Words);
 
 /// True when Error, the error of a start, says that an argument was refused
-/// because the program is a batch file whose command interpreter would read
-/// it as more than text (Windows).
+/// because the program is a batch file, or the command interpreter itself,
+/// and the interpreter would read it as more than text (Windows, DOS).
 [[nodiscard]] bool IsUnsafeArgument(int Error);
 
 /// True when Error, the error of a start, says that there is no such

@@ -190,22 +190,6 @@ TEST(EditWindowsTest, EditsChecksSavesAndCompilesThroughABatchFileEditor) {
        "",
        {{"NEW.cfg", NewEvents}, {"NEW.scd", Saved}},
        1},
-      // The command interpreter would read '&' as the end of a command: a
-      // batch file never gets such an argument.
-      {"a name a batch file cannot take",
-       {"-ea&b"},
-       {{"A&B.cfg", OldEvents}},
-       {},
-       {},
-       {},
-       2,
-       "",
-       "tarquel-edit: the editor '" + EditorBatch +
-           "' is a batch file, and its command interpreter would take the copy's name for more than a name; "
-           "nothing saved" +
-           Nl,
-       {{"A&B.cfg", OldEvents}},
-       0},
       {"the lock",
        {},
        {{"qarl.cfg", OldEvents}},
@@ -271,6 +255,97 @@ TEST(EditWindowsTest, EditsChecksSavesAndCompilesThroughABatchFileEditor) {
       EXPECT_EQ(ReadFile(Script / "same.out"),
                 "tarquel-edit: 'qarl.cfg' is being edited already, by another tarquel-edit" + Nl);
     }
+  }
+}
+
+// A batch file runs through the command interpreter, which reads its
+// command line by rules of its own, in which & ; , = and blanks part
+// commands or arguments and % and ! expand variables. However the editor
+// is named (a trailing dot or blank, which Windows drops; cmd itself, in
+// any case; %COMSPEC%), every argument reaches it whole, and the copy's
+// name holds none of those characters, nor does it need quotes: a batch
+// file that reads its %1 without quotes is still given a name. What no
+// quoting keeps is refused. The folders of TEMP carry the rest: the copy's
+// path holds them, and a command run from it would make PWNED in the work
+// folder.
+TEST(EditWindowsTest, TheCommandInterpreterGetsEachArgumentWholeAndTheCopyAPlainName) {
+  struct NameCase {
+    std::string Name;
+    std::string Editor;     // EDITOR
+    std::string File;       // the event file, edited with -n
+    std::string Temporary;  // TEMP's last folder
+    std::string Copy;       // the copy's name as the editor got it; "" when it does not run
+    std::string Arguments;  // the editor's words before the copy, one a line
+  };
+  const std::string Quoted = "\"" + EditorBatch + "\"";
+  const std::string Hostile = "x&md;PWNED&.cfg";
+  const std::string Refused = "tarquel-edit: the editor '" + EditorBatch +
+                              "' is a batch file, and its command interpreter would take the copy's name for more than "
+                              "a name; nothing saved" +
+                              Nl;
+  TempDir Shells;
+  std::array<char, MAX_PATH> System{};
+  ASSERT_NE(::GetSystemDirectoryA(System.data(), MAX_PATH), 0U);
+  const std::string Shell = Shells.Path() + "\\shell.exe";
+  std::filesystem::copy_file(std::string(System.data()) + "\\cmd.exe", Shell);
+  const std::vector<NameCase> Cases = {
+      {"a trailing dot", EditorBatch + ".", Hostile, "t&md;PWNED&", "x_md_PWNED_.cfg", ""},
+      {"a quoted name with a trailing blank", "\"" + EditorBatch + " \"", Hostile, "t&md;PWNED&", "x_md_PWNED_.cfg",
+       ""},
+      {"cmd /c", "cmd /c " + EditorBatch, Hostile, "t&md;PWNED&", "x_md_PWNED_.cfg", ""},
+      {"CMD.EXE. /c", "CMD.EXE. /c " + EditorBatch, Hostile, "t&md;PWNED&", "x_md_PWNED_.cfg", ""},
+      {"%COMSPEC% /c, under another name", "\"" + Shell + "\" /c " + EditorBatch, Hostile, "t&md;PWNED&",
+       "x_md_PWNED_.cfg", ""},
+      {", ; and = in the copy's path and name", Quoted, "a,b;c=d.cfg", "t,e;m=p", "a_b_c_d.cfg", ""},
+      {"the editor's own words", Quoted + " a,b x=y (^&) \"two words\"", "qarl.cfg", "tmp", "qarl.cfg",
+       "a,b\r\nx=y\r\n(^&)\r\ntwo words\r\n"},
+      {"a name no quoting keeps", Quoted, "100% \xC3\xBCnd!.cfg", "tmp", "100___nd_.cfg", ""},
+      {"% in the copy's path", Quoted, "qarl.cfg", "100%", "", ""},
+      {"! in the editor's words", Quoted + " a!b", "qarl.cfg", "tmp", "", ""},
+  };
+  // One run; an assertion that fails ends that run alone.
+  const auto Run = [&](const NameCase& C) {
+    TempDir Work;
+    TempDir Script;
+    TempDir Temporary;
+    const std::string Folder = Temporary.Path() + "\\" + C.Temporary;
+    std::filesystem::create_directory(std::filesystem::path(Folder));
+    WriteFile(Work / C.File, OldEvents);
+    WriteFile(Script / "1.text", NewEvents);
+    Result R;
+    {
+      const Environment Settings({{"EDITOR", C.Editor},
+                                  {"VISUAL", std::nullopt},
+                                  {"COMSPEC", Shell},
+                                  {"TMP", Folder},
+                                  {"TEMP", Folder},
+                                  {"TARQUEL_EDIT_SCRIPT", Script.Path()}});
+      R = RunTarquelIn(Work, {"-n", C.File}, {.Program = EditBinary});
+    }
+    EXPECT_EQ(Work.Names(), std::vector<std::string>{C.File});
+    EXPECT_EQ(std::filesystem::is_empty(std::filesystem::path(Folder)), true);
+    if (C.Copy.empty()) {
+      EXPECT_EQ(R.Status, 2);
+      EXPECT_EQ(R.Err, Refused);
+      EXPECT_EQ(std::filesystem::exists(Script / "calls"), false);
+      EXPECT_EQ(ReadFile(Work / C.File), OldEvents);
+      return;
+    }
+    EXPECT_EQ(R.Status, 0);
+    EXPECT_TRUE(R.Out.ends_with(": 2 events, 0 errors, 0 warnings" + Nl)) << R.Out;
+    EXPECT_EQ(R.Err, "");
+    EXPECT_EQ(ReadFile(Work / C.File), NewEvents);
+    ASSERT_EQ(ReadFile(Script / "calls"), "1\r\n");
+    EXPECT_EQ(ReadFile(Script / "1.given"), OldEvents);
+    const std::string Arguments = ReadFile(Script / "1.args");
+    ASSERT_TRUE(Arguments.starts_with(C.Arguments)) << Arguments;
+    const std::string Copy = Arguments.substr(C.Arguments.size());
+    EXPECT_EQ(Copy.substr(0, Folder.size() + 14), Folder + "\\tarquel-edit.");
+    EXPECT_EQ(Copy.substr(Copy.rfind('\\') + 1), C.Copy + "\r\n");
+  };
+  for (const NameCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Run(C);
   }
 }
 

@@ -131,7 +131,15 @@ int PrivateCopy::Create(std::string_view Name, SystemFile& Writing) {
   Made = true;
   char* End = FilePath.data() + FolderLength;
   *End++ = '\\';
-  End = std::copy(Name.begin(), Name.end(), End);
+  // The copy's name is Name with each character but a letter, a digit, '.',
+  // '-' or '_' made '_': a .BAT editor, COMMAND.COM and the shells that
+  // read more characters (^, &, !, % and the rest that DOS names may hold)
+  // all read it as a name. An 8.3 name holds no blank, and none of , ; =.
+  End = std::transform(Name.begin(), Name.end(), End, [](char Ch) {
+    const bool Plain = (Ch >= 'a' && Ch <= 'z') || (Ch >= 'A' && Ch <= 'Z') || (Ch >= '0' && Ch <= '9') || Ch == '.' ||
+                       Ch == '-' || Ch == '_';
+    return Plain ? Ch : '_';
+  });
   *End = '\0';
   Arm(FilePath.data(), {FilePath.data(), FolderLength});
   DosRegisters Create{.AX = 0x5B00, .CX = 0, .DX = Offset(FilePath.data())};

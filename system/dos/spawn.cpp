@@ -190,6 +190,43 @@ int GiveBackMemory() {
 /// True when Word holds what COMMAND.COM reads as more than text.
 bool IsUnsafeForCommand(std::string_view Word) { return Word.find_first_of("<>|%\"") != std::string_view::npos; }
 
+/// Who reads a program's command tail.
+enum class Reader : std::uint8_t { Program, BatchFile, CommandInterpreter };
+
+/// Sets Full to the name DOS gives Path (int 21h 60h): a full path, in
+/// 8.3 form, which drops what does not fit ("ED.BATCH" and "ED.BAT " name
+/// ED.BAT). Returns 0 or the DOS error code.
+int FullName(const char* Path, PathText& Full) {
+  Full = PathText{};
+  DosRegisters R{.AX = 0x6000, .SI = Offset(Path), .DI = Offset(Full.Chars.data())};
+  if (const int Error = CallDos(R); Error != 0) return Error;
+  Full.Used = std::strlen(Full.Chars.data());
+  return 0;
+}
+
+/// Who reads the tail of the program whose full name is Full, judged by its
+/// extension as COMMAND.COM judges it: a .BAT file is run by %COMSPEC% /C,
+/// COMMAND.COM and %COMSPEC% are the interpreter itself, and a name that is
+/// neither .COM nor .EXE is no program (DOS would run any file as a .COM).
+/// Returns 0 or the DOS error code.
+int ReaderOf(const PathText& Full, Reader& By) {
+  const std::string_view Name = Full.View();
+  const std::string_view Leaf = Name.substr(Name.find_last_of('\\') + 1);
+  const std::string_view Extension = Leaf.substr(std::min(Leaf.find('.'), Leaf.size()));
+  By = Reader::Program;
+  if (SameLetters(Extension, ".BAT")) {
+    By = Reader::BatchFile;
+  } else if (!SameLetters(Extension, ".COM") && !SameLetters(Extension, ".EXE")) {
+    return 11;  // invalid format
+  } else if (SameLetters(Leaf, "COMMAND.COM")) {
+    By = Reader::CommandInterpreter;
+  } else if (const char* Comspec = EnvironmentValue("COMSPEC"); Comspec != nullptr) {
+    PathText Interpreter;
+    if (FullName(Comspec, Interpreter) == 0 && SameLetters(Interpreter.View(), Name)) By = Reader::CommandInterpreter;
+  }
+  return 0;
+}
+
 }  // namespace
 
 const char* EnvironmentValue(const char* Name) {
@@ -223,11 +260,17 @@ const char* EnvironmentValue(const char* Name) {
 }
 
 ProgramEnd RunAndWait(std::span<const char* const> Words) {
+  PathText Found;
+  if (const int Error = FindProgram(Words[0], Found); Error != 0) return {ProgramEnd::Way::NotStarted, Error};
+  // The program is judged, and run, by the name DOS gives it.
   PathText Program;
-  if (const int Error = FindProgram(Words[0], Program); Error != 0) return {ProgramEnd::Way::NotStarted, Error};
+  Reader By = Reader::Program;
+  if (int Error = FullName(Found.Chars.data(), Program); Error != 0 || (Error = ReaderOf(Program, By)) != 0) {
+    return {ProgramEnd::Way::NotStarted, Error};
+  }
   CommandTail Tail;
   PathText Interpreter;
-  const bool Batch = Program.Used >= 4 && SameLetters(Program.View().substr(Program.Used - 4), ".BAT");
+  const bool Batch = By == Reader::BatchFile;
   if (Batch) {
     const char* Comspec = EnvironmentValue("COMSPEC");
     if (Comspec == nullptr || !Interpreter.Add(Comspec)) return {ProgramEnd::Way::NotStarted, DosFileNotFound};
@@ -238,7 +281,7 @@ ProgramEnd RunAndWait(std::span<const char* const> Words) {
     if (Word.empty() || Word.find_first_of(" \t") != std::string_view::npos) {
       return {ProgramEnd::Way::NotStarted, BlankArgumentError};
     }
-    if (Batch && IsUnsafeForCommand(Word)) return {ProgramEnd::Way::NotStarted, UnsafeArgumentError};
+    if (By != Reader::Program && IsUnsafeForCommand(Word)) return {ProgramEnd::Way::NotStarted, UnsafeArgumentError};
     if (!Tail.Add(Word)) return {ProgramEnd::Way::NotStarted, LongCommandError};
   }
   Tail.Close();

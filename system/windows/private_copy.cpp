@@ -50,6 +50,24 @@ BOOL WINAPI OnEnd(DWORD /*Event*/) {
 
 int LastError() { return static_cast<int>(::GetLastError()); }
 
+/// Sets Out to the copy's name for a file named Name (UTF-8): Name with
+/// each character but an ASCII letter or digit, '.', '-' or '_' made '_'.
+/// A batch file editor, and the command interpreter, then read it as a name
+/// whether it is quoted or not, and it keeps its extension, as ".cfg".
+int CopyName(std::string_view Name, WideName& Out) {
+  std::array<char, MAX_PATH + 1> Safe{};
+  std::size_t Used = 0;
+  for (const char Byte : Name) {
+    const auto Ch = static_cast<unsigned char>(Byte);
+    if ((Ch & 0xC0U) == 0x80U) continue;  // a UTF-8 sequence is one character
+    if (Used == MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
+    const bool Plain = (Ch >= 'a' && Ch <= 'z') || (Ch >= 'A' && Ch <= 'Z') || (Ch >= '0' && Ch <= '9') || Ch == '.' ||
+                       Ch == '-' || Ch == '_';
+    Safe[Used++] = Plain ? Byte : '_';
+  }
+  return WideFromUtf8({Safe.data(), Used}, Out);
+}
+
 }  // namespace
 
 std::string_view LastComponent(std::string_view Path) {
@@ -90,7 +108,7 @@ int PrivateCopy::Create(std::string_view Name, SystemFile& Writing) {
   Armed = true;
   // Without the handler an ended run would leave the copy: no copy then.
   int Error = ::SetConsoleCtrlHandler(OnEnd, TRUE) != 0 ? 0 : LastError();
-  if (Error == 0) Error = WideFromUtf8(Name, Entry);
+  if (Error == 0) Error = CopyName(Name, Entry);
   WideName& Whole = Entry;
   static WideName Joined;
   Joined.Size = 0;

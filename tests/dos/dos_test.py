@@ -1016,6 +1016,21 @@ def edit_cases():
              {"QARL.CFG": NEW, "QARL.SCD": ("compiled", NEW)}, ed={"ED\\1.GIV": b""}),
         Edit("-n saves without compiling", ["-n"], {"QARL.CFG": QARL, **editor_script(T1=NEW)},
              [("check", "qarl.cfg", NEW)], b"", 0, {"QARL.CFG": NEW}),
+        # A batch file is known by the name DOS gives it, which drops what
+        # an 8.3 name cannot hold: it runs through COMMAND.COM, never as a
+        # .COM program; a file that is neither is not run.
+        *(Edit(f"a batch editor named {editor}", [], {"QARL.CFG": QARL, "ED.BAT": b"@\\TESTEDIT.COM %1\r\n",
+                                                      **editor_script(T1=NEW)}, saved, b"", 0,
+               {"QARL.CFG": NEW, "QARL.SCD": ("compiled", NEW)}, editor=editor) for editor in ('"ED.BAT "', "ED.BATCH")),
+        Edit("an editor that is no program", [], {"QARL.CFG": QARL, "ED.TXT": b"ED.BAT\r\n"}, [],
+             b"tarquel-edit: the editor 'ED.TXT' could not be started: Invalid format; nothing saved\r\n", 2,
+             {"QARL.CFG": QARL}, editor="ED.TXT", calls=0),
+        # The copy's name holds no character COMMAND.COM (or another shell)
+        # would read: a batch editor edits a file whose name holds %.
+        Edit("a batch editor and a name with %", ["-n", "A%%B.CFG"],
+             {"A%B.CFG": QARL, "ED.BAT": b"@\\TESTEDIT.COM %1\r\n", **editor_script(T1=NEW)},
+             [("check", "A%B.CFG", NEW)], b"", 0, {"A%B.CFG": NEW}, editor="ED.BAT",
+             ed={"ED\\1.ARG": re.compile(rb"C:\\E\d\d\\TMP\\TQ[0-9A-F]{6}\\A_B\.CFG\r\n")}),
     ]
 
 
