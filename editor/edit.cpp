@@ -16,6 +16,8 @@
 #include "system/replace.h"
 #include "system/spawn.h"
 #include "system/terminal.h"
+#include "text/text_out.h"
+#include "tool/complaint.h"
 #include "tool/tool_options.h"
 
 namespace {
@@ -57,7 +59,8 @@ struct ReadTrouble {
   int Error = 0;
   bool Directory = false;
   bool TooLarge = false;
-  [[nodiscard]] bool Any() const { return Error != 0 || Directory || TooLarge; }
+  bool NotRegular = false;
+  [[nodiscard]] bool Any() const { return Error != 0 || Directory || TooLarge || NotRegular; }
 };
 
 /// Puts Bytes, a whole number of KiB, as "N MiB" or "N KiB".
@@ -68,13 +71,16 @@ void PutSize(TextWriter& Out, std::size_t Bytes) {
   Out.Put(Mebi ? " MiB" : " KiB");
 }
 
-/// Reads the whole file Path into Room (at most EditLimit bytes).
-ReadTrouble ReadWhole(const char* Path, std::array<char, EditLimit + 1>& Room, std::size_t& Size) {
+/// Reads the whole event file Path, or with Copy given the copy, into Room
+/// (at most EditLimit bytes).
+ReadTrouble ReadWhole(const char* Path, const PrivateCopy* Copy, std::array<char, EditLimit + 1>& Room,
+                      std::size_t& Size) {
   SystemFile File;
+  const int Opened = Copy != nullptr ? Copy->OpenToRead(File) : OpenEventFile(Path, File);
   Size = 0;
-  if (const int Error = OpenForReading(Path, File); Error != 0) {
-    return Error == DirectoryError() ? ReadTrouble{0, true} : ReadTrouble{Error};
-  }
+  if (Opened == DirectoryError()) return {0, true};
+  if (Opened == NotRegularError) return {0, false, false, true};
+  if (Opened != 0) return {Opened};
   for (;;) {
     std::size_t Got = 0;
     if (const int Error = ReadBytes(File.Get(), std::span(Room).subspan(Size), Got); Error != 0) return {Error};
@@ -90,6 +96,8 @@ void PutReadTrouble(TextWriter& Out, std::string_view Name, const ReadTrouble& T
   PutName(Out, Name);
   if (Trouble.Directory) {
     Out.Put(" is a directory, not an event file");
+  } else if (Trouble.NotRegular) {
+    Out.Put(" is not a regular file");
   } else if (Trouble.TooLarge) {
     Out.Put(" holds more than ");
     PutSize(Out, EditLimit);
@@ -210,6 +218,12 @@ void PutEditorEnd(TextWriter& Out, std::string_view Name, const ProgramEnd& End)
   Out.Put("; nothing saved");
 }
 
+/// Puts where an edit that was not saved is kept.
+void PutKept(TextWriter& Out, const PrivateCopy& Copy) {
+  Out.Put(". The edit is kept in ");
+  PutName(Out, Copy.Path());
+}
+
 /// Writes Bytes to the new copy, open in Writing, and closes it.
 int FillCopy(SystemFile& Writing, std::string_view Bytes) {
   if (const int Error = WriteBytes(Writing.Get(), Bytes.data(), Bytes.size()); Error != 0) return Error;
@@ -260,8 +274,10 @@ bool TarquelReads(const char* File, ShortText& Argument) {
 }
 
 /// The edit loop: runs the editor on the copy until the copy is to be
-/// saved (true), or returns false with Status set.
-bool EditUntilGood(const char* Name, const PrivateCopy& Copy, std::string_view Before, std::string_view& After,
+/// saved (true), or returns false with Status set. An edit that is not
+/// saved is kept, and named, unless the editor failed or the user said to
+/// exit; a copy that holds no edit is removed.
+bool EditUntilGood(const char* Name, PrivateCopy& Copy, std::string_view Before, std::string_view& After,
                    NativeHandle Output, NativeHandle ErrorOutput, int& Status, ColourChoice Colour) {
   const ChosenEditor Chosen = ChooseEditor();
   if (Chosen.Fault != SplitFault::None) {
@@ -282,10 +298,14 @@ bool EditUntilGood(const char* Name, const PrivateCopy& Copy, std::string_view B
       return false;
     }
     std::size_t Size = 0;
-    if (const ReadTrouble Trouble = ReadWhole(Copy.Path(), Edited, Size); Trouble.Any()) {
+    if (const ReadTrouble Trouble = ReadWhole(nullptr, &Copy, Edited, Size); Trouble.Any()) {
+      // What is too large, or cannot be read, may hold an edit.
+      const bool Kept = !Trouble.Directory && !Trouble.NotRegular;
+      if (UnsavedEditsAreKept && Kept) Copy.Keep();
       Status = Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
         PutReadTrouble(Out, Copy.Path(), Trouble);
         Out.Put("; nothing saved");
+        if (UnsavedEditsAreKept && Kept) PutKept(Out, Copy);
       });
       return false;
     }
@@ -310,11 +330,22 @@ bool EditUntilGood(const char* Name, const PrivateCopy& Copy, std::string_view B
     }
     PutSummary(Out, Name, Summary);
     if (const int Error = Report.Flush(); Error != 0) {
-      Status = CannotWrite(Editor, ErrorOutput, "the report", Error);
+      if (!UnsavedEditsAreKept) {
+        Status = CannotWrite(Editor, ErrorOutput, "the report", Error);
+        return false;
+      }
+      Copy.Keep();
+      Status = Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Complaint) {
+        Complaint.Put("cannot write the report: ");
+        PutSystemReason(Complaint, Error);
+        PutKept(Complaint, Copy);
+      });
       return false;
     }
     if (Next == AfterEdit::Save) return true;
     Reply Answered = Reply::Exit;
+    // Only an x typed at the question throws the edit away.
+    bool Discarded = !UnsavedEditsAreKept;
     if (InputIsTerminal()) {
       do {
         std::array<char, 64> Line{};
@@ -322,12 +353,15 @@ bool EditUntilGood(const char* Name, const PrivateCopy& Copy, std::string_view B
         bool Ended = false;
         if (AskLine(Question, Line, Got, Ended) != 0) Ended = true;
         Answered = ReadReply({Line.data(), Got}, Ended);
+        if (UnsavedEditsAreKept) Discarded = ReadReply({Line.data(), Got}, false) == Reply::Exit;
       } while (Answered == Reply::Unclear);
     }
     if (Answered == Reply::Exit) {
+      if (!Discarded) Copy.Keep();
       Status = Complain(Editor, ErrorOutput, ToolStatus::Found, [&](TextWriter& Complaint) {
         PutName(Complaint, Name);
         Complaint.Put(" not saved: tarquel would reject the edit");
+        if (UnsavedEditsAreKept && !Discarded) PutKept(Complaint, Copy);
       });
       return false;
     }
@@ -374,7 +408,7 @@ int RunEdit(std::span<const char* const> Arguments, NativeHandle Output, NativeH
   }
   std::size_t OriginalSize = 0;
   if (Opened.Exists) {
-    if (const ReadTrouble Trouble = ReadWhole(Path, Original, OriginalSize); Trouble.Any()) {
+    if (const ReadTrouble Trouble = ReadWhole(Path, nullptr, Original, OriginalSize); Trouble.Any()) {
       return Complain(Editor, ErrorOutput, ToolStatus::Trouble,
                       [&](TextWriter& Out) { PutReadTrouble(Out, Path, Trouble); });
     }
@@ -388,8 +422,21 @@ int RunEdit(std::span<const char* const> Arguments, NativeHandle Output, NativeH
   if (Made != 0) {
     return Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
       Out.Put("cannot make the private copy to edit: ");
-      PutSystemReason(Out, Made);
+      if (CopyFolderIsJudged && Made == UnsafeFolderError) {
+        PutName(Out, Copy.Path());
+        Out.Put(" is not a folder that only the user or root may change");
+      } else {
+        PutSystemReason(Out, Made);
+      }
     });
+  }
+  if constexpr (CopyFolderIsJudged) {
+    FixedText<4096> Report;
+    PutComplaint(Report, Editor.Name, [&](TextWriter& Out) {
+      Out.Put("ended by a signal");
+      PutKept(Out, Copy);
+    });
+    Copy.KeepEditOnSignal(Before, Report.View());
   }
   std::string_view After;
   int Status = 0;
@@ -406,7 +453,8 @@ int RunEdit(std::span<const char* const> Arguments, NativeHandle Output, NativeH
   bool Changed = StampOf(Path, Now) != 0 || !(Now == Opened);
   if (!Changed && Now.Exists) {
     std::size_t CurrentSize = 0;
-    Changed = ReadWhole(Path, Current, CurrentSize).Any() || std::string_view(Current.data(), CurrentSize) != Before;
+    Changed =
+        ReadWhole(Path, nullptr, Current, CurrentSize).Any() || std::string_view(Current.data(), CurrentSize) != Before;
   }
   if (Changed) {
     Copy.Keep();

@@ -9,17 +9,43 @@
 #include <cstddef>
 #include <string_view>
 
+#include "system/edit_lock.h"
 #include "system/file.h"
 
 /// The last component of Path: what follows its last separator.
 [[nodiscard]] std::string_view LastComponent(std::string_view Path);
 
-/// The copy: a new folder in the system's temporary folder (mode 0700 on
-/// POSIX; on DOS %TEMP%, else %TMP%, else the current folder) and in it one
-/// file. Only one exists at a time in a program. While
-/// it exists, a signal or console event that ends the program (on DOS a
-/// Ctrl-C or Ctrl-Break) removes the file and the folder first; the destructor removes them too, unless Keep
-/// was called.
+/// Whether the temporary folder is judged before the copy's folder is made
+/// in it, and a signal that ends the program keeps an edit (POSIX).
+#if defined(_WIN32) || defined(TARQUEL_DOS)
+inline constexpr bool CopyFolderIsJudged = false;
+#else
+inline constexpr bool CopyFolderIsJudged = true;
+#endif
+
+/// Whether an edit that is not saved because tarquel would reject it and
+/// no answer came, because it is too large, or because its report cannot
+/// be written, is kept and named rather than removed (POSIX so far; every
+/// side keeps the edit of a file changed meanwhile, or whose save failed).
+#if defined(_WIN32) || defined(TARQUEL_DOS)
+inline constexpr bool UnsavedEditsAreKept = false;
+#else
+inline constexpr bool UnsavedEditsAreKept = true;
+#endif
+
+/// The error Create returns on POSIX when neither $TMPDIR nor /tmp is a
+/// folder that only the runner or root may change: each folder on its way
+/// owned by one of them and writable by nobody else, unless it is sticky,
+/// and no symbolic link on the way. Path() is then the folder refused last.
+inline constexpr int UnsafeFolderError = -3;
+
+/// The copy: a new folder in the system's temporary folder (on POSIX
+/// $TMPDIR when it is safe, else /tmp, mode 0700; on DOS %TEMP%, else %TMP%,
+/// else the current folder) and in it one file. Only one exists at a time
+/// in a program. While it exists, a signal or console event that ends the
+/// program (on DOS a Ctrl-C or Ctrl-Break) removes the file and the folder
+/// first, unless KeepEditOnSignal says that it holds an edit; the
+/// destructor removes them too, unless Keep was called.
 class PrivateCopy {
  public:
   PrivateCopy() = default;
@@ -33,6 +59,19 @@ class PrivateCopy {
   /// interpreter reads it as more than a name), open for writing into
   /// Writing. Returns 0 or the error number; on a failure nothing is left.
   [[nodiscard]] int Create(std::string_view Name, SystemFile& Writing);
+
+  /// Opens the copy to read it: on POSIX through the folder the run made,
+  /// not by its path, and only when a regular file stands at its name (a
+  /// symbolic link, a FIFO or a device gives NotRegularError, and is
+  /// neither followed nor waited on). Returns 0 or the error number.
+  [[nodiscard]] int OpenToRead(SystemFile& File) const;
+
+  /// From now on a signal that ends the program keeps the copy when it no
+  /// longer holds Original (which must outlive the copy) and writes Text
+  /// to the standard error; a copy that holds Original is removed still.
+  /// Text is copied, cut at 4 KiB. A no-op where CopyFolderIsJudged is
+  /// false.
+  void KeepEditOnSignal(std::string_view Original, std::string_view Text);
 
   /// The whole path of the file, NUL-terminated (UTF-8).
   [[nodiscard]] const char* Path() const { return FilePath.data(); }
@@ -52,5 +91,11 @@ class PrivateCopy {
   std::size_t FolderLength = 0;
   bool Made = false;
 };
+
+#if defined(_WIN32) || defined(TARQUEL_DOS)
+// These sides read the copy by its name, and their handlers remove it.
+inline int PrivateCopy::OpenToRead(SystemFile& File) const { return OpenForReading(Path(), File); }
+inline void PrivateCopy::KeepEditOnSignal(std::string_view /*Original*/, std::string_view /*Text*/) {}
+#endif
 
 #endif  // TARQUEL_SYSTEM_PRIVATE_COPY_H

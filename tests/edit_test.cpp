@@ -3,20 +3,25 @@
 // a fresh directory, and compares what it printed, its exit status, the
 // event file and the schedule; a pseudo-terminal answers its question.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "editor/edit_core.h"
@@ -112,6 +117,52 @@ class EditTest : public ::testing::Test {
   }
   Result Edit(const std::vector<std::string>& Arguments = {}) { return EditIn(Dir, Script, Arguments); }
 
+  /// Runs tarquel-edit in Work as EditIn does, but with its output in
+  /// files and a deadline: SIGTERM reaches it after Signal, when given, and
+  /// a run still going after a few seconds is killed and fails the test.
+  Result EditBounded(const TempDir& Work, const EditScript& Calls,
+                     std::optional<std::chrono::microseconds> Signal = std::nullopt, const std::string& Temp = {}) {
+    const TempDir Output;
+    const Environment Settings({{"EDITOR", ScriptedEditor()},
+                                {"VISUAL", std::nullopt},
+                                {"TMPDIR", Temp.empty() ? Temporary.Path() : Temp},
+                                {"TARQUEL_EDIT_SCRIPT", Calls.Path()}});
+    const pid_t Child = ::fork();
+    if (Child == 0) {
+      const int In = ::open("/dev/null", O_RDONLY);
+      const int Out = ::open((Output / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int Err = ::open((Output / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (In < 0 || Out < 0 || Err < 0 || ::dup2(In, 0) < 0 || ::dup2(Out, 1) < 0 || ::dup2(Err, 2) < 0 ||
+          ::chdir(Work.Path().c_str()) != 0 || ::close_range(3, ~0U, 0) != 0) {
+        _exit(120);
+      }
+      for (int Number = 1; Number < 32; ++Number) (void)::signal(Number, SIG_DFL);
+      ExecProgram(EditBinary);
+      _exit(122);
+    }
+    Result Outcome;
+    if (Child < 0) return Outcome;
+    if (Signal) {
+      std::this_thread::sleep_for(*Signal);
+      ::kill(Child, SIGTERM);
+    }
+    int Status = 0;
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (::waitpid(Child, &Status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > Deadline) {
+        ::kill(Child, SIGKILL);
+        ::waitpid(Child, &Status, 0);
+        ADD_FAILURE() << "tarquel-edit still ran after 10 s";
+        return Outcome;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    Outcome.Status = WIFEXITED(Status) ? WEXITSTATUS(Status) : KilledBy + WTERMSIG(Status);
+    Outcome.Out = ReadFile(Output / "out");
+    Outcome.Err = ReadFile(Output / "err");
+    return Outcome;
+  }
+
   /// What tarquel-check prints for an event file named Name holding Bytes.
   static std::string CheckerOutput(const std::string& Name, const std::string& Bytes) {
     TempDir Other;
@@ -195,18 +246,20 @@ TEST_F(EditTest, WritesAndCompilesNothingWithoutAChange) {
   }
 }
 
-TEST_F(EditTest, AFaultyEditWithoutATerminalIsNotSaved) {
+TEST_F(EditTest, AFaultyEditWithoutATerminalIsNotSavedButKept) {
   WriteFile(Dir / "qarl.cfg", std::string(OldEvents));
   Script.Writes(1, FaultyEvents);
   const Result R = Edit();
   EXPECT_EQ(R.Status, 1);
   EXPECT_EQ(R.Out, CheckerOutput("qarl.cfg", FaultyEvents));
   EXPECT_NE(R.Out.find("qarl.cfg:2:1: error: "), std::string::npos) << R.Out;
-  EXPECT_EQ(R.Err, "tarquel-edit: 'qarl.cfg' not saved: tarquel would reject the edit\n");
+  const std::string Kept = Script.EditedFile(1);
+  EXPECT_EQ(R.Err,
+            "tarquel-edit: 'qarl.cfg' not saved: tarquel would reject the edit. The edit is kept in '" + Kept + "'\n");
   EXPECT_EQ(Script.Calls(), 1);
   EXPECT_EQ(ReadFile(Dir / "qarl.cfg"), OldEvents);
   EXPECT_EQ(Dir.Names(), std::vector<std::string>{"qarl.cfg"});
-  EXPECT_EQ(Temporary.Names(), std::vector<std::string>{});
+  EXPECT_EQ(ReadFile(Kept), FaultyEvents);
 }
 
 TEST_F(EditTest, AFailedEditorSavesNothing) {
@@ -443,6 +496,218 @@ TEST_F(EditTest, ATerminationOfTheEditRemovesTheCopy) {
   }
 }
 
+TEST_F(EditTest, ASignalKeepsACopyThatHoldsAnEdit) {
+  WriteFile(Dir / "qarl.cfg", std::string(OldEvents));
+  Script.Runs(1,
+              "printf '8:00 1\\r\\n' >\"$file\"; kill -TERM $PPID; n=0; while [ $n -lt 200 ]; do sleep 0.01; "
+              "n=$((n + 1)); done; exit 0");
+  const Result R = EditBounded(Dir, Script);
+  EXPECT_EQ(R.Status, KilledBy + SIGTERM);
+  const std::string Kept = Script.EditedFile(1);
+  EXPECT_EQ(R.Err, "tarquel-edit: ended by a signal. The edit is kept in '" + Kept + "'\n");
+  EXPECT_EQ(ReadFile(Kept), "8:00 1\r\n");
+  EXPECT_EQ(ReadFile(Dir / "qarl.cfg"), OldEvents);
+}
+
+TEST_F(EditTest, ATerminationSoonAfterTheStartLeavesNoFolder) {
+  // The editor makes the copy anew, with the bytes it was given, for as long
+  // as its folder stands: a name may reappear after the handler's unlink.
+  WriteFile(Dir / "qarl.cfg", std::string(OldEvents));
+  Script.Runs(1,
+              "n=0; while [ -d \"${file%/*}\" ] && [ $n -lt 2000 ]; do printf '7:30 12\\r\\n' >\"$file.new\" "
+              "2>/dev/null && mv \"$file.new\" \"$file\" 2>/dev/null; n=$((n + 1)); done; exit 0");
+  std::random_device Seed;
+  const unsigned First = Seed();
+  SCOPED_TRACE("seed " + std::to_string(First));
+  std::mt19937 Random(First);
+  std::uniform_int_distribution<int> Delay(0, 5000);
+  const auto Budget = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+  int Runs = 0;
+  for (; Runs < 400 && std::chrono::steady_clock::now() < Budget; ++Runs) {
+    const int Microseconds = Delay(Random);
+    const Result R = EditBounded(Dir, Script, std::chrono::microseconds(Microseconds));
+    ASSERT_EQ(Temporary.Names(), std::vector<std::string>{}) << "after SIGTERM at " << Microseconds << " us";
+    ASSERT_TRUE(R.Status == KilledBy + SIGTERM || R.Status == 0) << R.Status << " " << R.Err;
+    ASSERT_EQ(ReadFile(Dir / "qarl.cfg"), OldEvents);
+  }
+  std::cout << Runs << " runs signalled\n";
+}
+
+TEST_F(EditTest, ReadsTheCopyOnlyAsARegularFileOfItsOwnFolder) {
+  const TempDir Elsewhere;
+  WriteFile(Elsewhere / "secret", "0:01 66 secret\r\n");
+  ASSERT_EQ(::chmod((Elsewhere / "secret").c_str(), 0600), 0);
+  WriteFile(Elsewhere / "other.cfg", std::string(NewEvents));
+  struct Case {
+    std::string Name;
+    std::string Commands;   // what the editor does to the copy, $file
+    std::string Complaint;  // COPY stands for the copy's path; empty: No changes made
+  };
+  const Case Cases[] = {
+      {"a link to a file only root may read", "rm \"$file\"; ln -s '" + Elsewhere / "secret" + "' \"$file\"",
+       "'COPY' is not a regular file; nothing saved"},
+      {"a link to a file of other content", "rm \"$file\"; ln -s '" + Elsewhere / "other.cfg" + "' \"$file\"",
+       "'COPY' is not a regular file; nothing saved"},
+      {"a FIFO", "rm \"$file\"; mkfifo \"$file\"", "'COPY' is not a regular file; nothing saved"},
+      // The folder renamed aside and another made under its name, as another
+      // user could where the folder around it let him: the copy is read
+      // through the folder the run made.
+      {"another folder under its name",
+       "d=${file%/*}; mv \"$d\" \"$d.aside\"; mkdir \"$d\"; printf '0:01 66 planted\\r\\n' >\"$file\"", ""},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TempDir Work;
+    EditScript Calls;
+    WriteFile(Work / "qarl.cfg", std::string(OldEvents));
+    Calls.Runs(1, C.Commands);
+    const Result R = EditBounded(Work, Calls);
+    const std::string Copy = Calls.EditedFile(1);
+    std::string Complaint = C.Complaint;
+    for (std::size_t At = Complaint.find("COPY"); At != std::string::npos; At = Complaint.find("COPY")) {
+      Complaint.replace(At, 4, Copy);
+    }
+    EXPECT_EQ(R.Status, Complaint.empty() ? 0 : 2);
+    EXPECT_EQ(R.Out, Complaint.empty() ? "No changes made to qarl.cfg.\n" : "");
+    EXPECT_EQ(R.Err, Complaint.empty() ? "" : "tarquel-edit: " + Complaint + "\n");
+    EXPECT_EQ(ReadFile(Work / "qarl.cfg"), OldEvents);
+    EXPECT_EQ(ReadFile(Elsewhere / "secret"), "0:01 66 secret\r\n");
+    std::filesystem::remove_all(std::filesystem::path(Copy).parent_path());
+    std::filesystem::remove_all(std::filesystem::path(Copy).parent_path().string() + ".aside");
+    EXPECT_EQ(Temporary.Names(), std::vector<std::string>{});
+  }
+}
+
+TEST_F(EditTest, RefusesAnEventFileThatIsNoRegularFileWithoutWaitingOnIt) {
+  struct Case {
+    std::string Name;
+    std::string Make;  // shell commands that make qarl.cfg
+  };
+  const Case Cases[] = {
+      {"a FIFO", "mkfifo qarl.cfg"},
+      {"a link to a FIFO", "mkfifo pipe && ln -s pipe qarl.cfg"},
+      {"a link to a device", "ln -s /dev/zero qarl.cfg"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TempDir Work;
+    EditScript Calls;
+    ASSERT_EQ(std::system(("cd '" + Work.Path() + "' && " + C.Make).c_str()), 0);
+    const Result R = EditBounded(Work, Calls);
+    EXPECT_EQ(R.Status, 2);
+    EXPECT_EQ(R.Err, "tarquel-edit: 'qarl.cfg' is not a regular file\n");
+    EXPECT_EQ(Calls.Calls(), 0);
+    EXPECT_EQ(Temporary.Names(), std::vector<std::string>{});
+  }
+}
+
+TEST_F(EditTest, MakesTheCopysFolderOnlyWhereNobodyElseMayChangeIt) {
+  struct Case {
+    std::string Name;
+    mode_t Mode;
+    int Owner;  // -1: the runner
+    bool Used;  // the copy's folder is made there, else in /tmp
+  };
+  const Case Cases[] = {
+      {"the runner's, closed to others", 0755, -1, true}, {"the runner's, sticky and open to all", 01777, -1, true},
+      {"writable by its group", 0775, -1, false},         {"writable by others", 0757, -1, false},
+      {"another user's", 0700, OtherUser, false},         {"another user's, sticky", 01777, OtherUser, false},
+      {"root's, closed to others", 0755, 0, true},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    if (C.Owner > 0 && !RunningAsRoot()) {
+      std::cout << "passed over without root: '" << C.Name << "', which needs a folder of another user\n";
+      continue;
+    }
+    if (C.Owner == 0 && !RunningAsRoot()) continue;
+    TempDir Work;
+    EditScript Calls;
+    const TempDir Around;
+    const std::string Folder = Around / "tmp";
+    ASSERT_EQ(::mkdir(Folder.c_str(), 0700), 0);
+    if (C.Owner >= 0) {
+      ASSERT_EQ(::chown(Folder.c_str(), static_cast<uid_t>(C.Owner), OtherGroup), 0);
+    }
+    ASSERT_EQ(::chmod(Folder.c_str(), C.Mode), 0);
+    WriteFile(Work / "qarl.cfg", std::string(OldEvents));
+    Calls.Writes(1, std::string(NewEvents));
+    const Result R = EditBounded(Work, Calls, std::nullopt, Folder);
+    EXPECT_EQ(R.Status, 0) << R.Err;
+    EXPECT_EQ(std::filesystem::path(Calls.EditedFile(1)).parent_path().parent_path(),
+              C.Used ? std::filesystem::path(Folder) : std::filesystem::path("/tmp"));
+    EXPECT_EQ(ReadFile(Work / "qarl.cfg"), NewEvents);
+    EXPECT_TRUE(std::filesystem::is_empty(Folder));
+  }
+  // A folder reached through a symbolic link is not used either.
+  TempDir Work;
+  const TempDir Around;
+  ASSERT_EQ(::symlink(Temporary.Path().c_str(), (Around / "link").c_str()), 0);
+  WriteFile(Work / "qarl.cfg", std::string(OldEvents));
+  const Result R = EditBounded(Work, Script, std::nullopt, Around / "link");
+  EXPECT_EQ(R.Status, 0) << R.Err;
+  EXPECT_EQ(std::filesystem::path(Script.EditedFile(1)).parent_path().parent_path(), "/tmp");
+}
+
+TEST_F(EditTest, RefusesToMakeTheCopyWhereNoTemporaryFolderIsSafe) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "needs root, to put another /tmp in a mount namespace";
+  struct Case {
+    std::string Mode;  // of the /tmp the run sees
+    int Status;
+    std::string Out;
+    std::string Err;
+  };
+  const Case Cases[] = {
+      {"0777", 2, "",
+       "tarquel-edit: cannot make the private copy to edit: '/tmp' is not a folder that only the user or root may "
+       "change\n"},
+      {"1777", 0, "No changes made to qarl.cfg.\n", ""},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Mode);
+    TempDir Work;
+    WriteFile(Work / "qarl.cfg", std::string(OldEvents));
+    // The run keeps its working folder, under the /tmp it no longer sees.
+    const std::string Mount = "mount -t tmpfs -o mode=" + C.Mode + " tmpfs /tmp 2>/dev/null || exit 77; exec \"$@\"";
+    const Environment Settings({{"EDITOR", "true"}, {"VISUAL", std::nullopt}, {"TMPDIR", std::nullopt}});
+    const Result R = RunTarquelIn(
+        Work, {},
+        {.Program = EditBinary, .Wrapper = {"unshare", "-m", "--propagation", "private", "sh", "-c", Mount, "sh"}});
+    if (R.Status == 77 || (R.Status == 1 && R.Err.starts_with("unshare"))) {
+      GTEST_SKIP() << "cannot make a mount namespace here";
+    }
+    EXPECT_EQ(R.Status, C.Status);
+    EXPECT_EQ(R.Out, C.Out);
+    EXPECT_EQ(R.Err, C.Err);
+    EXPECT_EQ(ReadFile(Work / "qarl.cfg"), OldEvents);
+  }
+}
+
+TEST_F(EditTest, ALockOfSomeoneWhoMayOnlyReadDoesNotBlockTheEdit) {
+  for (const bool ReadLock : {false, true}) {
+    SCOPED_TRACE(ReadLock ? "a read lock of the open file" : "flock of a descriptor open for reading");
+    TempDir Work;
+    EditScript Calls;
+    WriteFile(Work / "qarl.cfg", std::string(OldEvents));
+    const int Reader = ::open((Work / "qarl.cfg").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(Reader, 0);
+    if (ReadLock) {
+      struct flock Lock {};
+      Lock.l_type = F_RDLCK;
+      Lock.l_whence = SEEK_SET;
+      ASSERT_EQ(::fcntl(Reader, F_OFD_SETLK, &Lock), 0);
+    } else {
+      ASSERT_EQ(::flock(Reader, LOCK_EX | LOCK_NB), 0);
+    }
+    Calls.Writes(1, std::string(NewEvents));
+    const Result R = EditBounded(Work, Calls);
+    ::close(Reader);
+    EXPECT_EQ(R.Status, 0);
+    EXPECT_EQ(R.Err, "");
+    EXPECT_EQ(ReadFile(Work / "qarl.cfg"), NewEvents);
+  }
+}
+
 /// Runs tarquel-edit in Dir on a pseudo-terminal, typing each of Answers
 /// (and a line end) once the question has been asked again; returns the
 /// exit status and all that the terminal showed, with its line ends made
@@ -497,9 +762,20 @@ TEST_F(EditTest, AtATerminalAsksWhatNowAndEditsTheSameCopyAgain) {
     std::string Shown;
     std::string Saved;
     int Calls;
+    bool Kept = false;  // the edit is kept, in COPY
   };
   const Case Cases[] = {
       {"e, then a good edit", {"e"}, 0, Faults + Question + "e\n" + Good + Complete, std::string(NewEvents), 2},
+      // Only x throws the edit away.
+      {"the end of the input",
+       {"\x04"},
+       1,
+       // The line end typed after the end-of-file byte is echoed as it is typed.
+       Faults + Question + "\n" +
+           "tarquel-edit: 'qarl.cfg' not saved: tarquel would reject the edit. The edit is kept in 'COPY'\n",
+       std::string(OldEvents),
+       1,
+       true},
       {"x",
        {"x"},
        1,
@@ -530,30 +806,83 @@ TEST_F(EditTest, AtATerminalAsksWhatNowAndEditsTheSameCopyAgain) {
       R = EditAtTerminal(Work, C.Answers);
     }
     EXPECT_EQ(R.Status, C.Status);
-    EXPECT_EQ(R.Out, C.Shown);
-    EXPECT_EQ(ReadFile(Work / "qarl.cfg"), C.Saved);
     ASSERT_EQ(Calls.Calls(), C.Calls);
+    std::string Shown = C.Shown;
+    if (const std::size_t At = Shown.find("COPY"); At != std::string::npos) Shown.replace(At, 4, Calls.EditedFile(1));
+    EXPECT_EQ(R.Out, Shown);
+    EXPECT_EQ(ReadFile(Work / "qarl.cfg"), C.Saved);
     // The second round edits the same copy, as the first left it.
     if (C.Calls == 2) {
       EXPECT_EQ(Calls.EditedFile(2), Calls.EditedFile(1));
       EXPECT_EQ(Calls.Given(2), FaultyEvents);
     }
+    if (C.Kept) {
+      EXPECT_EQ(ReadFile(Calls.EditedFile(1)), FaultyEvents);
+      std::filesystem::remove_all(std::filesystem::path(Calls.EditedFile(1)).parent_path());
+    }
     EXPECT_EQ(Temporary.Names(), std::vector<std::string>{});
   }
 }
 
-TEST_F(EditTest, SavesNothingWhenTheCheckCannotBeShown) {
-  WriteFile(Dir / "qarl.cfg", std::string(OldEvents));
-  Script.Writes(1, std::string(NewEvents));
-  const Environment Settings({{"EDITOR", ScriptedEditor()},
-                              {"VISUAL", std::nullopt},
-                              {"TMPDIR", Temporary.Path()},
-                              {"TARQUEL_EDIT_SCRIPT", Script.Path()}});
-  const Result R = RunTarquelIn(Dir, {}, {.Program = EditBinary, .StdoutPath = "/dev/full"});
-  EXPECT_EQ(R.Status, 2);
-  EXPECT_EQ(R.Err, "tarquel-edit: cannot write the report: No space left on device\n");
-  EXPECT_EQ(ReadFile(Dir / "qarl.cfg"), OldEvents);
-  EXPECT_EQ(Dir.Names(), std::vector<std::string>{"qarl.cfg"});
+TEST_F(EditTest, AnEditThatCannotBeSavedIsKeptAndNamedAndNoEditIsRemoved) {
+  // Lines of a comment, exactly as many bytes as an edit may hold.
+  std::string Largest;
+  while (Largest.size() < EditLimit) Largest += ";xx\n";
+  ASSERT_EQ(Largest.size(), EditLimit);
+  struct Case {
+    std::string Name;
+    std::string Written;  // what the editor leaves in the copy; empty: nothing
+    Options With;
+    int Status;
+    std::string Complaint;  // COPY stands for the copy's path; empty: the edit is saved
+    bool Kept;
+  };
+  const Options Full = {.Program = EditBinary, .StdoutPath = "/dev/full"};
+  const Options Closed = {.Program = EditBinary, .CloseStdout = true};
+  const Case Cases[] = {
+      {"the largest edit is taken", Largest, {.Program = EditBinary}, 0, "", false},
+      {"one byte more",
+       Largest + ";",
+       {.Program = EditBinary},
+       2,
+       "'COPY' holds more than 1 MiB, more than tarquel-edit edits; nothing saved. The edit is kept in 'COPY'",
+       true},
+      {"a report that cannot be written", std::string(NewEvents), Full, 2,
+       "cannot write the report: No space left on device. The edit is kept in 'COPY'", true},
+      {"standard output closed", std::string(NewEvents), Closed, 2,
+       "cannot write the report: Bad file descriptor. The edit is kept in 'COPY'", true},
+      {"no edit, and a report that cannot be written", "", Full, 2, "cannot write the report: No space left on device",
+       false},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TempDir Work;
+    TempDir Copies;
+    EditScript Calls;
+    WriteFile(Work / "qarl.cfg", std::string(OldEvents));
+    if (!C.Written.empty()) Calls.Writes(1, C.Written);
+    Result R;
+    {
+      const Environment Settings({{"EDITOR", ScriptedEditor()},
+                                  {"VISUAL", std::nullopt},
+                                  {"TMPDIR", Copies.Path()},
+                                  {"TARQUEL_EDIT_SCRIPT", Calls.Path()}});
+      R = RunTarquelIn(Work, {"-n"}, C.With);
+    }
+    EXPECT_EQ(R.Status, C.Status);
+    const std::string Copy = Calls.EditedFile(1);
+    std::string Complaint = C.Complaint;
+    for (std::size_t At = Complaint.find("COPY"); At != std::string::npos; At = Complaint.find("COPY")) {
+      Complaint.replace(At, 4, Copy);
+    }
+    EXPECT_EQ(R.Err, Complaint.empty() ? "" : "tarquel-edit: " + Complaint + "\n");
+    EXPECT_EQ(ReadFile(Work / "qarl.cfg"), C.Complaint.empty() ? C.Written : std::string(OldEvents));
+    if (C.Kept) {
+      EXPECT_EQ(ReadFile(Copy), C.Written);
+    } else {
+      EXPECT_EQ(Copies.Names(), std::vector<std::string>{});
+    }
+  }
 }
 
 TEST_F(EditTest, AnswersHelpVersionAndAFaultyCommandLine) {
