@@ -7,9 +7,7 @@
 #include "checker/check.h"
 #include "checker/fix_files.h"
 #include "checker/name_case.h"
-#if !defined(TARQUEL_DOS)
-#include "checker/report.h"
-#endif
+#include "checker/report_run.h"
 #include "schedule/file_names.h"
 #include "system/output.h"
 #include "tool/tool_options.h"
@@ -29,15 +27,9 @@ constexpr std::string_view UsageText =
     "\n"
     "      --fix      rewrite each FILE with every fix that has one meaning, tell\n"
     "                 each, then check the fixed file\n"
-    "      --diff     print those fixes as a unified diff, and write nothing\n"
-#if !defined(TARQUEL_DOS)
-    "      --format=FORMAT  text (the default); json, one JSON document; or\n"
-    "                 sarif, a SARIF 2.1.0 log; each finding with its rule name\n"
-    "      --color[=WHEN]  colour the text report: auto (the default: at a\n"
-    "                 terminal whose TERM is not dumb, unless NO_COLOR is set),\n"
-    "                 always or never\n"
-    "  -q, --quiet    print nothing: the exit status alone (--fix still fixes)\n"
-#endif
+    "      --diff     print those fixes as a unified diff that patch applies, and\n"
+    "                 write nothing; the notes go to standard error\n";
+constexpr std::string_view UsageEnd =
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n";
 
@@ -100,23 +92,38 @@ ShortText PrefixFile(std::string_view Argument, bool OptionsEnded) {
 
 }  // namespace
 
+namespace {
+
+/// Writes the help, with the report options a platform has and then
+/// MoreHelp, to Output.
+int Help(NativeHandle Output, NativeHandle ErrorOutput, std::string_view MoreHelp) {
+  BufferedOutput Out(Output);
+  Out.Put(UsageText);
+  Out.Put(ReportOptionsHelp());
+  Out.Put(UsageEnd);
+  Out.Put(MoreHelp);
+  if (const int Error = Out.Flush(); Error != 0) return CannotWrite(Checker, ErrorOutput, "the help", Error);
+  return StatusOf(ToolStatus::Good);
+}
+
+}  // namespace
+
 int RunCheck(std::span<const char* const> Arguments, NativeHandle Output, NativeHandle ErrorOutput,
              std::string_view MoreHelp) {
   bool OptionsEnded = false;
   std::size_t Files = 0;
   enum class Mode : unsigned char { Check, Fix, Diff } Doing = Mode::Check;
-#if !defined(TARQUEL_DOS)
-  ReportStyle Style;
-#endif
-  for (const char* Argument : Arguments) {
+  ReportRun& Run = NewReportRun();
+  for (std::size_t At = 0; At < Arguments.size(); ++At) {
+    const char* Argument = Arguments[At];
     const std::string_view Option = OptionsEnded ? "" : Argument;
-#if !defined(TARQUEL_DOS)
     std::string_view Problem;
-    if (const ReportOption Read = TakeReportOption(Option, Style, Problem); Read != ReportOption::NotOne) {
+    const char* Next = At + 1 < Arguments.size() ? Arguments[At + 1] : nullptr;
+    if (const ReportOption Read = TakeReportOption(Run, Option, Next, Problem); Read != ReportOption::NotOne) {
       if (Read == ReportOption::Bad) return UsageProblem(Checker, ErrorOutput, Problem);
+      if (Read == ReportOption::TakenWithNext) ++At;
       continue;
     }
-#endif
     if (Option == "--fix" || Option == "--diff") {
       const Mode Asked = Option == "--fix" ? Mode::Fix : Mode::Diff;
       if (Doing != Mode::Check && Doing != Asked) {
@@ -131,7 +138,7 @@ int RunCheck(std::span<const char* const> Arguments, NativeHandle Output, Native
     }
     switch (KindOfArgument(Argument, OptionsEnded)) {
       case ArgumentKind::Help:
-        return Answer(Checker, Output, ErrorOutput, UsageText, "the help", MoreHelp);
+        return Help(Output, ErrorOutput, MoreHelp);
       case ArgumentKind::Version:
         return Answer(Checker, Output, ErrorOutput, VersionText, "the version");
       case ArgumentKind::Unknown:
@@ -143,48 +150,44 @@ int RunCheck(std::span<const char* const> Arguments, NativeHandle Output, Native
         break;
     }
   }
-  ToolStatus Worst = ToolStatus::Good;
-  BufferedOutput Report(Output);
-#if !defined(TARQUEL_DOS)
-  if (Doing == Mode::Diff && Style.Format != ReportFormat::Text) {
-    return UsageProblem(Checker, ErrorOutput, "--diff prints a diff, not a JSON or SARIF report");
+  if (Doing == Mode::Diff) {
+    if (const std::string_view Refused = DiffRefusal(Run); !Refused.empty()) {
+      return UsageProblem(Checker, ErrorOutput, Refused);
+    }
   }
-  if (Doing == Mode::Diff && Style.Quiet) return UsageProblem(Checker, ErrorOutput, "--diff and -q do not go together");
-  OutputText ReportText(Report);
-  const bool Colour = Style.Format == ReportFormat::Text && !Style.Quiet && UseColour(Style.Colour, Output);
-  FormattedReport Formatted(ReportText, Style, Colour);
-  // The plain text report, as the DOS program prints it, is printed as it
-  // always was; every other form goes through Formatted.
-  const bool Plain = Style.Format == ReportFormat::Text && !Style.Quiet && !Colour;
-  Formatted.Start();
-#endif
+  ToolStatus Worst = ToolStatus::Good;
+  // With --diff, standard output holds the diff alone, so that patch takes
+  // it: the notes and the findings go to standard error.
+  const NativeHandle ReportHandle = Doing == Mode::Diff ? ErrorOutput : Output;
+  BufferedOutput Report(ReportHandle);
+  const bool Formatted = StartReport(Run, Report, ReportHandle);
   OptionsEnded = false;
   // With no file named, the one tarquel reads with no argument.
   const ShortText DefaultFile = EventFileName(DefaultFilePrefix);
   const std::array<const char*, 1> Default = {DefaultFile.CStr()};
-  for (const char* Argument : Files == 0 ? std::span<const char* const>(Default) : Arguments) {
+  const std::span<const char* const> Named = Files == 0 ? std::span<const char* const>(Default) : Arguments;
+  for (std::size_t At = 0; At < Named.size(); ++At) {
+    const char* Argument = Named[At];
+    if (!OptionsEnded && TakesNextArgument(Argument)) {
+      ++At;
+      continue;
+    }
     const ShortText Prefixed = PrefixFile(Argument, OptionsEnded);
     if (Prefixed.Empty() && KindOfArgument(Argument, OptionsEnded) != ArgumentKind::Operand) continue;
     const char* Path = Prefixed.Empty() ? Argument : Prefixed.CStr();
-#if !defined(TARQUEL_DOS)
-    Formatted.OpenFile(Path, nullptr);
-    const ToolStatus Status =
-        Plain ? (Doing == Mode::Check ? CheckFile(Path, Report, ErrorOutput)
-                                      : FixFile(Path, Report, ErrorOutput, Doing == Mode::Diff, Block))
-              : (Doing == Mode::Check ? ReportFile(Path, Formatted, ErrorOutput, Block)
-                                      : FixFile(Path, Report, ErrorOutput, Doing == Mode::Diff, Block, &Formatted));
-#else
-    const ToolStatus Status = Doing == Mode::Check ? CheckFile(Path, Report, ErrorOutput)
-                                                   : FixFile(Path, Report, ErrorOutput, Doing == Mode::Diff, Block);
-#endif
+    const bool Fix = Doing != Mode::Check;
+    const bool Diff = Doing == Mode::Diff;
+    const ToolStatus Status = Formatted ? ReportOn(Run, Path, Fix, Diff, Output, ErrorOutput, Block)
+                              : Fix     ? FixFile(Path, Report, Output, ErrorOutput, Diff, Block)
+                                        : CheckFile(Path, Report, ErrorOutput);
     if (const int Error = Report.Flush(); Error != 0) return CannotWrite(Checker, ErrorOutput, "the report", Error);
     if (Status == ToolStatus::Trouble && !Prefixed.Empty()) TellOtherCase(Argument, Prefixed, ErrorOutput);
     // A file that cannot be read weighs more than one tarquel would reject.
     if (Status == ToolStatus::Trouble || (Status == ToolStatus::Found && Worst == ToolStatus::Good)) Worst = Status;
   }
-#if !defined(TARQUEL_DOS)
-  Formatted.Finish();
-  if (const int Error = Report.Flush(); Error != 0) return CannotWrite(Checker, ErrorOutput, "the report", Error);
-#endif
+  if (Formatted) {
+    FinishReport(Run);
+    if (const int Error = Report.Flush(); Error != 0) return CannotWrite(Checker, ErrorOutput, "the report", Error);
+  }
   return StatusOf(Worst);
 }

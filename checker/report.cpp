@@ -13,6 +13,7 @@ namespace {
 constexpr std::array<std::string_view, 3> SeverityNames = {"error", "warning", "note"};
 
 constexpr std::string_view BadFormat = "--format takes text, json or sarif";
+constexpr std::string_view MissingFormat = "--format needs a FORMAT: text, json or sarif";
 constexpr std::string_view SarifSchema =
     "https://docs.oasis-open.org/sarif/sarif/v2.1.0/errata01/os/schemas/sarif-schema-2.1.0.json";
 
@@ -67,14 +68,21 @@ void PutPathUri(TextWriter& Out, std::string_view Path) {
 
 }  // namespace
 
-ReportOption TakeReportOption(std::string_view Argument, ReportStyle& Style, std::string_view& Problem) {
+ReportOption ReadReportOption(std::string_view Argument, const char* Next, ReportStyle& Style,
+                              std::string_view& Problem) {
   if (Argument == "-q" || Argument == "--quiet") {
     Style.Quiet = true;
     return ReportOption::Taken;
   }
-  if (Argument == "--format" || Argument.starts_with("--format=")) {
-    const std::string_view Value =
-        Argument.substr(Argument.find('=') == std::string_view::npos ? Argument.size() : Argument.find('=') + 1);
+  // The format stands after '=' or, as the GNU tools take a long option's
+  // required argument, in the next argument.
+  const bool Apart = Argument == "--format";
+  if (Apart || Argument.starts_with("--format=")) {
+    if (Apart && Next == nullptr) {
+      Problem = MissingFormat;
+      return ReportOption::Bad;
+    }
+    const std::string_view Value = Apart ? std::string_view(Next) : Argument.substr(Argument.find('=') + 1);
     if (Value == "text") {
       Style.Format = ReportFormat::Text;
     } else if (Value == "json") {
@@ -85,7 +93,7 @@ ReportOption TakeReportOption(std::string_view Argument, ReportStyle& Style, std
       Problem = BadFormat;
       return ReportOption::Bad;
     }
-    return ReportOption::Taken;
+    return Apart ? ReportOption::TakenWithNext : ReportOption::Taken;
   }
   switch (ReadColourOption(Argument, Style.Colour)) {
     case ColourOption::NotOne:
@@ -118,23 +126,14 @@ void FixList::Take(const Finding& Told) {
     return;  // UTF-16 made 8-bit text: the whole file, no span of a line
   }
   if (Count == Fixes.size() || Was.size() + Now.size() > Text.size() - Used) return;
-  // Back through the earlier fixes of the line, to the place in the line
-  // as it was read.
-  std::uint64_t Place = Column;
+  // The fixer tells each fix at its place in the line as it was read; one
+  // that overlaps an earlier fix of the line is not kept.
   for (std::size_t I = Count; I-- > 0 && Fixes[I].Line == Told.Line;) {
     const Fix& Earlier = Fixes[I];
-    if (Place >= Earlier.Told + Earlier.AfterSize) {
-      Place = Place - Earlier.AfterSize + Earlier.BeforeSize;
-    } else if (Place + Was.size() > Earlier.Told) {
-      return;
-    }
+    if (Column < Earlier.Column + Earlier.BeforeSize && Earlier.Column < Column + Was.size()) return;
   }
-  Fixes[Count++] = {Told.Line,
-                    Column == 0 ? 1 : Place,
-                    Column,
-                    static_cast<std::uint32_t>(Used),
-                    static_cast<std::uint16_t>(Was.size()),
-                    static_cast<std::uint16_t>(Now.size())};
+  Fixes[Count++] = {Told.Line, Column == 0 ? 1 : Column, static_cast<std::uint32_t>(Used),
+                    static_cast<std::uint16_t>(Was.size()), static_cast<std::uint16_t>(Now.size())};
   Used += Was.copy(Text.data() + Used, Was.size());
   Used += Now.copy(Text.data() + Used, Now.size());
 }

@@ -15,6 +15,7 @@
 
 #include "checker/check.h"
 #include "checker/fix_files.h"
+#include "checker/report_run.h"
 #include "system/output.h"
 #include "tool/colour.h"
 #include "tool/complaint.h"
@@ -27,16 +28,16 @@ struct ReportStyle {
   bool Quiet = false;
 };
 
-/// What TakeReportOption made of an argument.
-enum class ReportOption : std::uint8_t { NotOne, Taken, Bad };
-
-/// Reads Argument when it is --format=FORMAT, --color[=WHEN] or -q
-/// (--quiet) into Style. For a Bad one, Problem is what is wrong.
-[[nodiscard]] ReportOption TakeReportOption(std::string_view Argument, ReportStyle& Style, std::string_view& Problem);
+/// Reads Argument when it is --format=FORMAT (or --format FORMAT, Next
+/// being FORMAT: TakenWithNext), --color[=WHEN] or -q (--quiet) into Style.
+/// For a Bad one, Problem is what is wrong. Next is null after the last
+/// argument.
+[[nodiscard]] ReportOption ReadReportOption(std::string_view Argument, const char* Next, ReportStyle& Style,
+                                            std::string_view& Problem);
 
 /// The fixes --fix would make in one file, each a span of a line as it was
 /// read and the bytes that take its place, from what FixEventFile tells.
-/// A fix made inside the bytes of an earlier one is not kept. Holds up to
+/// A fix that overlaps an earlier one is not kept. Holds up to
 /// MaxFixes fixes and FixTextRoom bytes of their text; later ones are not
 /// kept.
 class FixList final : public FindingSink {
@@ -44,7 +45,6 @@ class FixList final : public FindingSink {
   struct Fix {
     std::uint64_t Line = 0;
     std::uint64_t Column = 0;  // from 1, in the line as it was read
-    std::uint64_t Told = 0;    // in the line as the fixes before it on the line left it
     std::uint32_t At = 0;      // Before, then After, in the text room
     std::uint16_t BeforeSize = 0;
     std::uint16_t AfterSize = 0;

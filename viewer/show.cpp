@@ -8,9 +8,7 @@
 #include "text/visible.h"
 #include "tool/tool_options.h"
 #include "viewer/events.h"
-#if !defined(TARQUEL_DOS)
-#include "viewer/schedule_json.h"
-#endif
+#include "viewer/show_format.h"
 
 namespace {
 
@@ -24,11 +22,8 @@ constexpr std::string_view UsageText =
     "\n"
     "      --events   print FILE as an event file that tarquel compiles back\n"
     "                 into the same 40 bytes\n"
-    "      --sorted   list the events in time order, with the slot of each\n"
-#if !defined(TARQUEL_DOS)
-    "      --format=FORMAT  table (the default), events (--events), sorted\n"
-    "                 (--sorted), or json: the ten slots as one JSON document\n"
-#endif
+    "      --sorted   list the events in time order, with the slot of each\n";
+constexpr std::string_view UsageEnd =
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n";
 
@@ -94,9 +89,18 @@ int UsageTrouble(NativeHandle ErrorOutput, const char* Unknown) {
   return UsageProblem(Shower, ErrorOutput, "expected one schedule file");
 }
 
+/// Writes the help, with --format where there is one, to Output.
+int Help(NativeHandle Output, NativeHandle ErrorOutput) {
+  BufferedOutput Out(Output);
+  Out.Put(UsageText);
+  Out.Put(ShowFormatHelp());
+  Out.Put(UsageEnd);
+  if (const int Error = Out.Flush(); Error != 0) return CannotWrite(Shower, ErrorOutput, "the help", Error);
+  return StatusOf(ToolStatus::Good);
+}
+
 /// Shows the schedule File holds, the way Way says, or as JSON.
-int ShowFile(const char* File, ShowWay Way, NativeHandle Output, NativeHandle ErrorOutput,
-             [[maybe_unused]] bool Json = false) {
+int ShowFile(const char* File, ShowWay Way, bool Json, NativeHandle Output, NativeHandle ErrorOutput) {
   ScheduleBytes Bytes{};
   if (const Trouble Found = ReadSchedule(File, Bytes); !Found.What.empty()) {
     return Complain(Shower, ErrorOutput, ToolStatus::Found, [&](TextWriter& Out) { PutTrouble(Out, File, Found); });
@@ -106,15 +110,7 @@ int ShowFile(const char* File, ShowWay Way, NativeHandle Output, NativeHandle Er
   }
   BufferedOutput Shown(Output);
   OutputText Out(Shown);
-#if !defined(TARQUEL_DOS)
-  if (Json) {
-    PutScheduleJson(Out, File, Bytes);
-  } else {
-    PutShown(Out, File, Bytes, Way);
-  }
-#else
-  PutShown(Out, File, Bytes, Way);
-#endif
+  PutShownAs(Out, File, Bytes, Way, Json);
   if (const int Error = Shown.Flush(); Error != 0) {
     return CannotWrite(Shower, ErrorOutput, Way == ShowWay::Table ? "the table" : "the events", Error);
   }
@@ -124,51 +120,60 @@ int ShowFile(const char* File, ShowWay Way, NativeHandle Output, NativeHandle Er
 }  // namespace
 
 int RunShow(std::span<const char* const> Arguments, NativeHandle Output, NativeHandle ErrorOutput) {
-  // --events or --sorted before the file shows it as viewer/events.h says.
-  const std::string_view First = Arguments.empty() ? "" : Arguments[0];
-#if defined(TARQUEL_DOS)
-  const ShowWay Way = First == "--events" ? ShowWay::Events : First == "--sorted" ? ShowWay::Sorted : ShowWay::Table;
-  if (Way != ShowWay::Table) Arguments = Arguments.subspan(1);
-#else
-  ShowWay Way = First == "--events" ? ShowWay::Events : First == "--sorted" ? ShowWay::Sorted : ShowWay::Table;
-  if (Way != ShowWay::Table) Arguments = Arguments.subspan(1);
-  // --format=FORMAT, in the same place: events and sorted are the options
-  // of those names, table the default.
+  // The options may stand before or after the file, as other tools take
+  // them; the first help, version or unknown option settles the answer.
+  ShowWay Way = ShowWay::Table;
   bool Json = false;
-  if (Way == ShowWay::Table && First.starts_with("--format=")) {
-    const std::string_view Format = First.substr(First.find('=') + 1);
-    Way = Format == "events" ? ShowWay::Events : Format == "sorted" ? ShowWay::Sorted : ShowWay::Table;
-    Json = Format == "json";
-    if (Way == ShowWay::Table && !Json && Format != "table") {
-      return UsageProblem(Shower, ErrorOutput, "--format takes table, events, sorted or json");
-    }
-    Arguments = Arguments.subspan(1);
-  }
-#endif
-  // An option stands alone; the file stands alone or after "--".
+  bool Chosen = false;    // --events, --sorted or --format has chosen the way
+  bool ByFormat = false;  // --format has
   const char* File = nullptr;
-  if (Arguments.size() == 1) {
-    bool OptionsEnded = false;
-    switch (KindOfArgument(Arguments[0], OptionsEnded)) {
+  std::size_t Files = 0;
+  bool OptionsEnded = false;
+  for (std::size_t At = 0; At < Arguments.size(); ++At) {
+    const char* Argument = Arguments[At];
+    const std::string_view Option = OptionsEnded ? "" : Argument;
+    std::size_t Used = 0;
+    ShowFormat Asked = ReadShowFormat(Option, At + 1 < Arguments.size() ? Arguments[At + 1] : nullptr, Used);
+    if (Asked == ShowFormat::Bad)
+      return UsageProblem(Shower, ErrorOutput, "--format takes table, events, sorted or json");
+    if (Asked == ShowFormat::Missing) {
+      return UsageProblem(Shower, ErrorOutput, "--format needs a FORMAT: table, events, sorted or json");
+    }
+    if (Option == "--events") Asked = ShowFormat::Events;
+    if (Option == "--sorted") Asked = ShowFormat::Sorted;
+    if (Asked != ShowFormat::NotOne) {
+      const ShowWay AskedWay = Asked == ShowFormat::Events   ? ShowWay::Events
+                               : Asked == ShowFormat::Sorted ? ShowWay::Sorted
+                                                             : ShowWay::Table;
+      const bool AskedJson = Asked == ShowFormat::Json;
+      if (Chosen && (Way != AskedWay || Json != AskedJson)) {
+        return UsageProblem(Shower, ErrorOutput,
+                            Used == 0 && !ByFormat
+                                ? "--events and --sorted do not go together"
+                                : "--format and --events or --sorted, or two formats, do not go together");
+      }
+      ByFormat = ByFormat || Used != 0;
+      Way = AskedWay;
+      Json = AskedJson;
+      Chosen = true;
+      if (Used == 2) ++At;
+      continue;
+    }
+    switch (KindOfArgument(Argument, OptionsEnded)) {
       case ArgumentKind::Help:
-        return Answer(Shower, Output, ErrorOutput, UsageText, "the help");
+        return Help(Output, ErrorOutput);
       case ArgumentKind::Version:
         return Answer(Shower, Output, ErrorOutput, VersionText, "the version");
       case ArgumentKind::Unknown:
-        return UsageTrouble(ErrorOutput, Arguments[0]);
+        return UsageTrouble(ErrorOutput, Argument);
       case ArgumentKind::Operand:
-        File = Arguments[0];
+        File = Argument;
+        ++Files;
         break;
       case ArgumentKind::EndOfOptions:
         break;
     }
-  } else if (Arguments.size() == 2 && std::string_view(Arguments[0]) == "--") {
-    File = Arguments[1];
   }
-  if (File == nullptr) return UsageTrouble(ErrorOutput, nullptr);
-#if defined(TARQUEL_DOS)
-  return ShowFile(File, Way, Output, ErrorOutput);
-#else
-  return ShowFile(File, Way, Output, ErrorOutput, Json);
-#endif
+  if (Files != 1) return UsageTrouble(ErrorOutput, nullptr);
+  return ShowFile(File, Way, Json, Output, ErrorOutput);
 }
