@@ -7,7 +7,7 @@
 
 #include "app/run.h"
 #include "checker/check.h"
-#include "checker/finding_colour.h"
+#include "editor/edit_colour.h"
 #include "editor/edit_core.h"
 #include "schedule/file_names.h"
 #include "system/edit_lock.h"
@@ -34,11 +34,8 @@ constexpr std::string_view UsageText =
     "Exits with 0 when nothing changed or the edit was saved, 1 when tarquel would\n"
     "reject the edit, 2 on other trouble; after a compile, with tarquel's status.\n"
     "\n"
-    "  -n, --no-compile  save the edit without compiling it\n"
-#if !defined(TARQUEL_DOS)
-    "      --color[=WHEN]  colour the report as tarquel-check does: auto (the\n"
-    "                    default), always or never\n"
-#endif
+    "  -n, --no-compile  save the edit without compiling it\n";
+constexpr std::string_view UsageEnd =
     "  -h, --help        show this help and exit\n"
     "      --version     show the version and exit\n";
 constexpr std::string_view ChangedWhileEdited = " changed while it was edited; nothing saved. The edit is kept in ";
@@ -312,14 +309,8 @@ bool EditUntilGood(const char* Name, PrivateCopy& Copy, std::string_view Before,
     After = std::string_view(Edited.data(), Size);
     BufferedOutput Report(Output);
     OutputText Out(Report);
-#if defined(TARQUEL_DOS)
-    FindingPrinter Print(Out, Name);
-    (void)Colour;
-#else
-    ColouredFindingPrinter Print(Out, Name, UseColour(Colour, Output));
-#endif
     CheckSummary Summary;
-    const AfterEdit Next = JudgeEdit(Succeeded, Before, After, Print, Summary);
+    const AfterEdit Next = JudgeEditPrinted(Out, Name, Colour, Output, Succeeded, Before, After, Summary);
     if (Next == AfterEdit::NoChange) {
       Out.Put("No changes made to ");
       PutVisible(Out, Name, Visibility::Controls);
@@ -371,12 +362,27 @@ bool EditUntilGood(const char* Name, PrivateCopy& Copy, std::string_view Before,
 
 }  // namespace
 
+namespace {
+
+/// Writes the help, with --color where there is one, then MoreHelp.
+int Help(NativeHandle Output, NativeHandle ErrorOutput, std::string_view MoreHelp) {
+  BufferedOutput Out(Output);
+  Out.Put(UsageText);
+  Out.Put(EditColourHelp());
+  Out.Put(UsageEnd);
+  Out.Put(MoreHelp);
+  if (const int Error = Out.Flush(); Error != 0) return CannotWrite(Editor, ErrorOutput, "the help", Error);
+  return StatusOf(ToolStatus::Good);
+}
+
+}  // namespace
+
 int RunEdit(std::span<const char* const> Arguments, NativeHandle Output, NativeHandle ErrorOutput,
             std::string_view MoreHelp) {
   const EditRequest Request = ReadEditArguments(Arguments);
   switch (Request.What) {
     case EditRequest::Ask::Help:
-      return Answer(Editor, Output, ErrorOutput, UsageText, "the help", MoreHelp);
+      return Help(Output, ErrorOutput, MoreHelp);
     case EditRequest::Ask::Version:
       return Answer(Editor, Output, ErrorOutput, VersionText, "the version");
     case EditRequest::Ask::UnknownOption:
@@ -441,12 +447,7 @@ int RunEdit(std::span<const char* const> Arguments, NativeHandle Output, NativeH
   }
   std::string_view After;
   int Status = 0;
-#if defined(TARQUEL_DOS)
-  constexpr ColourChoice Colour = ColourChoice::Never;  // TQEDIT prints no colour
-#else
-  const ColourChoice Colour = Request.Colour;
-#endif
-  if (!EditUntilGood(Path, Copy, Before, After, Output, ErrorOutput, Status, Colour)) return Status;
+  if (!EditUntilGood(Path, Copy, Before, After, Output, ErrorOutput, Status, Request.Colour)) return Status;
 
   // Someone else's change since the copy was made is never written over:
   // the name must lead to the same file, unchanged, with the same bytes.

@@ -22,13 +22,11 @@ EditRequest ReadEditArguments(std::span<const char* const> Arguments) {
       Request.NoCompile = true;
       continue;
     }
-#if !defined(TARQUEL_DOS)
-    if (const ColourOption Read = OptionsEnded ? ColourOption::NotOne : ReadColourOption(Text, Request.Colour);
+    if (const ColourOption Read = OptionsEnded ? ColourOption::NotOne : ReadEditColour(Text, Request.Colour);
         Read != ColourOption::NotOne) {
       if (Read == ColourOption::BadValue) return {EditRequest::Ask::UnknownOption, nullptr, nullptr, Argument};
       continue;
     }
-#endif
     switch (KindOfArgument(Text, OptionsEnded)) {
       case ArgumentKind::Help:
         return {EditRequest::Ask::Help};

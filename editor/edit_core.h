@@ -35,14 +35,19 @@ inline constexpr std::size_t EditLimit = TARQUEL_EDIT_LIMIT;
 struct EditRequest {
   enum class Ask : std::uint8_t { Edit, Help, Version, UnknownOption, TooManyFiles };
   Ask What = Ask::Edit;
-  const char* Prefix = nullptr;   // the -ePREFIX argument, whole, when one was given
-  const char* File = nullptr;     // the FILE, when one was given
-  const char* Unknown = nullptr;  // the unknown option
-  bool NoCompile = false;         // -n, --no-compile
-#if !defined(TARQUEL_DOS)
-  ColourChoice Colour = ColourChoice::Auto;  // --color[=WHEN], for the report
-#endif
+  const char* Prefix = nullptr;              // the -ePREFIX argument, whole, when one was given
+  const char* File = nullptr;                // the FILE, when one was given
+  const char* Unknown = nullptr;             // the unknown option
+  bool NoCompile = false;                    // -n, --no-compile
+  ColourChoice Colour = ColourChoice::Auto;  // --color[=WHEN], for the report (not on DOS)
 };
+
+/// The help's lines on --color: none for TQEDIT, which has no colour
+/// (edit_colour_option.cpp or edit_colour_option_dos.cpp, as CMake chooses).
+[[nodiscard]] std::string_view EditColourHelp();
+
+/// Reads Text when it is --color[=WHEN] into Choice (never one for TQEDIT).
+[[nodiscard]] ColourOption ReadEditColour(std::string_view Text, ColourChoice& Choice);
 
 /// Reads the arguments after the program name: [-n] [-ePREFIX | FILE], with
 /// --help, --version and "--" as the other helpers take them. The first
