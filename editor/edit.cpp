@@ -24,20 +24,6 @@ namespace {
 
 constexpr ToolProgram Editor = {"tarquel-edit", Visibility::Controls, ToolStatus::Trouble};
 constexpr std::string_view VersionText = "tarquel-edit " TARQUEL_VERSION "\n";
-constexpr std::string_view UsageText =
-    "Usage: tarquel-edit [-n] [-ePREFIX | FILE]\n"
-    "Edits the Tarquel event file FILE, or the one tarquel -ePREFIX reads (PREFIX\n"
-    "upper-cased, then .cfg; with neither, qarl.cfg), in a private copy with the\n"
-    "user's editor. A changed copy is checked as tarquel-check checks a file; one\n"
-    "that tarquel would reject is not saved (at a terminal it can be edited again).\n"
-    "Otherwise it replaces the event file, which tarquel then compiles.\n"
-    "Exits with 0 when nothing changed or the edit was saved, 1 when tarquel would\n"
-    "reject the edit, 2 on other trouble; after a compile, with tarquel's status.\n"
-    "\n"
-    "  -n, --no-compile  save the edit without compiling it\n";
-constexpr std::string_view UsageEnd =
-    "  -h, --help        show this help and exit\n"
-    "      --version     show the version and exit\n";
 constexpr std::string_view ChangedWhileEdited = " changed while it was edited; nothing saved. The edit is kept in ";
 constexpr std::string_view Question = "What now? (e)dit again, (x) exit without saving: ";
 
@@ -362,27 +348,12 @@ bool EditUntilGood(const char* Name, PrivateCopy& Copy, std::string_view Before,
 
 }  // namespace
 
-namespace {
-
-/// Writes the help, with --color where there is one, then MoreHelp.
-int Help(NativeHandle Output, NativeHandle ErrorOutput, std::string_view MoreHelp) {
-  BufferedOutput Out(Output);
-  Out.Put(UsageText);
-  Out.Put(EditColourHelp());
-  Out.Put(UsageEnd);
-  Out.Put(MoreHelp);
-  if (const int Error = Out.Flush(); Error != 0) return CannotWrite(Editor, ErrorOutput, "the help", Error);
-  return StatusOf(ToolStatus::Good);
-}
-
-}  // namespace
-
 int RunEdit(std::span<const char* const> Arguments, NativeHandle Output, NativeHandle ErrorOutput,
             std::string_view MoreHelp) {
   const EditRequest Request = ReadEditArguments(Arguments);
   switch (Request.What) {
     case EditRequest::Ask::Help:
-      return Help(Output, ErrorOutput, MoreHelp);
+      return Answer(Editor, Output, ErrorOutput, EditUsage(), "the help", MoreHelp);
     case EditRequest::Ask::Version:
       return Answer(Editor, Output, ErrorOutput, VersionText, "the version");
     case EditRequest::Ask::UnknownOption:

@@ -14,6 +14,9 @@
 #include "text/text_out.h"
 #include "tool/colour.h"
 
+/// The help, with --color where there is one.
+[[nodiscard]] std::string_view EditUsage();
+
 /// JudgeEdit, its findings of the file Name printed to Out: in colour as
 /// Choice says for what goes to Output.
 [[nodiscard]] AfterEdit JudgeEditPrinted(TextWriter& Out, std::string_view Name, ColourChoice Choice,

@@ -2,6 +2,4 @@
 // TQEDIT has no --color: it is an unknown option there.
 #include "editor/edit_core.h"
 
-std::string_view EditColourHelp() { return {}; }
-
 ColourOption ReadEditColour(std::string_view /*Text*/, ColourChoice& /*Choice*/) { return ColourOption::NotOne; }

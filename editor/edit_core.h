@@ -42,11 +42,9 @@ struct EditRequest {
   ColourChoice Colour = ColourChoice::Auto;  // --color[=WHEN], for the report (not on DOS)
 };
 
-/// The help's lines on --color: none for TQEDIT, which has no colour
-/// (edit_colour_option.cpp or edit_colour_option_dos.cpp, as CMake chooses).
-[[nodiscard]] std::string_view EditColourHelp();
-
-/// Reads Text when it is --color[=WHEN] into Choice (never one for TQEDIT).
+/// Reads Text when it is --color[=WHEN] into Choice: never one for TQEDIT,
+/// which has no colour (edit_colour_option.cpp or edit_colour_option_dos.cpp,
+/// as CMake chooses).
 [[nodiscard]] ColourOption ReadEditColour(std::string_view Text, ColourChoice& Choice);
 
 /// Reads the arguments after the program name: [-n] [-ePREFIX | FILE], with
