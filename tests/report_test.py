@@ -16,6 +16,7 @@ import pty
 import re
 import select
 import struct
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -42,7 +43,7 @@ FILES = {
     "a.cfg": b"\xef\xbb\xbf; note\n7:00\n7:00 x\n25:00 3\n3:30pm 0x1A\n# hi\n7:00\t5\n7:O0 5\n18.45 3\n007:00 3\n",
     # What is found past the first fault, and past the tenth line.
     "b.cfg": b"24:15 3\n7:00 -3\n8:00 1\n8:00 1\n8:00 2\n  ; x\n7:00 \x01\n9:00 1 " + LONG +
-             b"\n9:10 ,5\n7:01 1\n7:02 0x1A\n12:00 1\x1amore\n",
+             b"\n9:10 ,5\n7:01 1\n7:02 0x1A\n13:15:00 3\n9pm 21:00\n12:00 1\x1amore\n",
     "c.cfg": b"; only a comment\n",
     "d.cfg": "7:00 1\r\n".encode("utf-16-le"),
     "e.cfg": b"",
@@ -192,6 +193,19 @@ class ReportTest(unittest.TestCase):
         self.assertEqual(word["message"], "Invalid time format '\\xE9:00': '\\xE9' is not a digit; "
                                           "a time is H:MM or HH:MM")
 
+    def test_every_finding_of_the_examples_has_its_rule(self):
+        examples = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples")
+        names = sorted(n for n in os.listdir(examples) if n.endswith(".cfg"))
+        for name in names:
+            shutil.copy(os.path.join(examples, name), self.dir)
+        for extra in ([], ["--fix"]):
+            with self.subTest(extra=extra):
+                document, _ = self.report("json", names, extra)
+                others = [(entry["file"], f["line"], f["message"]) for entry in document["files"]
+                          for f in entry["findings"] if f["rule"] == "other"]
+                self.assertEqual(others, [])
+                self.assertTrue(any(entry["findings"] for entry in document["files"]))
+
     def test_json_fixes_make_what_fix_writes(self):
         for name in ("a.cfg", "b.cfg"):
             with self.subTest(file=name):
@@ -267,6 +281,7 @@ class ReportTest(unittest.TestCase):
         cases = [
             (["--format=xml", "a.cfg"], b"tarquel-check: --format takes text, json or sarif"),
             (["--format", "a.cfg"], b"tarquel-check: --format takes text, json or sarif"),
+            (["a.cfg", "--format"], b"tarquel-check: --format needs a FORMAT: text, json or sarif"),
             (["--color=sometimes", "a.cfg"], b"tarquel-check: --color takes auto, always or never"),
             (["--diff", "--format=json", "a.cfg"], b"tarquel-check: --diff prints a diff, not a JSON or SARIF report"),
             (["-q", "--diff", "a.cfg"], b"tarquel-check: --diff and -q do not go together"),
@@ -276,6 +291,13 @@ class ReportTest(unittest.TestCase):
                 done = run(args, self.dir)
                 self.assertEqual((done.returncode, done.stdout), (2, b""))
                 self.assertEqual(done.stderr, said + b" (try 'tarquel-check --help')\n")
+        # As the GNU tools take a long option's required argument: apart, the
+        # next argument is the format, and is no file.
+        for apart in (["--format", "json", "a.cfg"], ["a.cfg", "--format", "json"]):
+            with self.subTest(args=apart):
+                joined = run(["--format=json", "a.cfg"], self.dir)
+                done = run(apart, self.dir)
+                self.assertEqual((done.returncode, done.stdout, done.stderr), (1, joined.stdout, b""))
         operand = run(["--format=text", "--", "--format=json"], self.dir)
         self.assertEqual(operand.returncode, 2)
         self.assertTrue(operand.stderr.startswith(b"tarquel-check: cannot open '--format=json': "), operand.stderr)
@@ -354,6 +376,16 @@ class ShowFormatTest(unittest.TestCase):
                 self.assertEqual((done.returncode, done.stdout), (2, b""))
                 self.assertEqual(done.stderr, b"tarquel-show: --format takes table, events, sorted or json "
                                               b"(try 'tarquel-show --help')\n")
+        apart = self.show(self.path, "--format", "json")
+        joined = self.show("--format=json", self.path)
+        self.assertEqual((apart.returncode, apart.stdout, apart.stderr), (0, joined.stdout, b""))
+        for args, said in (([self.path, "--format"], b"--format needs a FORMAT: table, events, sorted or json"),
+                           (["--format=json", "--events", self.path],
+                            b"--format and --events or --sorted, or two formats, do not go together")):
+            with self.subTest(args=args):
+                done = self.show(*args)
+                self.assertEqual((done.returncode, done.stdout), (2, b""))
+                self.assertEqual(done.stderr, b"tarquel-show: " + said + b" (try 'tarquel-show --help')\n")
         refused = self.show("--format=json", self.path + ".missing")
         self.assertEqual((refused.returncode, refused.stdout), (1, b""))
 
