@@ -5,39 +5,26 @@
 #include <array>
 
 #include "checker/check.h"
+#include "checker/check_files_parts.h"
+#include "checker/check_usage.h"
 #include "checker/fix_files.h"
 #include "checker/name_case.h"
-#include "checker/report_run.h"
 #include "schedule/file_names.h"
 #include "system/output.h"
 #include "tool/tool_options.h"
 
 namespace {
 
-constexpr std::string_view VersionText = "tarquel-check " TARQUEL_VERSION "\n";
-constexpr std::string_view UsageText =
-    "Usage: tarquel-check [--fix|--diff] [-ePREFIX]... [FILE]...\n"
-    "Reads each Tarquel event file FILE (such as qarl.cfg) as tarquel does and\n"
-    "reports every fault and trap in it at once, one per line, as\n"
-    "FILE:LINE:COLUMN: error|warning|note: TEXT, then a count for each file.\n"
-    "-ePREFIX checks the file that tarquel -ePREFIX compiles (PREFIX upper-cased,\n"
-    "then .cfg); with no FILE and no -e, qarl.cfg, as tarquel with no argument.\n"
-    "Exits with 0 when tarquel would compile every FILE, 1 when it would reject\n"
-    "one, and 2 when a FILE cannot be read. Without --fix the files are only read.\n"
-    "\n"
-    "      --fix      rewrite each FILE with every fix that has one meaning, tell\n"
-    "                 each, then check the fixed file\n"
-    "      --diff     print those fixes as a unified diff that patch applies, and\n"
-    "                 write nothing; the notes go to standard error\n";
-constexpr std::string_view UsageEnd =
-    "  -h, --help     show this help and exit\n"
-    "      --version  show the version and exit\n";
+constexpr std::string_view VersionText = CheckVersionText;
+constexpr std::string_view UsageText = TARQUEL_CHECK_USAGE_START TARQUEL_CHECK_USAGE_END;
 
 // The read block, which --fix and --diff also hold a file and its fixed
 // form in: at least 16 KiB, where a DOS program's read block is smaller.
 std::array<char, std::max(ReadBlockSize, std::size_t{16} * 1024)> Block;
 
 }  // namespace
+
+std::span<char> CheckBlock() { return Block; }
 
 ToolStatus CannotOpen(const char* Path, NativeHandle ErrorOutput, int Error) {
   (void)Complain(Checker, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
@@ -51,11 +38,6 @@ ToolStatus CannotOpen(const char* Path, NativeHandle ErrorOutput, int Error) {
   return ToolStatus::Trouble;
 }
 
-namespace {
-
-/// Checks the file Path, printing its findings and its summary to Report.
-/// Returns the file's status: Good, Found (tarquel would reject it) or
-/// Trouble (it cannot be read; the reason has gone to ErrorOutput).
 ToolStatus CheckFile(const char* Path, BufferedOutput& Report, NativeHandle ErrorOutput) {
   SystemFile File;
   FileStatus Status;
@@ -82,48 +64,19 @@ ToolStatus CheckFile(const char* Path, BufferedOutput& Report, NativeHandle Erro
   return Summary.Errors != 0 ? ToolStatus::Found : ToolStatus::Good;
 }
 
-/// The event file "tarquel ARGUMENT" reads when Argument is -e or -E and a
-/// prefix (see ReadPrefixArgument). An empty text for any other argument.
 ShortText PrefixFile(std::string_view Argument, bool OptionsEnded) {
   if (OptionsEnded) return {};
   ShortText Prefix;
   return ReadPrefixArgument(Argument, Prefix) == PrefixArgument::Prefix ? EventFileName(Prefix) : ShortText();
 }
 
-}  // namespace
-
-namespace {
-
-/// Writes the help, with the report options a platform has and then
-/// MoreHelp, to Output.
-int Help(NativeHandle Output, NativeHandle ErrorOutput, std::string_view MoreHelp) {
-  BufferedOutput Out(Output);
-  Out.Put(UsageText);
-  Out.Put(ReportOptionsHelp());
-  Out.Put(UsageEnd);
-  Out.Put(MoreHelp);
-  if (const int Error = Out.Flush(); Error != 0) return CannotWrite(Checker, ErrorOutput, "the help", Error);
-  return StatusOf(ToolStatus::Good);
-}
-
-}  // namespace
-
-int RunCheck(std::span<const char* const> Arguments, NativeHandle Output, NativeHandle ErrorOutput,
-             std::string_view MoreHelp) {
+int RunPlainCheck(std::span<const char* const> Arguments, NativeHandle Output, NativeHandle ErrorOutput,
+                  std::string_view MoreHelp) {
   bool OptionsEnded = false;
   std::size_t Files = 0;
   enum class Mode : unsigned char { Check, Fix, Diff } Doing = Mode::Check;
-  ReportRun& Run = NewReportRun();
-  for (std::size_t At = 0; At < Arguments.size(); ++At) {
-    const char* Argument = Arguments[At];
+  for (const char* Argument : Arguments) {
     const std::string_view Option = OptionsEnded ? "" : Argument;
-    std::string_view Problem;
-    const char* Next = At + 1 < Arguments.size() ? Arguments[At + 1] : nullptr;
-    if (const ReportOption Read = TakeReportOption(Run, Option, Next, Problem); Read != ReportOption::NotOne) {
-      if (Read == ReportOption::Bad) return UsageProblem(Checker, ErrorOutput, Problem);
-      if (Read == ReportOption::TakenWithNext) ++At;
-      continue;
-    }
     if (Option == "--fix" || Option == "--diff") {
       const Mode Asked = Option == "--fix" ? Mode::Fix : Mode::Diff;
       if (Doing != Mode::Check && Doing != Asked) {
@@ -138,7 +91,7 @@ int RunCheck(std::span<const char* const> Arguments, NativeHandle Output, Native
     }
     switch (KindOfArgument(Argument, OptionsEnded)) {
       case ArgumentKind::Help:
-        return Help(Output, ErrorOutput, MoreHelp);
+        return Answer(Checker, Output, ErrorOutput, UsageText, "the help", MoreHelp);
       case ArgumentKind::Version:
         return Answer(Checker, Output, ErrorOutput, VersionText, "the version");
       case ArgumentKind::Unknown:
@@ -150,44 +103,25 @@ int RunCheck(std::span<const char* const> Arguments, NativeHandle Output, Native
         break;
     }
   }
-  if (Doing == Mode::Diff) {
-    if (const std::string_view Refused = DiffRefusal(Run); !Refused.empty()) {
-      return UsageProblem(Checker, ErrorOutput, Refused);
-    }
-  }
   ToolStatus Worst = ToolStatus::Good;
   // With --diff, standard output holds the diff alone, so that patch takes
   // it: the notes and the findings go to standard error.
-  const NativeHandle ReportHandle = Doing == Mode::Diff ? ErrorOutput : Output;
-  BufferedOutput Report(ReportHandle);
-  const bool Formatted = StartReport(Run, Report, ReportHandle);
+  BufferedOutput Report(Doing == Mode::Diff ? ErrorOutput : Output);
   OptionsEnded = false;
   // With no file named, the one tarquel reads with no argument.
   const ShortText DefaultFile = EventFileName(DefaultFilePrefix);
   const std::array<const char*, 1> Default = {DefaultFile.CStr()};
-  const std::span<const char* const> Named = Files == 0 ? std::span<const char* const>(Default) : Arguments;
-  for (std::size_t At = 0; At < Named.size(); ++At) {
-    const char* Argument = Named[At];
-    if (!OptionsEnded && TakesNextArgument(Argument)) {
-      ++At;
-      continue;
-    }
+  for (const char* Argument : Files == 0 ? std::span<const char* const>(Default) : Arguments) {
     const ShortText Prefixed = PrefixFile(Argument, OptionsEnded);
     if (Prefixed.Empty() && KindOfArgument(Argument, OptionsEnded) != ArgumentKind::Operand) continue;
     const char* Path = Prefixed.Empty() ? Argument : Prefixed.CStr();
-    const bool Fix = Doing != Mode::Check;
-    const bool Diff = Doing == Mode::Diff;
-    const ToolStatus Status = Formatted ? ReportOn(Run, Path, Fix, Diff, Output, ErrorOutput, Block)
-                              : Fix     ? FixFile(Path, Report, Output, ErrorOutput, Diff, Block)
-                                        : CheckFile(Path, Report, ErrorOutput);
+    const ToolStatus Status = Doing == Mode::Check
+                                  ? CheckFile(Path, Report, ErrorOutput)
+                                  : FixFile(Path, Report, Output, ErrorOutput, Doing == Mode::Diff, Block);
     if (const int Error = Report.Flush(); Error != 0) return CannotWrite(Checker, ErrorOutput, "the report", Error);
     if (Status == ToolStatus::Trouble && !Prefixed.Empty()) TellOtherCase(Argument, Prefixed, ErrorOutput);
     // A file that cannot be read weighs more than one tarquel would reject.
     if (Status == ToolStatus::Trouble || (Status == ToolStatus::Found && Worst == ToolStatus::Good)) Worst = Status;
-  }
-  if (Formatted) {
-    FinishReport(Run);
-    if (const int Error = Report.Flush(); Error != 0) return CannotWrite(Checker, ErrorOutput, "the report", Error);
   }
   return StatusOf(Worst);
 }

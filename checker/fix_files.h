@@ -44,11 +44,15 @@ void PutDiff(TextWriter& Out, std::string_view Path, std::string_view Old, std::
 /// schedule is, and one that would not change is not written; with Diff the
 /// changes go to DiffOutput as a unified diff, its bytes as they stand, and
 /// nothing is written. Then each change made and the findings of the fixed
-/// bytes go to Report, or with Into the findings and the summary go there:
-/// a change that could not be written is not told. Returns the fixed
-/// file's status, or Trouble (the reason has gone to ErrorOutput).
+/// bytes go to Report: a change that could not be written is not told.
+/// Returns the fixed file's status, or Trouble (the reason has gone to
+/// ErrorOutput).
 [[nodiscard]] ToolStatus FixFile(const char* Path, BufferedOutput& Report, NativeHandle DiffOutput,
-                                 NativeHandle ErrorOutput, bool Diff, std::span<char> Room,
-                                 FileReportSink* Into = nullptr);
+                                 NativeHandle ErrorOutput, bool Diff, std::span<char> Room);
+
+/// As FixFile, the notes of the changes, the findings of the fixed bytes and
+/// the summary going to Into.
+[[nodiscard]] ToolStatus FixFile(const char* Path, BufferedOutput& Report, NativeHandle DiffOutput,
+                                 NativeHandle ErrorOutput, bool Diff, std::span<char> Room, FileReportSink& Into);
 
 #endif  // TARQUEL_CHECKER_FIX_FILES_H

@@ -21,15 +21,6 @@ ReportRun TheRun;
 
 }  // namespace
 
-std::string_view ReportOptionsHelp() {
-  return "      --format=FORMAT  text (the default); json, one JSON document; or\n"
-         "                 sarif, a SARIF 2.1.0 log; each finding with its rule name\n"
-         "      --color[=WHEN]  colour the text report: auto (the default: at a\n"
-         "                 terminal whose TERM is not dumb, unless NO_COLOR is set),\n"
-         "                 always or never\n"
-         "  -q, --quiet    print nothing: the exit status alone (--fix still fixes)\n";
-}
-
 ReportRun& NewReportRun() {
   TheRun.Formatted.reset();
   TheRun.Text.reset();
@@ -68,7 +59,7 @@ ToolStatus ReportOn(ReportRun& Run, const char* Path, bool Fix, bool Diff, Nativ
   FormattedReport& Formatted = *Run.Formatted;
   Formatted.OpenFile(Path, nullptr);
   if (!Fix) return ReportFile(Path, Formatted, ErrorOutput, Room);
-  return FixFile(Path, *Run.Report, DiffOutput, ErrorOutput, Diff, Room, &Formatted);
+  return FixFile(Path, *Run.Report, DiffOutput, ErrorOutput, Diff, Room, Formatted);
 }
 
 void FinishReport(ReportRun& Run) {

@@ -2,10 +2,8 @@
 #ifndef TARQUEL_CHECKER_REPORT_RUN_H
 #define TARQUEL_CHECKER_REPORT_RUN_H
 
-// What tarquel-check's run asks of the report's other forms (report.h):
-// report_run.cpp gives them to the Linux and Windows programs, and
-// report_run_dos.cpp none, so that the DOS program keeps its size and
-// prints the plain text report alone. CMake chooses the one linked.
+// What tarquel-check's run (run_check.cpp) asks of the report's other forms
+// (report.h), on Linux and Windows; the DOS program links none of them.
 
 #include <cstdint>
 #include <span>
@@ -21,9 +19,6 @@ class ReportRun;
 
 /// What TakeReportOption made of an argument.
 enum class ReportOption : std::uint8_t { NotOne, Taken, TakenWithNext, Bad };
-
-/// The help's lines on the report options (none where there are none).
-[[nodiscard]] std::string_view ReportOptionsHelp();
 
 /// The one run's report, its options all unset.
 [[nodiscard]] ReportRun& NewReportRun();
