@@ -167,8 +167,11 @@ void FormattedReport::Start() {
     PutJsonString(*Out, Rule.Description);
     Out->Put("}}");
   }
-  // Columns count bytes, which are the characters of an ASCII line.
-  Out->Put("]}},\"columnKind\":\"unicodeCodePoints\",\"results\":[");
+  // The columns count the bytes of the line: SARIF has no such kind, so the
+  // log names the kind its columns equal in a line of ASCII alone, and says
+  // what they count in the run's properties.
+  Out->Put("]}},\"columnKind\":\"unicodeCodePoints\",");
+  Out->Put("\"properties\":{\"columnsCount\":\"bytes of the line, from 1\"},\"results\":[");
 }
 
 void FormattedReport::OpenFile(std::string_view FilePath, const FixList* FileFixes) {
