@@ -295,8 +295,11 @@ bool EditUntilGood(const char* Name, PrivateCopy& Copy, std::string_view Before,
     After = std::string_view(Edited.data(), Size);
     BufferedOutput Report(Output);
     OutputText Out(Report);
+    FindingPrinter Plain(Out, Name);
+    FindingSink* const Coloured = ColourPrinter(Out, Name, Colour, Output);
     CheckSummary Summary;
-    const AfterEdit Next = JudgeEditPrinted(Out, Name, Colour, Output, Succeeded, Before, After, Summary);
+    const AfterEdit Next = JudgeEdit(Succeeded, Before, After,
+                                     Coloured != nullptr ? *Coloured : static_cast<FindingSink&>(Plain), Summary);
     if (Next == AfterEdit::NoChange) {
       Out.Put("No changes made to ");
       PutVisible(Out, Name, Visibility::Controls);

@@ -2,8 +2,16 @@
 // The edit's report in colour, as tarquel-check colours it.
 #include "editor/edit_colour.h"
 
+#include <optional>
+
 #include "checker/finding_colour.h"
 #include "editor/edit_usage.h"
+
+namespace {
+
+std::optional<ColouredFindingPrinter> Printer;
+
+}  // namespace
 
 std::string_view EditUsage() {
   return TARQUEL_EDIT_USAGE_START
@@ -11,9 +19,8 @@ std::string_view EditUsage() {
       "                    default), always or never\n" TARQUEL_EDIT_USAGE_END;
 }
 
-AfterEdit JudgeEditPrinted(TextWriter& Out, std::string_view Name, ColourChoice Choice, NativeHandle Output,
-                           bool EditorSucceeded, std::string_view Before, std::string_view After,
-                           CheckSummary& Summary) {
-  ColouredFindingPrinter Print(Out, Name, UseColour(Choice, Output));
-  return JudgeEdit(EditorSucceeded, Before, After, Print, Summary);
+FindingSink* ColourPrinter(TextWriter& Out, std::string_view Name, ColourChoice Choice, NativeHandle Output) {
+  Printer.reset();
+  if (!UseColour(Choice, Output)) return nullptr;
+  return &Printer.emplace(Out, Name, true);
 }

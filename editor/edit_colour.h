@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "checker/check.h"
-#include "editor/edit_core.h"
 #include "system/file.h"
 #include "text/text_out.h"
 #include "tool/colour.h"
@@ -17,10 +16,10 @@
 /// The help, with --color where there is one.
 [[nodiscard]] std::string_view EditUsage();
 
-/// JudgeEdit, its findings of the file Name printed to Out: in colour as
-/// Choice says for what goes to Output.
-[[nodiscard]] AfterEdit JudgeEditPrinted(TextWriter& Out, std::string_view Name, ColourChoice Choice,
-                                         NativeHandle Output, bool EditorSucceeded, std::string_view Before,
-                                         std::string_view After, CheckSummary& Summary);
+/// The printer of the findings of the file Name to Out in colour, when
+/// Choice wants colour for what goes to Output; otherwise null, and the
+/// caller prints them plain. What it returns lasts until the next call.
+[[nodiscard]] FindingSink* ColourPrinter(TextWriter& Out, std::string_view Name, ColourChoice Choice,
+                                         NativeHandle Output);
 
 #endif  // TARQUEL_EDITOR_EDIT_COLOUR_H

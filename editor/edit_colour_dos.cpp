@@ -5,9 +5,7 @@
 
 std::string_view EditUsage() { return TARQUEL_EDIT_USAGE_START TARQUEL_EDIT_USAGE_END; }
 
-AfterEdit JudgeEditPrinted(TextWriter& Out, std::string_view Name, ColourChoice /*Choice*/, NativeHandle /*Output*/,
-                           bool EditorSucceeded, std::string_view Before, std::string_view After,
-                           CheckSummary& Summary) {
-  FindingPrinter Print(Out, Name);
-  return JudgeEdit(EditorSucceeded, Before, After, Print, Summary);
+FindingSink* ColourPrinter(TextWriter& /*Out*/, std::string_view /*Name*/, ColourChoice /*Choice*/,
+                           NativeHandle /*Output*/) {
+  return nullptr;
 }
