@@ -5,6 +5,7 @@
 #include "checker/finding_rules.h"
 #include "checker/fix.h"
 #include "checker/fix_files.h"
+#include "system/path_form.h"
 #include "text/visible.h"
 #include "tool/json.h"
 
@@ -40,17 +41,12 @@ bool IsUnreserved(char Ch) {
 void PutPathUri(TextWriter& Out, std::string_view Path) {
   constexpr std::string_view HexDigits = "0123456789ABCDEF";
   Out.Put("\"");
-#if defined(_WIN32)
-  if (Path.size() >= 3 && Path[1] == ':' && (Path[2] == '\\' || Path[2] == '/')) {
+  if (const std::size_t Drive = DriveSize(Path); Drive != 0) {
     Out.Put("file:///");
-    Out.Put(Path.substr(0, 2));
-    Path.remove_prefix(2);
+    Out.Put(Path.substr(0, Drive));
+    Path.remove_prefix(Drive);
   }
-  // Windows parts a path with '\' as well.
-  constexpr std::string_view Separators = "/\\";
-#else
-  constexpr std::string_view Separators = "/";
-#endif
+  const std::string_view Separators = PathSeparators();
   if (Path.starts_with('/')) Out.Put("file://");
   for (const char Ch : Path) {
     if (IsUnreserved(Ch)) {

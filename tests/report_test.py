@@ -206,6 +206,14 @@ class ReportTest(unittest.TestCase):
                 self.assertEqual(others, [])
                 self.assertTrue(any(entry["findings"] for entry in document["files"]))
 
+    def test_sarif_names_an_absolute_path_as_a_file_uri(self):
+        path = os.path.join(self.dir, "a.cfg")
+        # Under Wine, a drive letter and '\\' as the Windows programs see a path.
+        given, uri = (("Z:" + path.replace("/", "\\"), "file:///Z:" + path) if RUNNER else (path, "file://" + path))
+        log = json.loads(run(["--format=sarif", given], self.dir).stdout)
+        location = log["runs"][0]["results"][0]["locations"][0]["physicalLocation"]
+        self.assertEqual(location["artifactLocation"]["uri"], uri)
+
     def test_json_fixes_make_what_fix_writes(self):
         for name in ("a.cfg", "b.cfg"):
             with self.subTest(file=name):
