@@ -7,6 +7,7 @@
 
 #include "app/run.h"
 #include "checker/check.h"
+#include "editor/edit_colour.h"
 #include "editor/edit_core.h"
 #include "editor/editors.h"
 #include "schedule/file_names.h"
@@ -24,19 +25,6 @@ namespace {
 
 constexpr ToolProgram Editor = {"tarquel-edit", Visibility::Controls, ToolStatus::Trouble};
 constexpr std::string_view VersionText = "tarquel-edit " TARQUEL_VERSION "\n";
-constexpr std::string_view UsageText =
-    "Usage: tarquel-edit [-n] [-ePREFIX | FILE]\n"
-    "Edits the Tarquel event file FILE, or the one tarquel -ePREFIX reads (PREFIX\n"
-    "upper-cased, then .cfg; with neither, qarl.cfg), in a private copy with the\n"
-    "user's editor. A changed copy is checked as tarquel-check checks a file; one\n"
-    "that tarquel would reject is not saved (at a terminal it can be edited again).\n"
-    "Otherwise it replaces the event file, which tarquel then compiles.\n"
-    "Exits with 0 when nothing changed or the edit was saved, 1 when tarquel would\n"
-    "reject the edit, 2 on other trouble; after a compile, with tarquel's status.\n"
-    "\n"
-    "  -n, --no-compile  save the edit without compiling it\n"
-    "  -h, --help        show this help and exit\n"
-    "      --version     show the version and exit\n";
 constexpr std::string_view ChangedWhileEdited = " changed while it was edited; nothing saved. The edit is kept in ";
 constexpr std::string_view Question = "What now? (e)dit again, (x) exit without saving: ";
 
@@ -345,15 +333,17 @@ Ending RunAndRead(const ChosenEditor& Chosen, PrivateCopy& Copy, std::string_vie
 }
 
 /// Prints what the check found in the edit, or that nothing changed, to
-/// Output, and says in Next what follows. Ends the run when nothing
+/// Output, coloured as Colour says, and says in Next what follows. Ends
+/// the run when nothing
 /// changed or the report cannot be written (keeping the edit then).
 Ending ReportEdit(const char* Name, PrivateCopy& Copy, std::string_view Before, std::string_view After,
-                  NativeHandle Output, NativeHandle ErrorOutput, AfterEdit& Next) {
+                  NativeHandle Output, NativeHandle ErrorOutput, ColourChoice Colour, AfterEdit& Next) {
   BufferedOutput Report(Output);
   OutputText Out(Report);
-  FindingPrinter Print(Out, Name);
+  FindingPrinter Plain(Out, Name);
+  FindingSink* const Coloured = ColourPrinter(Out, Name, Colour, Output);
   CheckSummary Summary;
-  Next = JudgeEdit(true, Before, After, Print, Summary);
+  Next = JudgeEdit(true, Before, After, Coloured != nullptr ? *Coloured : static_cast<FindingSink&>(Plain), Summary);
   if (Next == AfterEdit::NoChange) {
     Out.Put("No changes made to ");
     PutVisible(Out, Name, Visibility::Controls);
@@ -405,13 +395,14 @@ Ending AskAboutRejected(const char* Name, PrivateCopy& Copy, NativeHandle Output
 /// and named, unless the editor failed or the user said to exit; a copy
 /// that holds no edit is removed.
 Ending EditUntilGood(const char* Name, PrivateCopy& Copy, std::string_view Before, std::string_view& After,
-                     NativeHandle Output, NativeHandle ErrorOutput) {
+                     NativeHandle Output, NativeHandle ErrorOutput, ColourChoice Colour) {
   const ChosenEditor Chosen = ChooseEditor();
   if (Chosen.Fault != SplitFault::None) return RefuseSetting(Chosen, ErrorOutput);
   for (;;) {
     if (const Ending Ended = RunAndRead(Chosen, Copy, After, ErrorOutput); Ended.Done) return Ended;
     AfterEdit Next = AfterEdit::Save;
-    if (const Ending Ended = ReportEdit(Name, Copy, Before, After, Output, ErrorOutput, Next); Ended.Done) return Ended;
+    if (const Ending Ended = ReportEdit(Name, Copy, Before, After, Output, ErrorOutput, Colour, Next); Ended.Done)
+      return Ended;
     if (Next == AfterEdit::Save) return {};
     if (const Ending Ended = AskAboutRejected(Name, Copy, Output, ErrorOutput); Ended.Done) return Ended;
   }
@@ -423,7 +414,7 @@ Ending AnswerRequest(const EditRequest& Request, NativeHandle Output, NativeHand
                      std::string_view MoreHelp) {
   switch (Request.What) {
     case EditRequest::Ask::Help:
-      return EndWith(Answer(Editor, Output, ErrorOutput, UsageText, "the help", MoreHelp));
+      return EndWith(Answer(Editor, Output, ErrorOutput, EditUsage(), "the help", MoreHelp));
     case EditRequest::Ask::Version:
       return EndWith(Answer(Editor, Output, ErrorOutput, VersionText, "the version"));
     case EditRequest::Ask::UnknownOption:
@@ -588,7 +579,7 @@ int RunEdit(std::span<const char* const> Arguments, NativeHandle Output, NativeH
   PrivateCopy Copy;
   if (const Ending Ended = MakeCopy(Path, Copy, Before, ErrorOutput); Ended.Done) return Ended.Status;
   std::string_view After;
-  if (const Ending Ended = EditUntilGood(Path, Copy, Before, After, Output, ErrorOutput); Ended.Done) {
+  if (const Ending Ended = EditUntilGood(Path, Copy, Before, After, Output, ErrorOutput, Request.Colour); Ended.Done) {
     return Ended.Status;
   }
   if (const Ending Ended = SaveEdit(Path, Copy, Opened, Before, After, ErrorOutput); Ended.Done) return Ended.Status;

@@ -16,9 +16,9 @@
 /// The characters that end a component of a path: '/' on POSIX; '\\', '/'
 /// and a drive's ':' on Windows and DOS.
 #if defined(_WIN32) || defined(TARQUEL_DOS)
-inline constexpr std::string_view PathSeparators = "\\/:";
+inline constexpr std::string_view ComponentSeparators = "\\/:";
 #else
-inline constexpr std::string_view PathSeparators = "/";
+inline constexpr std::string_view ComponentSeparators = "/";
 #endif
 
 /// Whether a copy's file is named with plain characters only (Windows and
@@ -38,7 +38,7 @@ inline constexpr bool CopyNamesAreUtf8 = false;
 
 /// The last component of Path: what follows its last separator.
 [[nodiscard]] constexpr std::string_view LastComponent(std::string_view Path) {
-  const std::size_t Cut = Path.find_last_of(PathSeparators);
+  const std::size_t Cut = Path.find_last_of(ComponentSeparators);
   return Cut == std::string_view::npos ? Path : Path.substr(Cut + 1);
 }
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr bool Posix = PathSeparators == "/";
+constexpr bool Posix = ComponentSeparators == "/";
 
 TEST(PrivateCopyNameTest, LastComponentFollowsTheSystemsSeparators) {
   struct Case {
