@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "app/fatal.h"
+#include "schedule/fatal.h"
 #include "schedule/replace_report.h"
 #include "schedule/transcript.h"
 #include "system/replace.h"
