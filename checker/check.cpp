@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "checker/check.h"
 
+#include <algorithm>
 #include <array>
 
 #include "checker/fix.h"
@@ -9,9 +10,7 @@
 
 namespace {
 
-constexpr char Blank = ' ';
 constexpr char Tab = '\t';
-constexpr char CommentMark = ';';
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 constexpr std::string_view FirstFaultNote = "tarquel stops at this line, the first fault, with this message";
@@ -99,19 +98,6 @@ void PutMissingLevelReason(TextWriter& Out, std::string_view TimeToken) {
   Out.Put("there is no errorlevel after ");
   PutRawQuoted(Out, TimeToken);
   Out.Put("; an event line is a time, a space and an errorlevel");
-}
-
-/// The line's first word when it is written as other tools start a comment
-/// ("#", "//", "--", "::", "rem"), or an empty text.
-std::string_view CommentAttempt(std::string_view Head) {
-  for (const std::string_view Mark : {"#", "//", "--", "::"}) {
-    if (Head.starts_with(Mark)) return Mark;
-  }
-  if (Head.size() >= 3 && LowerAscii(Head[0]) == 'r' && LowerAscii(Head[1]) == 'e' && LowerAscii(Head[2]) == 'm' &&
-      (Head.size() == 3 || Head[3] == Blank)) {
-    return Head.substr(0, 3);
-  }
-  return {};
 }
 
 }  // namespace
@@ -261,44 +247,51 @@ void EventFileCheck::JudgePassedOver(const CutLine& Line) {
 
 void EventFileCheck::GiveHints(const CutLine& Line) {
   const std::string_view Head = Line.Head.View();
-  if (const std::string_view Mark = CommentAttempt(Head); !Mark.empty()) {
-    TextWriter& Out = Begin(Line.Number, 1, Severity::Note);
-    Out.Put("a comment starts with ';' in the first column; a line that starts with ");
-    PutRawQuoted(Out, Mark);
-    Out.Put(" is an event line");
-    Send();
-  } else if (Line.Number == 1 && Head.starts_with(ByteOrderMark) &&
-             Head.substr(ByteOrderMark.size()).starts_with(';')) {
+  // The near readings of the first line are read after its byte order
+  // marks, as --fix reads them once it has removed them.
+  std::size_t Marks = 0;
+  while (Line.Number == 1 && Head.substr(Marks).starts_with(ByteOrderMark)) Marks += ByteOrderMark.size();
+  if (Marks != 0 && Head.substr(Marks).starts_with(';')) {
     Begin(Line.Number, 1, Severity::Note)
         .Put("a comment starts with ';' in the first column, and here the byte order mark stands before it");
     Send();
   }
-  if (const NearReading Near = ReadNear(Line.Head); Near.Rule != NearRule::None) {
-    PutNearNote(Begin(Line.Number, Near.At + 1, Severity::Note), Line.Head, Near);
+  const ShortText Read(Head.substr(Marks));
+  // A line past the longest the fixer takes is only known to be so.
+  const std::uint64_t Length = std::min<std::uint64_t>(Line.Length - Marks, LongestFixedLine + 1);
+  const LineReadings Found = ReadNearAll(Read, static_cast<std::size_t>(Length));
+  for (std::size_t I = 0; I < Found.Count; ++I) {
+    const NearReading& Near = Found.Near[I];
+    // Blanks before the ';' of a line tarquel takes are a trap it falls into.
+    const bool Trap = Near.Rule == NearRule::BlankBeforeMark && Line.Kind == LineKind::Event;
+    PutNearNote(Begin(Line.Number, Marks + Near.At + 1, Trap ? Severity::Warning : Severity::Note), Read, Near);
     Send();
   }
 }
 
 void EventFileCheck::CompareWithTaken(const CutLine& Line, const EventSlot& Event, std::uint64_t TimeColumn) {
-  for (std::size_t I = 0; I < TakenCount; ++I) {
+  // The same line again is told before an earlier line of the same time.
+  const TakenLine* Same = nullptr;
+  const TakenLine* SameTime = nullptr;
+  for (std::size_t I = 0; I < TakenCount && Same == nullptr; ++I) {
     const TakenLine& Earlier = Taken[I];
-    const bool SameLine = Earlier.Head == Line.Head;
-    if (!SameLine && Earlier.Event.Minutes != Event.Minutes) continue;
-    TextWriter& Out = Begin(Line.Number, TimeColumn, Severity::Warning);
-    if (SameLine) {
-      Out.Put("the same event line as line ");
-      PutNumber(Out, Earlier.Number);
-      Out.Put(": Kivo gets this event twice");
-    } else {
-      Out.Put("the same time, ");
-      PutTime(Out, Event.Minutes / 60, Event.Minutes % 60);
-      Out.Put(", as line ");
-      PutNumber(Out, Earlier.Number);
-      Out.Put(": two events are due at once");
-    }
-    Send();
-    return;
+    if (Earlier.Head == Line.Head) Same = &Earlier;
+    if (SameTime == nullptr && Earlier.Event.Minutes == Event.Minutes) SameTime = &Earlier;
   }
+  if (Same == nullptr && SameTime == nullptr) return;
+  TextWriter& Out = Begin(Line.Number, TimeColumn, Severity::Warning);
+  if (Same != nullptr) {
+    Out.Put("the same event line as line ");
+    PutNumber(Out, Same->Number);
+    Out.Put(": Kivo gets this event twice");
+  } else {
+    Out.Put("the same time, ");
+    PutTime(Out, Event.Minutes / 60, Event.Minutes % 60);
+    Out.Put(", as line ");
+    PutNumber(Out, SameTime->Number);
+    Out.Put(": two events are due at once");
+  }
+  Send();
 }
 
 void EventFileCheck::JudgeEvent(const CutLine& Line) {
@@ -345,12 +338,6 @@ void EventFileCheck::JudgeEvent(const CutLine& Line) {
 void EventFileCheck::JudgeWords(const CutLine& Line, std::string_view TimeWord, std::uint64_t TimeColumn,
                                 std::string_view LevelWord, std::uint64_t LevelColumn) {
   const std::string_view Head = Line.Head.View();
-  const std::size_t FirstBlank = Head.find_first_not_of(Blank);
-  if (FirstBlank != 0 && FirstBlank != std::string_view::npos && Head[FirstBlank] == CommentMark) {
-    Begin(Line.Number, FirstBlank + 1, Severity::Warning)
-        .Put("only a ';' in the first column starts a comment; this line is an event line");
-    Send();
-  }
   // Tabs and other bytes that cannot be seen, in the two words that count.
   const std::size_t MarkEnd = Line.Number == 1 && Head.starts_with(ByteOrderMark) ? ByteOrderMark.size() : 0;
   bool TabTold = false;

@@ -26,7 +26,8 @@ constexpr std::string_view UsageText =
     "\n"
     "      --fix      rewrite each FILE with every fix that has one meaning, tell\n"
     "                 each, then check the fixed file\n"
-    "      --diff     print those fixes as a unified diff, and write nothing\n"
+    "      --diff     print those fixes as a unified diff that patch applies, and\n"
+    "                 write nothing; the notes go to standard error\n"
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n";
 
@@ -123,7 +124,9 @@ int RunCheck(std::span<const char* const> Arguments, NativeHandle Output, Native
     }
   }
   ToolStatus Worst = ToolStatus::Good;
-  BufferedOutput Report(Output);
+  // With --diff, standard output holds the diff alone, so that patch takes
+  // it: the notes and the findings go to standard error.
+  BufferedOutput Report(Doing == Mode::Diff ? ErrorOutput : Output);
   OptionsEnded = false;
   // With no file named, the one tarquel reads with no argument.
   const ShortText DefaultFile = EventFileName(DefaultFilePrefix);
@@ -132,8 +135,9 @@ int RunCheck(std::span<const char* const> Arguments, NativeHandle Output, Native
     const ShortText Prefixed = PrefixFile(Argument, OptionsEnded);
     if (Prefixed.Empty() && KindOfArgument(Argument, OptionsEnded) != ArgumentKind::Operand) continue;
     const char* Path = Prefixed.Empty() ? Argument : Prefixed.CStr();
-    const ToolStatus Status = Doing == Mode::Check ? CheckFile(Path, Report, ErrorOutput)
-                                                   : FixFile(Path, Report, ErrorOutput, Doing == Mode::Diff, Block);
+    const ToolStatus Status = Doing == Mode::Check
+                                  ? CheckFile(Path, Report, ErrorOutput)
+                                  : FixFile(Path, Report, Output, ErrorOutput, Doing == Mode::Diff, Block);
     if (const int Error = Report.Flush(); Error != 0) return CannotWrite(Checker, ErrorOutput, "the report", Error);
     if (Status == ToolStatus::Trouble && !Prefixed.Empty()) TellOtherCase(Argument, Prefixed, ErrorOutput);
     // A file that cannot be read weighs more than one tarquel would reject.

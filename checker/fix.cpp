@@ -52,6 +52,19 @@ std::string_view TwelveHourSuffix(std::string_view Word) {
   return Found == Suffixes.end() ? std::string_view() : Word.substr(Word.size() - Found->size());
 }
 
+/// The line's first word when it is written as other systems start a
+/// comment ("#", "//", "--", "::", "rem" in any case), or an empty text.
+std::string_view CommentHabitMark(std::string_view Line) {
+  for (const std::string_view Mark : {"#", "//", "--", "::"}) {
+    if (Line.starts_with(Mark)) return Mark;
+  }
+  if (Line.size() >= 3 && SameLetters(Line.substr(0, 3), "rem") &&
+      (Line.size() == 3 || Line[3] == ' ' || Line[3] == '\t')) {
+    return Line.substr(0, 3);
+  }
+  return {};
+}
+
 /// Adds the edit that puts Insert in place of Length bytes at Offset of the
 /// words; the edits come in the order of their places.
 void Edit(NearReading& Near, std::size_t Offset, std::size_t Length, std::string_view Insert) {
@@ -87,6 +100,25 @@ bool ReadTwelveHour(std::string_view Clock, std::string_view Suffix, std::size_t
   Near.Rule = NearRule::TwelveHour;
   Near.Length = Length;
   Edit(Near, 0, Length, Time.View());
+  return true;
+}
+
+/// Whether Word reads as a time of a 12-hour clock with a lone 'a' (1a,
+/// 9A) and also as a hexadecimal errorlevel of 0 to 255 written without
+/// its '$' ($1A, $9A).
+bool IsTimeOrLevel(std::string_view Word) {
+  const std::string_view Suffix = TwelveHourSuffix(Word);
+  NearReading Unused;
+  if (Suffix.size() != 1 || LowerAscii(Suffix[0]) != 'a' ||
+      !ReadTwelveHour(Word.substr(0, Word.size() - 1), Suffix, Word.size(), Unused)) {
+    return false;
+  }
+  std::int32_t Value = 0;
+  for (const char Ch : Word) {
+    if (!IsHexDigit(Ch)) return false;
+    Value = Value * 16 + (IsDigit(Ch) ? Ch - '0' : 10);
+    if (Value > HighestLevel) return false;
+  }
   return true;
 }
 
@@ -143,6 +175,14 @@ bool ReadTimeWord(std::string_view Word, NearReading& Near) {
   if (ReadTime(Word).Fault == TimeFault::HourRange && Word.starts_with("24:")) {
     Near.Rule = NearRule::Midnight;
     Edit(Near, 0, 2, "0");
+    return true;
+  }
+  if (const std::size_t Last = Word.rfind(':');
+      Last != std::string_view::npos && Word.size() - Last == 3 && IsGoodTime(Word.substr(0, Last)) &&
+      SmallNumber(Word.substr(Last + 1)) >= 0 && SmallNumber(Word.substr(Last + 1)) <= LastMinute) {
+    // Seconds: ':00' leaves the minute as it is; any other has no one meaning.
+    Near.Rule = NearRule::Seconds;
+    if (Word.ends_with(":00")) Edit(Near, Last, 3, "");
     return true;
   }
   std::size_t Zeros = 0;
@@ -239,40 +279,147 @@ void PutFixed(TextWriter& Out, std::string_view Words, const NearReading& Near) 
   Out.Put(Words.substr(At));
 }
 
-NearReading ReadNear(const ShortText& Line) {
-  const LineCheck Check = CheckEventLine(Line);
+namespace {
+
+/// Adds Near to Found, unless its words reach the 255th byte, where the
+/// line is cut and the word may go on.
+void Keep(LineReadings& Found, const NearReading& Near) {
+  if (Near.At + Near.Length < ShortText::MaxLength) Found.Near[Found.Count++] = Near;
+}
+
+/// The readings of Line, which starts like a comment of another system or
+/// has blanks before its ';'; false when it does neither.
+bool ReadCommentLine(std::string_view Line, LineReadings& Found) {
   NearReading Near;
+  if (const std::string_view Mark = CommentHabitMark(Line); !Mark.empty()) {
+    Near.Rule = NearRule::CommentHabit;
+    Near.Length = Mark.size();
+    Edit(Near, 0, Mark.size(), ";");
+  } else if (const std::size_t Lead = Line.find_first_not_of(" \t");
+             Lead != std::string_view::npos && Lead > 0 && Line[Lead] == ';') {
+    Near.Rule = NearRule::BlankBeforeMark;
+    Near.Length = Lead + 1;
+    Edit(Near, 0, Lead, "");
+  } else {
+    return false;
+  }
+  Keep(Found, Near);
+  return true;
+}
+
+/// The near readings of Line as it stands.
+LineReadings ReadOnce(const ShortText& Line, std::size_t Length) {
+  LineReadings Found;
+  // A line that holds a NUL is no text: what it means is not guessed.
+  if (Line.Empty() || Line.View()[0] == ';' || Length > LongestFixedLine ||
+      Line.View().find('\0') != std::string_view::npos) {
+    return Found;
+  }
+  // The words of a comment are not read.
+  if (ReadCommentLine(Line.View(), Found)) return Found;
+  const LineCheck Check = CheckEventLine(Line);
   const std::string_view Time = Check.TimeToken;
-  const std::string_view Level = Check.LevelToken;
-  if (Check.Fault == LineFault::None || Time.empty()) return Near;
+  std::string_view Level = Check.LevelToken;
+  if (Check.Fault == LineFault::None || Time.empty()) return Found;
   const auto Offset = [&](std::string_view Word) { return static_cast<std::size_t>(Word.data() - Line.CStr()); };
   const bool TimeFaulty = !IsGoodTime(Time);
-  // Two words: "6:15 pm", "5 45 3".
-  const std::size_t Both = Level.empty() ? 0 : Offset(Level) + Level.size() - Offset(Time);
-  Near.At = Offset(Time);
-  if (Both != 0 && TwelveHourSuffix(Level).size() == Level.size() && ReadTwelveHour(Time, Level, Both, Near)) {
-    return Near;
+  NearReading TimeNear;
+  TimeNear.At = Offset(Time);
+  bool TimeRead = false;
+  // Two words make the time: "6:15 pm", "5 45 3"; the level is the third.
+  if (!Level.empty()) {
+    const std::size_t Both = Offset(Level) + Level.size() - Offset(Time);
+    TimeRead = TwelveHourSuffix(Level).size() == Level.size() && ReadTwelveHour(Time, Level, Both, TimeNear);
+    if (!TimeRead && TimeFaulty && SmallNumber(Time) >= 0 && SmallNumber(Time) <= LastHour && Level.size() == 2 &&
+        SmallNumber(Level) >= 0 && SmallNumber(Level) <= LastMinute && IsGoodLevel(ExtractWords(Line, 3, 1))) {
+      TimeNear.Rule = NearRule::Separator;
+      TimeNear.Length = Both;
+      Edit(TimeNear, Time.size(), Both - Time.size() - Level.size(), ":");
+      TimeRead = true;
+    }
+    if (TimeRead) Level = ExtractWords(Line, 3, 1);
   }
-  if (TimeFaulty && ReadTimeWord(Time, Near)) return Near;
-  Near = {};
-  if (TimeFaulty && Both != 0 && SmallNumber(Time) >= 0 && SmallNumber(Time) <= LastHour && Level.size() == 2 &&
-      SmallNumber(Level) >= 0 && SmallNumber(Level) <= LastMinute && IsGoodLevel(ExtractWords(Line, 3, 1))) {
-    Near.Rule = NearRule::Separator;
-    Near.At = Offset(Time);
-    Near.Length = Both;
-    Edit(Near, Time.size(), Both - Time.size() - Level.size(), ":");
-    return Near;
+  const bool LevelFaulty = !Level.empty() && !IsGoodLevel(Level);
+  // The line reads two ways: no fix, and no other reading.
+  NearReading TwoWays;
+  if (LevelFaulty && IsTimeOrLevel(Level)) {
+    TwoWays.Rule = NearRule::TimeOrLevel;
+    TwoWays.At = Offset(Level);
+    TwoWays.Length = Level.size();
+  } else if (NearReading AsTime;
+             LevelFaulty && (Level.find(':') != std::string_view::npos || ReadTimeWord(Level, AsTime))) {
+    TwoWays.Rule = NearRule::TwoTimes;
+    TwoWays.At = Offset(Time);
+    TwoWays.Length = Offset(Level) + Level.size() - Offset(Time);
+    TwoWays.Good = TimeRead ? TimeNear.Length : Time.size();
+  } else if (!TimeRead && TimeFaulty && IsTimeOrLevel(Time)) {
+    TwoWays.Rule = NearRule::TimeOrLevel;
+    TwoWays.At = Offset(Time);
+    TwoWays.Length = Time.size();
   }
-  if (Check.Fault == LineFault::BadLevel && ReadLevelWord(Level, Near)) {
-    Near.At = Offset(Level);
-    return Near;
+  if (TwoWays.Rule != NearRule::None) {
+    Keep(Found, TwoWays);
+    return Found;
   }
-  return {};
+  if (!TimeRead && TimeFaulty) {
+    NearReading Read;
+    TimeRead = ReadTimeWord(Time, Read);
+    // A time word that holds the level too ("8:00,12") is read so only
+    // where the line has no other level.
+    if (TimeRead && Read.Rule == NearRule::SpaceMissing &&
+        (!IsGoodLevel(Time.substr(Read.Good + Read.Edits[0].Length)) || (!Level.empty() && !LevelFaulty))) {
+      TimeRead = false;
+    }
+    if (TimeRead) {
+      Read.At = TimeNear.At;
+      TimeNear = Read;
+    }
+  }
+  if (TimeRead) Keep(Found, TimeNear);
+  // Once the time word holds the level, the level word is a remark.
+  if (NearReading Read;
+      LevelFaulty && !(TimeRead && TimeNear.Rule == NearRule::SpaceMissing) && ReadLevelWord(Level, Read)) {
+    Read.At = Offset(Level);
+    Keep(Found, Read);
+  }
+  return Found;
+}
+
+}  // namespace
+
+LineReadings ReadNearAll(const ShortText& Line, std::size_t Length) {
+  LineReadings Found = ReadOnce(Line, Length);
+  bool AnyFix = false;
+  for (std::size_t I = 0; I < Found.Count; ++I) AnyFix = AnyFix || Found.Near[I].EditCount != 0;
+  if (!AnyFix) return Found;
+  // A fix is made only where it settles the line: where the fixed line would
+  // have a fix of its own ("11a pm", "5 45,0 1"), that one would be a guess
+  // built on the first, and the line keeps only its readings without a fix.
+  ShortText Fixed;
+  ShortTextWriter Out(Fixed);
+  std::size_t At = 0;
+  for (std::size_t I = 0; I < Found.Count; ++I) {
+    const NearReading& Near = Found.Near[I];
+    Out.Put(Line.View().substr(At, Near.At - At));
+    PutFixed(Out, Line.View().substr(Near.At, Near.Length), Near);
+    At = Near.At + Near.Length;
+  }
+  Out.Put(Line.View().substr(At));
+  const LineReadings Again = ReadOnce(Fixed, Length - Line.View().size() + Fixed.View().size());
+  bool Settled = true;
+  for (std::size_t I = 0; I < Again.Count; ++I) Settled = Settled && Again.Near[I].EditCount == 0;
+  if (Settled) return Found;
+  LineReadings Kept;
+  for (std::size_t I = 0; I < Found.Count; ++I) {
+    if (Found.Near[I].EditCount == 0) Kept.Near[Kept.Count++] = Found.Near[I];
+  }
+  return Kept;
 }
 
 void PutNearNote(TextWriter& Out, const ShortText& Line, const NearReading& Near) {
   const std::string_view Before = Line.View().substr(Near.At, Near.Length);
   const std::string_view Mark(&Near.Mark, 1);
+  constexpr std::string_view TwoWays = ": the line reads two ways, and there is no fix to guess";
   switch (Near.Rule) {
     case NearRule::SpaceMissing:
       Out.Put("a space is missing after '");
@@ -306,11 +453,48 @@ void PutNearNote(TextWriter& Out, const ShortText& Line, const NearReading& Near
     case NearRule::Midnight:
       Out.Put("there is no hour 24; midnight is 0:00, the start of the day");
       break;
+    case NearRule::Seconds:
+      Out.Put("a time has hours and minutes, and no seconds");
+      if (Near.EditCount == 0) {
+        Out.Put(": '");
+        Out.Put(Before);
+        Out.Put("' is not on a whole minute, and there is no fix to guess");
+        return;
+      }
+      break;
+    case NearRule::CommentHabit:
+      Out.Put("a comment starts with ';' in the first column; a line that starts with '");
+      Out.Put(Before);
+      Out.Put("' is an event line");
+      break;
+    case NearRule::BlankBeforeMark:
+      Out.Put("only a ';' in the first column starts a comment; this line is an event line");
+      break;
     case NearRule::Sign:
       Out.Put("an errorlevel cannot be negative: '");
       Out.Put(Before);
       Out.Put("' is below 0, and there is no fix to guess");
       return;
+    case NearRule::TwoTimes:
+      Out.Put("two times stand where a time and an errorlevel belong, '");
+      Out.Put(Before.substr(0, Near.Good));
+      Out.Put("' and '");
+      Out.Put(Before.substr(Before.find_last_of(' ') + 1));
+      Out.Put("'");
+      Out.Put(TwoWays);
+      return;
+    case NearRule::TimeOrLevel: {
+      NearReading Clock;
+      (void)ReadTwelveHour(Before.substr(0, Before.size() - 1), Before.substr(Before.size() - 1), Before.size(), Clock);
+      Out.Put("'");
+      Out.Put(Before);
+      Out.Put("' reads as the time ");
+      PutFixed(Out, Before, Clock);
+      Out.Put(" and as the hexadecimal errorlevel $");
+      Out.Put(Before);
+      Out.Put(TwoWays);
+      return;
+    }
     case NearRule::None:
       return;
   }
@@ -376,86 +560,55 @@ bool Convertible(std::string_view Bytes, Utf16Form Form, std::size_t& Skip) {
 /// One line being fixed, with room to grow.
 class LineFixer {
  public:
-  LineFixer(FindingSink& Into, std::uint64_t Number) : Changes(&Into), LineNumber(Number) {}
+  LineFixer(FindingSink& Into, std::uint64_t Number, std::size_t Before)
+      : Changes(&Into), LineNumber(Number), Skipped(Before) {}
 
   void Load(const Source& Text, std::size_t From, std::size_t To) {
     for (Size = 0; From < To; ++From) Room[Size++] = Text[From];
   }
-  [[nodiscard]] std::string_view View() const { return {Room.data(), Size}; }
-  /// Makes every fix until none is left; returns the number made.
-  std::size_t FixAll();
+  /// Puts the line with its fixes made, each told; returns the number made.
+  std::size_t PutFixedLine(TextWriter& Out);
 
  private:
-  /// Tells that Before, at At, becomes After.
+  /// Tells that Before, at At of the line, becomes After.
   void Tell(std::size_t At, std::string_view Before, std::string_view After);
-  /// Replaces Length bytes at At by With, and tells it; false when there is
-  /// no room.
-  bool Replace(std::size_t At, std::size_t Length, std::string_view With);
-  /// Makes the next fix; false when there is none.
-  bool FixOne();
 
   FindingSink* Changes;
   std::uint64_t LineNumber;
-  std::array<char, LongestFixedLine + 32> Room{};
+  std::size_t Skipped;  // the bytes of the file's line before Room's first
+  std::array<char, LongestFixedLine> Room{};
   std::size_t Size = 0;
 };
 
 void LineFixer::Tell(std::size_t At, std::string_view Before, std::string_view After) {
-  FixedText<2 * LongestFixedLine + 80> Note;
+  FixedText<2 * ShortText::MaxLength + 32> Note;
   Note.Put("fixed: '");
   Note.Put(Before);
   Note.Put("' -> '");
   Note.Put(After);
   Note.Put("'");
-  Changes->Take({LineNumber, At + 1, Severity::Note, Note.View()});
+  Changes->Take({LineNumber, Skipped + At + 1, Severity::Note, Note.View()});
 }
 
-bool LineFixer::Replace(std::size_t At, std::size_t Length, std::string_view With) {
-  if (Size - Length + With.size() > Room.size()) return false;
-  Tell(At, View().substr(At, Length), With);
-  std::array<char, LongestFixedLine + 32> Tail{};
-  const std::size_t Moved = View().substr(At + Length).copy(Tail.data(), Tail.size());
-  With.copy(Room.data() + At, With.size());
-  std::string_view(Tail.data(), Moved).copy(Room.data() + At + With.size(), Moved);
-  Size = At + With.size() + Moved;
-  return true;
-}
-
-bool LineFixer::FixOne() {
-  const std::string_view Line = View();
-  // A line that holds a NUL is no text: what it means is not guessed.
-  if (Line.empty() || Line[0] == ';' || Line.find('\0') != std::string_view::npos) return false;
-  if (Line.starts_with('#') || Line.starts_with("//")) return Replace(0, Line.starts_with('#') ? 1 : 2, ";");
-  if (const std::size_t Lead = Line.find_first_not_of(" \t");
-      Lead != std::string_view::npos && Lead > 0 && Line[Lead] == ';') {
-    return Replace(0, Lead + 1, ";");
-  }
-  if (const std::size_t Tab = Line.find('\t'); Tab != std::string_view::npos) {
-    // Shown with the words on both sides of it.
-    const std::size_t From = Line.substr(0, Tab).find_last_of(' ') + 1;
-    const std::size_t To = std::min(Line.find_first_of(" \t", Tab + 1), Line.size());
-    Room[Tab] = ' ';
-    FixedText<LongestFixedLine + 32> Before;
-    Before.Put(Line.substr(From, Tab - From));
-    Before.Put("\t");
-    Before.Put(Line.substr(Tab + 1, To - Tab - 1));
-    Tell(From, Before.View(), View().substr(From, To - From));
-    return true;
-  }
-  const NearReading Near = ReadNear(ShortText(Line));
-  // A word cut at the 255th byte is not read.
-  if (Near.Rule == NearRule::None || Near.Rule == NearRule::Sign || Near.At + Near.Length >= ShortText::MaxLength) {
-    return false;
-  }
-  FixedText<ShortText::MaxLength + 8> Fixed;
-  PutFixed(Fixed, Line.substr(Near.At, Near.Length), Near);
-  return Replace(Near.At, Near.Length, Fixed.View());
-}
-
-std::size_t LineFixer::FixAll() {
-  // Each fix leaves fewer to make; the bound only guards against a loop.
+std::size_t LineFixer::PutFixedLine(TextWriter& Out) {
+  const std::string_view Line(Room.data(), Size);
+  const ShortText Head(Line);
+  const LineReadings Found = ReadNearAll(Head, Size);
+  std::size_t At = 0;
   std::size_t Made = 0;
-  while (Made < 4 * LongestFixedLine && FixOne()) ++Made;
+  for (std::size_t I = 0; I < Found.Count; ++I) {
+    const NearReading& Near = Found.Near[I];
+    if (Near.EditCount == 0) continue;
+    const std::string_view Before = Line.substr(Near.At, Near.Length);
+    FixedText<ShortText::MaxLength + 16> After;
+    PutFixed(After, Before, Near);
+    Tell(Near.At, Before, After.View());
+    Out.Put(Line.substr(At, Near.At - At));
+    Out.Put(After.View());
+    At = Near.At + Near.Length;
+    ++Made;
+  }
+  Out.Put(Line.substr(At));
   return Made;
 }
 
@@ -470,10 +623,13 @@ std::size_t FixEventFile(std::string_view Bytes, TextWriter& Fixed, FindingSink&
     ++Made;
   }
   Source Text(Bytes, Start, 1, 0);
+  // The columns of the first line count the marks removed before it.
+  std::size_t Skipped = Start;
   const Utf16Form Form = Utf16FormOf(Bytes.substr(Start));
   if (std::size_t Skip = 0; Form != Utf16Form::None && Convertible(Bytes.substr(Start), Form, Skip)) {
     Text = Source(Bytes, Start + Skip, 2, Form == Utf16Form::Little ? 0 : 1);
     Changes.Take({1, 1, Severity::Note, "fixed: UTF-16 -> 8-bit text"});
+    Skipped = 0;  // the columns count characters
     ++Made;
   }
   const std::size_t End = Text.Size();
@@ -481,11 +637,11 @@ std::size_t FixEventFile(std::string_view Bytes, TextWriter& Fixed, FindingSink&
   for (std::size_t At = 0; At < End;) {
     std::size_t Stop = At;
     while (Stop < End && Text[Stop] != '\r' && Text[Stop] != '\n' && Text[Stop] != CtrlZ) ++Stop;
-    LineFixer Line(Changes, ++Number);
+    ++Number;
     if (Stop - At <= LongestFixedLine) {
+      LineFixer Line(Changes, Number, Number == 1 ? Skipped : 0);
       Line.Load(Text, At, Stop);
-      Made += Line.FixAll();
-      Fixed.Put(Line.View());
+      Made += Line.PutFixedLine(Fixed);
     } else {
       Text.Copy(Fixed, At, Stop);
     }

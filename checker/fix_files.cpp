@@ -39,6 +39,33 @@ class RoomWriter final : public TextWriter {
   std::size_t Used = 0;
 };
 
+/// Writes what is put to a handle as it stands, with no change of its line
+/// ends, in pieces; the first failed write is kept, and ends the writing.
+class RawOutput final : public TextWriter {
+ public:
+  explicit RawOutput(NativeHandle Into) : Target(Into) {}
+  void Put(std::string_view Text) override {
+    while (!Text.empty() && Error == 0) {
+      const std::size_t Taken = Text.copy(Room.data() + Used, Room.size() - Used);
+      Used += Taken;
+      Text.remove_prefix(Taken);
+      if (Used == Room.size()) (void)Flush();
+    }
+  }
+  /// Writes what is held; returns 0 or the error of the first failed write.
+  [[nodiscard]] int Flush() {
+    if (Error == 0 && Used != 0) Error = WriteBytes(Target, Room.data(), Used);
+    Used = 0;
+    return Error;
+  }
+
+ private:
+  NativeHandle Target;
+  std::array<char, 512> Room{};
+  std::size_t Used = 0;
+  int Error = 0;
+};
+
 /// The lines of a text, each with its line feed, as a diff cuts them.
 struct DiffLines {
   std::string_view Text;
@@ -57,30 +84,36 @@ std::size_t CountDiffLines(std::string_view Text) {
   return Count;
 }
 
-/// The size of Line's own end: CR LF, LF, or none at the end of the file.
-std::size_t LineEndSize(std::string_view Line) {
-  if (Line.ends_with("\r\n")) return 2;
-  return Line.ends_with('\n') ? 1 : 0;
-}
-
-/// Whether two lines differ in their ends alone.
-bool OnlyEndsDiffer(std::string_view Was, std::string_view Is) {
-  return Was != Is && Was.substr(0, Was.size() - LineEndSize(Was)) == Is.substr(0, Is.size() - LineEndSize(Is));
-}
-
-/// Puts Mark and Line's text with the report's own line end, as every
-/// console line has it: the line's end is no part of the text. A line with
-/// none says so; with ShowEnd, so does a line with one.
-void PutDiffLine(TextWriter& Out, char Mark, std::string_view Line, bool ShowEnd = false) {
-  const std::size_t End = LineEndSize(Line);
+/// Puts Mark and Line as it stands, its own line end included, as patch
+/// reads it; a line with no line end is followed by patch's word for that.
+void PutDiffLine(TextWriter& Out, char Mark, std::string_view Line) {
   Out.Put({&Mark, 1});
-  Out.Put(Line.substr(0, Line.size() - End));
-  Out.Put("\n");
-  if (End == 0) {
-    Out.Put("\\ No newline at end of file\n");
-  } else if (ShowEnd) {
-    Out.Put(End == 2 ? "\\ Line ends in CR LF\n" : "\\ Line ends in LF\n");
+  Out.Put(Line);
+  if (!Line.ends_with('\n')) Out.Put("\n\\ No newline at end of file\n");
+}
+
+/// Puts each line of Old, UTF-16 text of Form, after Mark as the 8-bit
+/// text the fixer makes of it, each character its low byte; with no Out,
+/// only counts them. Returns the number of lines.
+std::size_t PutUtf16Lines(TextWriter* Out, char Mark, std::string_view Old, Utf16Form Form) {
+  const std::size_t Low = Form == Utf16Form::Little ? 0 : 1;
+  const bool Marked = Old.size() >= 2 && Old[Low] == '\xFF' && Old[1 - Low] == '\xFE';
+  std::size_t Count = 0;
+  bool AtStart = true;
+  for (std::size_t I = Marked ? 2 : 0; I + 1 < Old.size(); I += 2) {
+    const char Ch = Old[I + Low];
+    if (Out != nullptr) {
+      if (AtStart) Out->Put({&Mark, 1});
+      Out->Put({&Ch, 1});
+    }
+    AtStart = Ch == '\n';
+    Count += AtStart ? 1 : 0;
   }
+  if (!AtStart) {
+    ++Count;
+    if (Out != nullptr) Out->Put("\n\\ No newline at end of file\n");
+  }
+  return Count;
 }
 
 /// Puts "@@ -FROM,COUNT +FROM,COUNT @@" and a line end.
@@ -126,10 +159,17 @@ void PutDiff(TextWriter& Out, std::string_view Path, std::string_view Old, std::
     Out.Put(Path);
     Out.Put("\n");
   }
-  const std::size_t Count = CountDiffLines(Old);
-  if (Count != CountDiffLines(New)) {
+  // UTF-16 made 8-bit shows its old lines as the text they hold.
+  const Utf16Form Form = Utf16FormOf(Old);
+  const bool Wide = Form != Utf16Form::None && Utf16FormOf(New) == Utf16Form::None;
+  const std::size_t Count = Wide ? PutUtf16Lines(nullptr, '-', Old, Form) : CountDiffLines(Old);
+  if (Wide || Count != CountDiffLines(New)) {
     PutHunkHead(Out, 1, Count, 1, CountDiffLines(New));
-    for (DiffLines Lines{Old}; Lines.At < Old.size();) PutDiffLine(Out, '-', Lines.Next());
+    if (Wide) {
+      (void)PutUtf16Lines(&Out, '-', Old, Form);
+    } else {
+      for (DiffLines Lines{Old}; Lines.At < Old.size();) PutDiffLine(Out, '-', Lines.Next());
+    }
     for (DiffLines Lines{New}; Lines.At < New.size();) PutDiffLine(Out, '+', Lines.Next());
     return;
   }
@@ -163,16 +203,15 @@ void PutDiff(TextWriter& Out, std::string_view Path, std::string_view Old, std::
       if (Was == Is) {
         PutDiffLine(Out, ' ', Was);
       } else {
-        const bool Ends = OnlyEndsDiffer(Was, Is);
-        PutDiffLine(Out, '-', Was, Ends);
-        PutDiffLine(Out, '+', Is, Ends);
+        PutDiffLine(Out, '-', Was);
+        PutDiffLine(Out, '+', Is);
       }
     }
   }
 }
 
-ToolStatus FixFile(const char* Path, BufferedOutput& Report, NativeHandle ErrorOutput, bool Diff,
-                   std::span<char> Room) {
+ToolStatus FixFile(const char* Path, BufferedOutput& Report, NativeHandle DiffOutput, NativeHandle ErrorOutput,
+                   bool Diff, std::span<char> Room) {
   // The most bytes --fix and --diff take: the file and its fixed form share
   // the room.
   const std::size_t FixRoom = Room.size() / 2 - 1;
@@ -213,10 +252,14 @@ ToolStatus FixFile(const char* Path, BufferedOutput& Report, NativeHandle ErrorO
     return ToolStatus::Trouble;
   }
   const std::string_view New = Fixed.View();
-  NoText Refixed;
-  (void)FixEventFile(Old, Refixed, Print);
+  int Unsynced = 0;  // the file was replaced, but its folder not synced
   if (Diff) {
-    PutDiff(Out, Path, Old, New);
+    RawOutput Patch(DiffOutput);
+    PutDiff(Patch, Path, Old, New);
+    if (const int Error = Patch.Flush(); Error != 0) {
+      (void)CannotWrite(Checker, ErrorOutput, "the diff", Error);
+      return ToolStatus::Trouble;
+    }
   } else if (New != Old) {
     const std::span<const std::uint8_t> Bytes(reinterpret_cast<const std::uint8_t*>(New.data()), New.size());
     ReplaceExpectation Expected{Read, {reinterpret_cast<const std::uint8_t*>(Old.data()), Old.size()}, KeptPath};
@@ -229,8 +272,13 @@ ToolStatus FixFile(const char* Path, BufferedOutput& Report, NativeHandle ErrorO
       });
       return ToolStatus::Trouble;
     }
-    if (Outcome.Error != 0) return Cannot(Outcome.Replaced ? "sync the folder of" : "replace", Outcome.Error);
+    if (Outcome.Error != 0 && !Outcome.Replaced) return Cannot("replace", Outcome.Error);
+    Unsynced = Outcome.Error;
   }
+  // The notes follow the replacement: none tells of a fix not written.
+  NoText Refixed;
+  (void)FixEventFile(Old, Refixed, Print);
+  if (Unsynced != 0) return Cannot("sync the folder of", Unsynced);
   EventFileCheck Check(Print);
   Check.Feed(New);
   const CheckSummary Summary = Check.Finish();

@@ -21,19 +21,21 @@ using OutputText = WriterOnto<BufferedOutput>;
 ToolStatus CannotOpen(const char* Path, NativeHandle ErrorOutput, int Error);
 
 /// Puts the unified diff from Old to New, both named Path, with three
-/// lines of context. The fixer keeps the lines; where their number changes
-/// (UTF-16 made 8-bit), the whole file is one hunk. Each line ends as the
-/// report's lines do, whatever its own end; a pair of lines that differ in
-/// their ends alone says which each has.
+/// lines of context, as patch applies it: each line as it stands, its own
+/// line end (CR LF, LF or a lone CR within it) included. The fixer keeps the
+/// lines; where their number changes, the whole file is one hunk. Old in
+/// UTF-16 made 8-bit in New shows its lines as the text they hold.
 void PutDiff(TextWriter& Out, std::string_view Path, std::string_view Old, std::string_view New);
 
 /// Fixes the file Path (see FixEventFile) in Room, which holds the file and
-/// its fixed form, printing each change and then the findings of the fixed
-/// bytes to Report, and with Diff the changes as a unified diff. Without
-/// Diff a file that changes is replaced as the schedule is; one that would
-/// not change is not written. Returns the fixed file's status, or Trouble
-/// (the reason has gone to ErrorOutput).
-[[nodiscard]] ToolStatus FixFile(const char* Path, BufferedOutput& Report, NativeHandle ErrorOutput, bool Diff,
-                                 std::span<char> Room);
+/// its fixed form. Without Diff a file that changes is replaced as the
+/// schedule is, and one that would not change is not written; with Diff the
+/// changes go to DiffOutput as a unified diff, its bytes as they stand, and
+/// nothing is written. Then each change made and the findings of the fixed
+/// bytes go to Report: a change that could not be written is not told.
+/// Returns the fixed file's status, or Trouble (the reason has gone to
+/// ErrorOutput).
+[[nodiscard]] ToolStatus FixFile(const char* Path, BufferedOutput& Report, NativeHandle DiffOutput,
+                                 NativeHandle ErrorOutput, bool Diff, std::span<char> Room);
 
 #endif  // TARQUEL_CHECKER_FIX_FILES_H

@@ -313,7 +313,8 @@ bool EditUntilGood(const char* Name, PrivateCopy& Copy, std::string_view Before,
         std::array<char, 64> Line{};
         std::size_t Got = 0;
         bool Ended = false;
-        if (AskLine(Question, Line, Got, Ended) != 0) Ended = true;
+        if (Answered == Reply::Unclear && WriteLines(Output, ReplyChoices) != 0) Ended = true;
+        if (!Ended && AskLine(Question, Line, Got, Ended) != 0) Ended = true;
         Answered = ReadReply({Line.data(), Got}, Ended);
         if (UnsavedEditsAreKept) Discarded = ReadReply({Line.data(), Got}, false) == Reply::Exit;
       } while (Answered == Reply::Unclear);

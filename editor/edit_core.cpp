@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "editor/edit_core.h"
 
+#include <array>
+
 #include "tool/tool_options.h"
 
 EditRequest ReadEditArguments(std::span<const char* const> Arguments) {
@@ -136,8 +138,14 @@ Reply ReadReply(std::string_view Line, bool Ended) {
   const std::size_t First = Line.find_first_not_of(" \t\r");
   const std::size_t Last = Line.find_last_not_of(" \t\r");
   const std::string_view Word = First == std::string_view::npos ? "" : Line.substr(First, Last - First + 1);
-  if (Word == "e" || Word == "E") return Reply::EditAgain;
-  if (Word == "x" || Word == "X") return Reply::Exit;
+  // The word in lower case; one of more than four bytes is none of them.
+  std::array<char, 4> Lower{};
+  if (Word.size() > Lower.size()) return Ended ? Reply::Exit : Reply::Unclear;
+  for (std::size_t I = 0; I < Word.size(); ++I)
+    Lower[I] = Word[I] >= 'A' && Word[I] <= 'Z' ? static_cast<char>(Word[I] - 'A' + 'a') : Word[I];
+  const std::string_view Said(Lower.data(), Word.size());
+  if (Said == "e" || Said == "edit") return Reply::EditAgain;
+  if (Said == "x" || Said == "exit") return Reply::Exit;
   return Ended ? Reply::Exit : Reply::Unclear;
 }
 

@@ -98,10 +98,15 @@ enum class AfterEdit : std::uint8_t {
 enum class Reply : std::uint8_t { EditAgain, Exit, Unclear };
 
 /// The answer to the question after a rejected edit: Line is what was typed
-/// (without its line end), Ended whether the input ended. "e" edits again
-/// and "x" exits, in either case and with blanks around them; an ended input
-/// exits.
+/// (without its line end), Ended whether the input ended. "e" or "edit"
+/// edits again and "x" or "exit" exits, in any case and with blanks around
+/// them; an ended input exits.
 [[nodiscard]] Reply ReadReply(std::string_view Line, bool Ended);
+
+/// What the question takes, told before it is asked again after a reply
+/// it does not take.
+inline constexpr std::string_view ReplyChoices =
+    "Answer e or edit to edit the copy again, x or exit to exit without saving.\n";
 
 /// The PREFIX of "tarquel -ePREFIX" that reads File: File without its
 /// ".cfg" (in any case), or false when it does not end so.

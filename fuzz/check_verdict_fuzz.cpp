@@ -9,7 +9,9 @@
 // blocks end. A file the checker takes for UTF-16 gets one finding at 1:1,
 // an error just when the compiler rejects the file. Fixing the file must
 // not change what the compiler makes of a file it accepts, and fixing the
-// fixed file must change nothing.
+// fixed file must change nothing. The fixer makes on each line exactly the
+// fixes the checker names there, "write 'A' as 'B'", at the same columns,
+// each A the bytes of the file at its column.
 
 #include <cstdint>
 #include <string>
@@ -109,6 +111,64 @@ std::vector<PlainLine> PlainLines(std::string_view Bytes) {
   return Lines;
 }
 
+/// A fix as a line names it: its line and column, and "A' as 'B" for the
+/// checker's "write 'A' as 'B'" or "A' -> 'B" for the fixer's "fixed: 'A' ->
+/// 'B'"; the separators are of one length, so that the two can be matched
+/// whatever bytes A and B hold.
+struct NamedFix {
+  std::uint64_t Line;
+  std::uint64_t Column;
+  std::string Pair;
+};
+
+std::vector<NamedFix> CheckersFixes(const std::vector<Diagnostic>& Findings) {
+  constexpr std::string_view Write = ": write '";
+  constexpr std::string_view Though = "' is not a hexadecimal digit";
+  std::vector<NamedFix> Fixes;
+  for (const Diagnostic& Finding : Findings) {
+    // An error, and a note or warning that quotes a word of the line before
+    // its own text, may hold the bytes of a fix's words.
+    const std::string_view Text = Finding.Text;
+    if (Finding.Level == Severity::Error || Text.starts_with("the time '") || Text.starts_with("if it were taken: ") ||
+        Text.starts_with("'") || Text.starts_with("a tab is no separator")) {
+      continue;
+    }
+    const std::size_t At = Finding.Text.find(Write);
+    if (At == std::string::npos) continue;
+    std::string_view Rest = std::string_view(Finding.Text).substr(At + Write.size());
+    // ", though 'X' is not a hexadecimal digit" may follow.
+    if (Rest.ends_with(Though) && Rest.size() >= Though.size() + 11) Rest.remove_suffix(Though.size() + 11);
+    Require(Rest.ends_with('\''));
+    Fixes.push_back({Finding.Line, Finding.Column, std::string(Rest.substr(0, Rest.size() - 1))});
+  }
+  return Fixes;
+}
+
+std::vector<NamedFix> FixersFixes(const std::vector<Diagnostic>& Notes) {
+  constexpr std::string_view Fixed = "fixed: '";
+  std::vector<NamedFix> Fixes;
+  for (const Diagnostic& Note : Notes) {
+    if (!Note.Text.starts_with(Fixed)) continue;  // a byte order mark removed, UTF-16 made 8-bit
+    Require(Note.Text.ends_with('\''));
+    Fixes.push_back({Note.Line, Note.Column, Note.Text.substr(Fixed.size(), Note.Text.size() - Fixed.size() - 1)});
+  }
+  return Fixes;
+}
+
+/// The A of Checker's "A' as 'B" that is also the A of Fixer's "A' -> 'B"
+/// with the same B; false when there is none.
+bool SameFix(const std::string& Checker, const std::string& Fixer, std::string& A) {
+  if (Checker.size() != Fixer.size()) return false;
+  for (std::size_t At = Checker.find("' as '"); At != std::string::npos; At = Checker.find("' as '", At + 1)) {
+    if (Fixer.compare(At, 6, "' -> '") == 0 && Checker.compare(0, At, Fixer, 0, At) == 0 &&
+        Checker.compare(At + 6, std::string::npos, Fixer, At + 6, std::string::npos) == 0) {
+      A = Checker.substr(0, At);
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
@@ -166,6 +226,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   }
 
   const std::vector<PlainLine> Lines = PlainLines(Bytes);
+  // The fixes the checker names are those the fixer makes, at the bytes
+  // they name.
+  const std::vector<NamedFix> Named = CheckersFixes(Report.Diagnostics);
+  const std::vector<NamedFix> Made = FixersFixes(Changes.Kept);
+  Require(Named.size() == Made.size());
+  for (std::size_t I = 0; I < Named.size(); ++I) {
+    std::string A;
+    Require(Named[I].Line == Made[I].Line && Named[I].Column == Made[I].Column);
+    Require(SameFix(Named[I].Pair, Made[I].Pair, A));
+    Require(Named[I].Line <= Lines.size());
+    const PlainLine& Line = Lines[Named[I].Line - 1];
+    Require(Bytes.substr(Line.Start + Named[I].Column - 1, A.size()) == A);
+  }
   std::size_t EventLines = 0;
   for (std::size_t Number = 1; Number <= Lines.size(); ++Number) {
     if (!Lines[Number - 1].IsEvent) continue;

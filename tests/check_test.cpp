@@ -109,7 +109,8 @@ TEST(CheckTest, ShowsEachTrapWithItsPlaceAndCause) {
        "day.cfg:2:5: " +
            FirstFault +
            "day.cfg:2:3: note: the time ';' is faulty too: no ':' in the 2nd or 3rd place; a time is H:MM or HH:MM\n"
-           "day.cfg:2:3: warning: only a ';' in the first column starts a comment; this line is an event line\n"
+           "day.cfg:2:1: warning: only a ';' in the first column starts a comment; this line is an event line: write ' "
+           " ;' as ';'\n"
            "day.cfg: 1 event, 1 error, 1 warning\n"},
       {"a line of blanks", "7:30 1\r\n   \r\n",
        "day.cfg:2:1: error: Missing errorlevel speficification in one of your events: the line holds only blanks, "
@@ -165,6 +166,11 @@ TEST(CheckTest, ShowsEachTrapWithItsPlaceAndCause) {
        "day.cfg:3:1: warning: the same event line as line 1: Kivo gets this event twice\n"
        "day.cfg:4:1: warning: the same time, 8:00, as line 2: two events are due at once\n"
        "day.cfg: 4 events, 0 errors, 2 warnings\n"},
+      // A repeated line names the line it repeats, not the first of its time.
+      {"a line repeated after another of its time", "7:30 1\r\n7:30 4 mail\r\n7:30 4 mail\r\n",
+       "day.cfg:2:1: warning: the same time, 7:30, as line 1: two events are due at once\n"
+       "day.cfg:3:1: warning: the same event line as line 2: Kivo gets this event twice\n"
+       "day.cfg: 3 events, 0 errors, 2 warnings\n"},
       {"a byte that cannot be seen",
        "7:30 12\xC2\xA0"
        "backup\r\n",
@@ -311,8 +317,10 @@ TEST(CheckTest, PrintsEveryTrapOfTheBundledTrapsExample) {
                 F + "1:1: " + FirstFault + F +
                 "3:5: error: Can't make sense of errorlevel 'the': 't' is not a digit; the errorlevel is 0 to 255\n" +
                 F + "3:3: note: the time ';' is faulty too: no ':' in the 2nd or 3rd place; a time is H:MM or HH:MM\n" +
-                F + "3:3: warning: only a ';' in the first column starts a comment; this line is an event line\n" + F +
-                "4:256: warning: the line is 285 bytes long; only the first 255 count\n" + F +
+                F +
+                "3:1: warning: only a ';' in the first column starts a comment; this line is an event line: write '  "
+                ";' as ';'\n" +
+                F + "4:256: warning: the line is 285 bytes long; only the first 255 count\n" + F +
                 "5:9: error: Can't make sense of errorlevel 'lunch': 'l' is not a digit; the errorlevel is 0 to 255\n" +
                 F + "5:1: note: the time '12:00\\t3' is faulty too: more than 5 characters; a time is H:MM or HH:MM\n" +
                 F + "5:1: note: a space is missing after '12:00': write '12:00\\t3' as '12:00 3'\n" + F +
@@ -423,7 +431,8 @@ TEST(CheckTest, TheInstalledProgramRunsTheManualsExample) {
             "day.cfg:2:5: error: Can't make sense of errorlevel 'the': 't' is not a digit; the errorlevel is 0 to 255\n"
             "day.cfg:2:5: note: tarquel stops at this line, the first fault, with this message\n"
             "day.cfg:2:3: note: the time ';' is faulty too: no ':' in the 2nd or 3rd place; a time is H:MM or HH:MM\n"
-            "day.cfg:2:3: warning: only a ';' in the first column starts a comment; this line is an event line\n"
+            "day.cfg:2:1: warning: only a ';' in the first column starts a comment; this line is an event line: write "
+            "'  ;' as ';'\n"
             "day.cfg:3:9: error: Can't make sense of errorlevel 'lunch': 'l' is not a digit; the errorlevel is 0 to "
             "255\n"
             "day.cfg:3:1: note: the time '12:00\\t3' is faulty too: more than 5 characters; a time is H:MM or HH:MM\n"
@@ -453,33 +462,59 @@ TEST(CheckTest, FindsEveryHabitOfTheHabitsExampleInOneRound) {
       "1:1: note: a comment starts with ';' in the first column, and here the byte order mark stands before it",
       "2:3: error: Can't make sense of errorlevel 'Kivo': 'K' is not a digit; the errorlevel is 0 to 255",
       "2:1: note: the time '#' is faulty too: no ':' in the 2nd or 3rd place; a time is H:MM or HH:MM",
-      "2:1: note: a comment starts with ';' in the first column; a line that starts with '#' is an event line",
+      "2:1: note: a comment starts with ';' in the first column; a line that starts with '#' is an event line: write "
+      "'#' as ';'",
       "3:4: error: Can't make sense of errorlevel 'mornings': 'm' is not a digit; the errorlevel is 0 to 255",
       "3:1: note: the time '//' is faulty too: no ':' in the 2nd or 3rd place; a time is H:MM or HH:MM",
-      "3:1: note: a comment starts with ';' in the first column; a line that starts with '//' is an event line",
-      "4:1: error: Invalid time format '6:15am': more than 5 characters; a time is H:MM or HH:MM",
-      "4:1: note: times are on the 24-hour clock, with no am or pm: write '6:15am' as '6:15'",
-      "6:1: warning: the same event line as line 5: Kivo gets this event twice",
-      "7:1: warning: the same time, 7:30, as line 5: two events are due at once",
-      "8:1: error: Invalid time format '12:15pm': more than 5 characters; a time is H:MM or HH:MM",
-      "8:1: note: times are on the 24-hour clock, with no am or pm: write '12:15pm' as '12:15'",
-      "9:1: error: Invalid time format '3pm': no ':' in the 2nd or 3rd place; a time is H:MM or HH:MM",
-      "9:1: note: times are on the 24-hour clock, with no am or pm: write '3pm' as '15:00'",
-      "10:1: error: Invalid time format '12.15': no ':' in the 2nd or 3rd place; a time is H:MM or HH:MM",
-      "10:1: note: the separator of hours and minutes is ':': write '12.15' as '12:15'",
-      "11:1: note: if it were taken: Invalid time format '12,15': no ':' in the 2nd or 3rd place; a time is H:MM or "
+      "3:1: note: a comment starts with ';' in the first column; a line that starts with '//' is an event line: write "
+      "'//' as ';'",
+      "4:5: error: Can't make sense of errorlevel '6:00': ':' is not a digit; the errorlevel is 0 to 255",
+      "4:1: note: the time 'REM' is faulty too: no ':' in the 2nd or 3rd place; a time is H:MM or HH:MM",
+      "4:1: note: a comment starts with ';' in the first column; a line that starts with 'REM' is an event line: write "
+      "'REM' as ';'",
+      "5:4: error: Can't make sense of errorlevel '6:05': ':' is not a digit; the errorlevel is 0 to 255",
+      "5:1: note: the time '::' is faulty too: more than one ':'; a time is H:MM or HH:MM",
+      "5:1: note: a comment starts with ';' in the first column; a line that starts with '::' is an event line: write "
+      "'::' as ';'",
+      "6:4: error: Can't make sense of errorlevel '6:10': ':' is not a digit; the errorlevel is 0 to 255",
+      "6:1: note: the time '--' is faulty too: no ':' in the 2nd or 3rd place; a time is H:MM or HH:MM",
+      "6:1: note: a comment starts with ';' in the first column; a line that starts with '--' is an event line: write "
+      "'--' as ';'",
+      "7:1: error: Invalid time format '6:15am': more than 5 characters; a time is H:MM or HH:MM",
+      "7:1: note: times are on the 24-hour clock, with no am or pm: write '6:15am' as '6:15'",
+      "9:1: warning: the same event line as line 8: Kivo gets this event twice",
+      "10:1: warning: the same time, 7:30, as line 8: two events are due at once",
+      "11:1: note: if it were taken: Invalid time format '12:15pm': more than 5 characters; a time is H:MM or HH:MM",
+      "11:1: note: times are on the 24-hour clock, with no am or pm: write '12:15pm' as '12:15'",
+      "12:1: note: if it were taken: Invalid time format '3pm': no ':' in the 2nd or 3rd place; a time is H:MM or "
       "HH:MM",
-      "11:1: note: the separator of hours and minutes is ':': write '12,15' as '12:15'",
-      "12:1: note: if it were taken: Invalid time format '12h15': no ':' in the 2nd or 3rd place; a time is H:MM or "
+      "12:1: note: times are on the 24-hour clock, with no am or pm: write '3pm' as '15:00'",
+      "13:1: note: if it were taken: Invalid time format '12.15': no ':' in the 2nd or 3rd place; a time is H:MM or "
       "HH:MM",
-      "12:1: note: the separator of hours and minutes is ':': write '12h15' as '12:15'",
-      "13:1: note: if it were taken: Invalid time format '24:00': the hour is 0 to 23",
-      "13:1: note: there is no hour 24; midnight is 0:00, the start of the day: write '24:00' as '0:00'",
-      "14:7: note: if it were taken: Can't make sense of errorlevel '256': the errorlevel is 0 to 255",
-      "15:1: note: if it were taken: Invalid time format '24:00': the hour is 0 to 23",
-      "15:1: note: there is no hour 24; midnight is 0:00, the start of the day: write '24:00' as '0:00'",
-      "11:1: warning: the file holds 15 event lines; tarquel takes the first ten and passes over the other 5, lines 11 "
-      "to 15, unchecked",
+      "13:1: note: the separator of hours and minutes is ':': write '12.15' as '12:15'",
+      "14:1: note: if it were taken: Invalid time format '12,15': no ':' in the 2nd or 3rd place; a time is H:MM or "
+      "HH:MM",
+      "14:1: note: the separator of hours and minutes is ':': write '12,15' as '12:15'",
+      "15:1: note: if it were taken: Invalid time format '12h15': no ':' in the 2nd or 3rd place; a time is H:MM or "
+      "HH:MM",
+      "15:1: note: the separator of hours and minutes is ':': write '12h15' as '12:15'",
+      "16:1: note: if it were taken: Invalid time format '24:00': the hour is 0 to 23",
+      "16:1: note: there is no hour 24; midnight is 0:00, the start of the day: write '24:00' as '0:00'",
+      "17:1: note: if it were taken: Invalid time format '13:15:00': more than 5 characters; a time is H:MM or HH:MM",
+      "17:1: note: a time has hours and minutes, and no seconds: write '13:15:00' as '13:15'",
+      "18:8: note: if it were taken: Can't make sense of errorlevel '0x1A': 'x' is not a digit; the errorlevel is 0 to "
+      "255",
+      "18:1: note: times are on the 24-hour clock, with no am or pm: write '3:30pm' as '15:30'",
+      "18:8: note: hexadecimal is written with '$': write '0x1A' as '$1A'",
+      "19:5: note: if it were taken: Can't make sense of errorlevel '21:00': ':' is not a digit; the errorlevel is 0 "
+      "to 255",
+      "19:1: note: two times stand where a time and an errorlevel belong, '9pm' and '21:00': the line reads two ways, "
+      "and there is no fix to guess",
+      "20:7: note: if it were taken: Can't make sense of errorlevel '256': the errorlevel is 0 to 255",
+      "21:1: note: if it were taken: Invalid time format '24:00': the hour is 0 to 23",
+      "21:1: note: there is no hour 24; midnight is 0:00, the start of the day: write '24:00' as '0:00'",
+      "11:1: warning: the file holds 21 event lines; tarquel takes the first ten and passes over the other 11, lines "
+      "11 to 21, unchecked",
   };
   std::string Lines;
   for (const std::string& Line : Expected) Lines += F + Line + "\n";

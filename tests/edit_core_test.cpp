@@ -174,9 +174,12 @@ TEST(EditCoreTest, ReadsTheReplyToTheQuestion) {
     Reply Answer;
   };
   const Case Cases[] = {
-      {"e", false, Reply::EditAgain}, {" E\r", false, Reply::EditAgain}, {"x", false, Reply::Exit},
-      {"X ", false, Reply::Exit},     {"", false, Reply::Unclear},       {"edit", false, Reply::Unclear},
-      {"y", false, Reply::Unclear},   {"", true, Reply::Exit},           {"e", true, Reply::EditAgain},
+      {"e", false, Reply::EditAgain},      {" E\r", false, Reply::EditAgain}, {"x", false, Reply::Exit},
+      {"X ", false, Reply::Exit},          {"", false, Reply::Unclear},       {"edit", false, Reply::EditAgain},
+      {" EDIT ", false, Reply::EditAgain}, {"Exit", false, Reply::Exit},      {"exit\r", false, Reply::Exit},
+      {"ed", false, Reply::Unclear},       {"edits", false, Reply::Unclear},  {"exit!", false, Reply::Unclear},
+      {"ex", false, Reply::Unclear},       {"e x", false, Reply::Unclear},    {"quit", false, Reply::Unclear},
+      {"y", false, Reply::Unclear},        {"", true, Reply::Exit},           {"e", true, Reply::EditAgain},
       {"what", true, Reply::Exit},
   };
   for (const Case& C : Cases) {

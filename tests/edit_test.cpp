@@ -785,7 +785,8 @@ TEST_F(EditTest, AtATerminalAsksWhatNowAndEditsTheSameCopyAgain) {
       {"an unclear answer asks again",
        {"yes", "E"},
        0,
-       Faults + Question + "yes\n" + Question + "E\n" + Good + Complete,
+       Faults + Question + "yes\nAnswer e or edit to edit the copy again, x or exit to exit without saving.\n" +
+           Question + "E\n" + Good + Complete,
        std::string(NewEvents),
        2},
   };

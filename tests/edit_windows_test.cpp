@@ -574,7 +574,8 @@ TEST(EditWindowsConsoleTest, ARejectedEditAsksAtTheConsoleAndEditsTheSameCopyAga
        {{"1.text", Faulty}},
        L"y\rx\r",
        1,
-       Findings + Asked + "y" + Nl + Asked + "x" + Nl + NotSaved,
+       Findings + Asked + "y" + Nl + "Answer e or edit to edit the copy again, x or exit to exit without saving." + Nl +
+           Asked + "x" + Nl + NotSaved,
        1,
        {{"qarl.cfg", OldEvents}}},
       {"the input ends: Ctrl-Z, Enter",

@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 #endif
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -14,6 +17,7 @@
 #include "checker/check.h"
 #include "checker/fix_files.h"
 #include "schedule/event_compile.h"
+#include "schedule/line_check.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -131,6 +135,80 @@ TEST(FixTest, NamesEachNearReadingAtItsWordAndFixesIt) {
       {"7:00 -5", 6, "an errorlevel cannot be negative: '-5' is below 0, and there is no fix to guess", "7:00 -5"},
       {"7:00 -200 x", 6, "an errorlevel cannot be negative: '-200' is below 0, and there is no fix to guess",
        "7:00 -200 x"},
+      // Seconds: only ':00' has one meaning.
+      {"13:15:00 1", 1, "a time has hours and minutes, and no seconds: write '13:15:00' as '13:15'", "13:15 1"},
+      {"1:15:00 1", 1, "a time has hours and minutes, and no seconds: write '1:15:00' as '1:15'", "1:15 1"},
+      {"13:15:01 1", 1,
+       "a time has hours and minutes, and no seconds: '13:15:01' is not on a whole minute, and there is no fix to "
+       "guess",
+       "13:15:01 1"},
+      {"23:59:59 1", 1,
+       "a time has hours and minutes, and no seconds: '23:59:59' is not on a whole minute, and there is no fix to "
+       "guess",
+       "23:59:59 1"},
+      // The comments of other systems, whose words are never read.
+      {"REM 6:45 3 open", 1,
+       "a comment starts with ';' in the first column; a line that starts with 'REM' is an event line: write 'REM' as "
+       "';'",
+       "; 6:45 3 open"},
+      {"rem", 1,
+       "a comment starts with ';' in the first column; a line that starts with 'rem' is an event line: write 'rem' as "
+       "';'",
+       ";"},
+      {":: 12.15 1", 1,
+       "a comment starts with ';' in the first column; a line that starts with '::' is an event line: write '::' as "
+       "';'",
+       "; 12.15 1"},
+      {"-- 3pm 0x1F", 1,
+       "a comment starts with ';' in the first column; a line that starts with '--' is an event line: write '--' as "
+       "';'",
+       "; 3pm 0x1F"},
+      // A line that reads two ways is named, and never fixed.
+      {"9pm 21:00 close", 1,
+       "two times stand where a time and an errorlevel belong, '9pm' and '21:00': the line reads two ways, and there "
+       "is no fix to guess",
+       "9pm 21:00 close"},
+      {"1A 15:30", 1,
+       "two times stand where a time and an errorlevel belong, '1A' and '15:30': the line reads two ways, and there "
+       "is no fix to guess",
+       "1A 15:30"},
+      {"12.15 12:15", 1,
+       "two times stand where a time and an errorlevel belong, '12.15' and '12:15': the line reads two ways, and "
+       "there is no fix to guess",
+       "12.15 12:15"},
+      {"7:30 8:00 backup", 1,
+       "two times stand where a time and an errorlevel belong, '7:30' and '8:00': the line reads two ways, and there "
+       "is no fix to guess",
+       "7:30 8:00 backup"},
+      {"6:45 7:00pm 3", 1,
+       "two times stand where a time and an errorlevel belong, '6:45' and '7:00pm': the line reads two ways, and "
+       "there is no fix to guess",
+       "6:45 7:00pm 3"},
+      {"7:00 3pm", 1,
+       "two times stand where a time and an errorlevel belong, '7:00' and '3pm': the line reads two ways, and there "
+       "is no fix to guess",
+       "7:00 3pm"},
+      {"6:15 pm 8:00", 1,
+       "two times stand where a time and an errorlevel belong, '6:15 pm' and '8:00': the line reads two ways, and "
+       "there is no fix to guess",
+       "6:15 pm 8:00"},
+      {"1A 0", 1,
+       "'1A' reads as the time 1:00 and as the hexadecimal errorlevel $1A: the line reads two ways, and there is no "
+       "fix to guess",
+       "1A 0"},
+      {"9a 0x1F", 1,
+       "'9a' reads as the time 9:00 and as the hexadecimal errorlevel $9a: the line reads two ways, and there is no "
+       "fix to guess",
+       "9a 0x1F"},
+      {"7:00 1a", 6,
+       "'1a' reads as the time 1:00 and as the hexadecimal errorlevel $1a: the line reads two ways, and there is no "
+       "fix to guess",
+       "7:00 1a"},
+      // $10A and $12A are past 255: a time alone.
+      {"10a 1", 1, "times are on the 24-hour clock, with no am or pm: write '10a' as '10:00'", "10:00 1"},
+      {"12A 1", 1, "times are on the 24-hour clock, with no am or pm: write '12A' as '0:00'", "0:00 1"},
+      // A time word that holds the level is split only where no other level stands.
+      {"8:00,12 x", 1, "a space is missing after '8:00': write '8:00,12' as '8:00 12'", "8:00 12 x"},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Line);
@@ -153,14 +231,205 @@ TEST(FixTest, NamesEachNearReadingAtItsWordAndFixesIt) {
 }
 
 TEST(FixTest, GivesNoNearReadingWhereNoneIsMeant) {
-  for (const std::string Line :
-       {"7:00 $1G", "7:00 12abc", "99:99 1", "7:00 x", "25:00 1", "13pm 1", "7:00 0x", "lO:OO 1"}) {
+  for (const std::string Line : {"7:00 $1G", "7:00 12abc", "99:99 1", "7:00 x", "25:00 1", "13pm 1", "7:00 0x",
+                                 "lO:OO 1", "8:00,12 5", "7:00(x) 5", "8:00,0x1F", "24:00:00 1", "13:15:60 1",
+                                 "13:15:0 1", "remark 1", "REM6:45 1", "; 7:00 0x1F", ";.7:30 1"}) {
     SCOPED_TRACE(Line);
     for (const Found& F : CheckBytes(Line + "\r\n")) {
       EXPECT_FALSE(F.Text.find("write '") != std::string::npos) << F.Text;
     }
     EXPECT_EQ(Fix(Line + "\r\n").Bytes, Line + "\r\n");
   }
+}
+
+// Two fixes of one meaning on one line are both named by the plain check,
+// at the columns of the words as they stand, and --fix makes both in one
+// round, at the same columns; the check of the fixed file names none.
+TEST(FixTest, NamesAndMakesEveryFixOfALineInOneRoundAtItsColumn) {
+  struct Case {
+    std::string Line;
+    std::vector<std::string> Named;  // "COLUMN: write 'A' as 'B'", as the plain check says
+    std::vector<std::string> Made;   // "COLUMN: fixed: 'A' -> 'B'"
+    std::string Fixed;
+  };
+  const Case Cases[] = {
+      {"3:30pm 0x1A",
+       {"1: times are on the 24-hour clock, with no am or pm: write '3:30pm' as '15:30'",
+        "8: hexadecimal is written with '$': write '0x1A' as '$1A'"},
+       {"1: fixed: '3:30pm' -> '15:30'", "8: fixed: '0x1A' -> '$1A'"},
+       "15:30 $1A"},
+      {"  12.15  1O x",
+       {"3: the separator of hours and minutes is ':': write '12.15' as '12:15'",
+        "10: the letter 'O' stands for the digit 0: write '1O' as '10'"},
+       {"3: fixed: '12.15' -> '12:15'", "10: fixed: '1O' -> '10'"},
+       "  12:15  10 x"},
+      {"6:15 pm 0x1F",
+       {"1: times are on the 24-hour clock, with no am or pm: write '6:15 pm' as '18:15'",
+        "9: hexadecimal is written with '$': write '0x1F' as '$1F'"},
+       {"1: fixed: '6:15 pm' -> '18:15'", "9: fixed: '0x1F' -> '$1F'"},
+       "18:15 $1F"},
+      {"24:00 -5",
+       {"1: there is no hour 24; midnight is 0:00, the start of the day: write '24:00' as '0:00'",
+        "7: an errorlevel cannot be negative: '-5' is below 0, and there is no fix to guess"},
+       {"1: fixed: '24:00' -> '0:00'"},
+       "0:00 -5"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Line);
+    std::vector<std::string> Named;
+    for (const Found& F : CheckBytes(C.Line + "\n")) {
+      if (F.Text.find("write '") != std::string::npos || F.Text.find("no fix") != std::string::npos) {
+        Named.push_back(std::to_string(F.Column) + ": " + F.Text);
+      }
+    }
+    EXPECT_EQ(Named, C.Named);
+    Keeper Sink;
+    Collected Out;
+    EXPECT_EQ(FixEventFile(C.Line + "\n", Out, Sink), C.Made.size());
+    std::vector<std::string> Made;
+    for (const Found& F : Sink.Kept) Made.push_back(std::to_string(F.Column) + ": " + F.Text);
+    EXPECT_EQ(Made, C.Made);
+    EXPECT_EQ(Out.Text, C.Fixed + "\n");
+    for (const Found& F : CheckBytes(Out.Text)) EXPECT_EQ(F.Text.find("write '"), std::string::npos) << F.Text;
+  }
+  // The columns count the bytes of the file as it was read, a byte order
+  // mark included.
+  Keeper Sink;
+  Collected Out;
+  (void)FixEventFile(
+      "\xEF\xBB\xBF"
+      "3pm 0x1A\n",
+      Out, Sink);
+  ASSERT_EQ(Sink.Kept.size(), 3U);
+  EXPECT_EQ(Sink.Kept[1].Column, 4U);
+  EXPECT_EQ(Sink.Kept[2].Column, 8U);
+  const std::vector<Found> Checked = CheckBytes(
+      "\xEF\xBB\xBF"
+      "3pm 0x1A\n");
+  std::vector<std::uint64_t> Columns;
+  for (const Found& F : Checked) {
+    if (F.Text.find("write '") != std::string::npos) Columns.push_back(F.Column);
+  }
+  EXPECT_EQ(Columns, (std::vector<std::uint64_t>{4, 8}));
+}
+
+/// A random line of the near readings people write: a comment mark of
+/// another system or none, then times and levels near and far from good,
+/// parted by a space, a tab, a comma or nothing.
+std::string RandomNearLine(std::mt19937& Random) {
+  static const std::vector<std::string> Marks = {"",    "",   "",   "",   "",    "REM ", "rem\t",
+                                                 ":: ", "--", "# ", "//", "  ;", "\t;"};
+  static const std::vector<std::string> Times = {
+      "7:30",     "12:05",    "0:00",  "23:59",  "3pm",   "3:30pm", "12am",    "6:15P.M.", "11 a.m.",
+      "12.15",    "5,45",     "7h05",  "7;30",   "24:00", "24:30",  "007:30",  "21:3O",    "l2:00",
+      "13:15:00", "13:15:30", "1A",    "9a",     "11a",   "12a",    "6:15",    "25:00",    "99:99",
+      "5 45",     ".7:30",    "8:00,", "6:45pm", "1",     "\t7:30", "8:00,12", "12:00\t3", "24:00:00"};
+  static const std::vector<std::string> Levels = {
+      "1",        "12",  "255", "$FF",  "0x1A",   "1Ah", "#1F", "&H1F", "16#1F#", "0x1G", "1O",    "2I",  "-5", "256",
+      "20(news)", "12,", ",12", "8:00", "7:00pm", "1A",  "x",   "pm",   "a.m.",   "45",   "21:00", "3pm", "0",  ""};
+  static const std::vector<std::string> Gaps = {" ", " ", " ", "  ", "\t", ",", ""};
+  static const std::vector<std::string> Tails = {"", "", " backup", " 3", " 0x1F", " 8:00", "\tx"};
+  const auto Pick = [&](const std::vector<std::string>& From) { return From[Random() % From.size()]; };
+  return Pick(Marks) + Pick(Times) + Pick(Gaps) + Pick(Levels) + Pick(Tails);
+}
+
+/// The text between the first "'" after Key in Text and the "'" before
+/// Between, and what follows Between up to the next "'".
+bool QuotedPair(const std::string& Text, const std::string& Key, const std::string& Between, std::string& A,
+                std::string& B) {
+  const std::size_t At = Text.find(Key);
+  if (At == std::string::npos) return false;
+  const std::size_t From = At + Key.size();
+  const std::size_t Middle = Text.find(Between, From);
+  const std::size_t To = Text.find('\'', Middle + Between.size());
+  A = Text.substr(From, Middle - From);
+  B = Text.substr(Middle + Between.size(), To - Middle - Between.size());
+  return true;
+}
+
+// Over random files of near readings: --fix makes on each line exactly the
+// fixes that the plain check names for it, at the columns it names, each
+// on the line as it was read; a line that then passes is the one the
+// notes said it would be, and every other line is left as it was, or is
+// still refused.
+TEST(FixTest, MakesExactlyTheFixesThePlainCheckNamesAndNoOther) {
+  std::mt19937 Random(20270104);
+  std::size_t Mended = 0;
+  std::size_t TwoWays = 0;
+  for (int Round = 0; Round < 3000; ++Round) {
+    std::vector<std::string> Lines;
+    std::string File;
+    for (std::size_t I = Random() % 14 + 1; I > 0; --I) {
+      Lines.push_back(RandomNearLine(Random));
+      File += Lines.back() + (Random() % 2 == 0 ? "\n" : "\r\n");
+    }
+    SCOPED_TRACE(::testing::PrintToString(File));
+    // What the plain check names, line by line: "COLUMN 'A' 'B'".
+    std::vector<std::vector<std::string>> Named(Lines.size() + 1);
+    std::vector<bool> NoFix(Lines.size() + 1, false);
+    for (const Found& F : CheckBytes(File)) {
+      std::string A;
+      std::string B;
+      if (QuotedPair(F.Text, ": write '", "' as '", A, B)) {
+        Named.at(static_cast<std::size_t>(F.Line)).push_back(std::to_string(F.Column) + " '" + A + "' '" + B + "'");
+      }
+      if (F.Text.find("reads two ways") != std::string::npos) NoFix.at(static_cast<std::size_t>(F.Line)) = true;
+    }
+    const FixedFile Fixed = Fix(File);
+    Keeper Sink;
+    Collected Out;
+    (void)FixEventFile(File, Out, Sink);
+    std::vector<std::vector<std::string>> Made(Lines.size() + 1);
+    for (const Found& F : Sink.Kept) {
+      std::string A;
+      std::string B;
+      ASSERT_TRUE(QuotedPair(F.Text, "fixed: '", "' -> '", A, B)) << F.Text;
+      Made.at(static_cast<std::size_t>(F.Line)).push_back(std::to_string(F.Column) + " '" + A + "' '" + B + "'");
+    }
+    std::vector<std::string> FixedLines;
+    for (std::size_t At = 0; At < Fixed.Bytes.size();) {
+      const std::size_t End = Fixed.Bytes.find('\n', At);
+      std::string Line = Fixed.Bytes.substr(At, End - At);
+      if (Line.ends_with('\r')) Line.pop_back();
+      FixedLines.push_back(Line);
+      At = End + 1;
+    }
+    ASSERT_EQ(FixedLines.size(), Lines.size());
+    for (std::size_t I = 0; I < Lines.size(); ++I) {
+      SCOPED_TRACE(Lines[I]);
+      ASSERT_EQ(Made[I + 1], Named[I + 1]);
+      // The notes, made on the line as it was read from the last to the
+      // first, give the fixed line.
+      std::string Expected = Lines[I];
+      for (auto Note = Named[I + 1].rbegin(); Note != Named[I + 1].rend(); ++Note) {
+        const std::size_t Column = std::stoul(*Note);
+        std::string A;
+        std::string B;
+        ASSERT_TRUE(QuotedPair(*Note, " '", "' '", A, B));
+        ASSERT_EQ(Lines[I].substr(Column - 1, A.size()), A);
+        Expected.replace(Column - 1, A.size(), B);
+      }
+      ASSERT_EQ(FixedLines[I], Expected);
+      const ShortText Was(Lines[I]);
+      const ShortText Is(FixedLines[I]);
+      const bool Taken = CheckEventLine(Was).Fault == LineFault::None;
+      // A line tarquel takes is never changed; one that reads two ways is
+      // left as it is, and is refused still.
+      if (Taken || NoFix[I + 1]) {
+        ASSERT_EQ(FixedLines[I], Lines[I]);
+      }
+      if (NoFix[I + 1]) {
+        ASSERT_NE(CheckEventLine(Is).Fault, LineFault::None);
+      }
+      if (!Taken && FixedLines[I][0] != ';' && CheckEventLine(Is).Fault == LineFault::None) ++Mended;
+      TwoWays += NoFix[I + 1] ? 1 : 0;
+    }
+    // Nothing is left that a second round would fix.
+    ASSERT_EQ(Fix(Fixed.Bytes).Bytes, Fixed.Bytes);
+  }
+  // The lines drawn hold both kinds indeed.
+  EXPECT_GT(Mended, 1000U);
+  EXPECT_GT(TwoWays, 1000U);
 }
 
 TEST(FixTest, MakesTheLineAndFileFixesAndKeepsEveryOtherByte) {
@@ -175,10 +444,11 @@ TEST(FixTest, MakesTheLineAndFileFixesAndKeepsEveryOtherByte) {
        "# Kivo daily events\r\n// mornings\r\n  ; the morning jobs\r\n\t; tabbed\r\n7:30 1\r\n",
        "; Kivo daily events\r\n; mornings\r\n; the morning jobs\r\n; tabbed\r\n7:30 1\r\n",
        {"fixed: '#' -> ';'", "fixed: '//' -> ';'", "fixed: '  ;' -> ';'", "fixed: '\t;' -> ';'"}},
+      // A tab in a remark harms nothing, and stays.
       {"tabs between words",
-       "12:00\t3 lunch\r\n7:30 1 a\tb\t\r\n",
-       "12:00 3 lunch\r\n7:30 1 a b \r\n",
-       {"fixed: '12:00\t3' -> '12:00 3'", "fixed: 'a\tb' -> 'a b'", "fixed: 'b\t' -> 'b '"}},
+       "12:00\t3 lunch\r\n7:30 1 a\tb\t\r\n\t7:30 2\r\n",
+       "12:00 3 lunch\r\n7:30 1 a\tb\t\r\n7:30 2\r\n",
+       {"fixed: '12:00\t3' -> '12:00 3'", "fixed: '\t7:30' -> '7:30'"}},
       {"a byte order mark, twice",
        "\xEF\xBB\xBF\xEF\xBB\xBF; day\r\n7:30 1\r\n",
        "; day\r\n7:30 1\r\n",
@@ -383,21 +653,28 @@ TEST(FixTest, NeverChangesWhatTarquelCompilesFromAFileItTakesAndFixesOnce) {
   EXPECT_GT(Taken, 1000U);  // the accepted half is accepted indeed
 }
 
-// The diff's lines end as the report's do: a line's own end is no part of
-// its text, and is told only where it is all that differs.
-TEST(FixTest, TheDiffEndsEachLineAsTheReportDoes) {
+// The diff holds each line as it stands, its own line end included, so
+// that patch takes it; UTF-16 made 8-bit shows its old lines as text.
+TEST(FixTest, TheDiffHoldsEachLineWithItsOwnEnd) {
   struct Case {
     std::string Old;
     std::string New;
     std::string Diff;  // after "--- f\n+++ f\n"; empty: no diff at all
   };
   const std::vector<Case> Cases = {
-      {"a\r\nb\r\n", "a\r\nc\r\n", "@@ -1,2 +1,2 @@\n a\n-b\n+c\n"},
+      {"a\r\nb\r\n", "a\r\nc\r\n", "@@ -1,2 +1,2 @@\n a\r\n-b\r\n+c\r\n"},
       {"a\nb\n", "a\nc\n", "@@ -1,2 +1,2 @@\n a\n-b\n+c\n"},
-      {"a\r\nb", "a\r\nc", "@@ -1,2 +1,2 @@\n a\n-b\n\\ No newline at end of file\n+c\n\\ No newline at end of file\n"},
-      {"a\r\nb\r\n", "a\r\nb\n", "@@ -1,2 +1,2 @@\n a\n-b\n\\ Line ends in CR LF\n+b\n\\ Line ends in LF\n"},
-      {"a\nb", "a\nb\r\n", "@@ -1,2 +1,2 @@\n a\n-b\n\\ No newline at end of file\n+b\n\\ Line ends in CR LF\n"},
+      {"a\r\nb", "a\r\nc",
+       "@@ -1,2 +1,2 @@\n a\r\n-b\n\\ No newline at end of file\n+c\n\\ No newline at end of file\n"},
+      {"a\r\nb\r\n", "a\r\nb\n", "@@ -1,2 +1,2 @@\n a\r\n-b\r\n+b\n"},
       {"a\r\n", "a\r\n", ""},
+      {std::string("\xFF\xFE;\0x\0\r\0\n\0"
+                   "1\0.\0"
+                   "5\0 \0"
+                   "1\0",
+                   20),
+       "; x\r\n1:5 1",
+       "@@ -1,2 +1,2 @@\n-;x\r\n-1.5 1\n\\ No newline at end of file\n+; x\r\n+1:5 1\n\\ No newline at end of file\n"},
   };
   for (const Case& C : Cases) {
     StringWriter Out;
@@ -430,14 +707,15 @@ TEST(FixTest, TheProgramFixesAndDiffsFilesInPlace) {
       "day.cfg:5:6: note: tarquel stops at this line, the first fault, with this message\n"
       "day.cfg: 3 events, 1 error, 0 warnings\n";
 
+  // The diff alone goes to standard output, with the file's own line ends;
+  // the notes and the findings to standard error.
   const Result Diff = RunTarquelIn(Dir, {"--diff", "day.cfg"}, {.Program = TARQUEL_CHECK_BINARY});
   EXPECT_EQ(Diff.Status, 1);
-  EXPECT_EQ(Diff.Err, "");
-  EXPECT_EQ(FromConsole(Diff.Out), Notes +
-                                       "--- day.cfg\n+++ day.cfg\n@@ -1,5 +1,5 @@\n"
-                                       "-# Kivo\n+; Kivo\n-05h45 1 wake\n+05:45 1 wake\n 7:30 12\n"
-                                       "-3pm 5 tea\n+15:00 5 tea\n-7:00 0x1G x\n+7:00 $1G x\n" +
-                                       Findings);
+  EXPECT_EQ(FromConsole(Diff.Err), Notes + Findings);
+  EXPECT_EQ(Diff.Out,
+            "--- day.cfg\n+++ day.cfg\n@@ -1,5 +1,5 @@\n"
+            "-# Kivo\r\n+; Kivo\r\n-05h45 1 wake\r\n+05:45 1 wake\r\n 7:30 12\r\n"
+            "-3pm 5 tea\r\n+15:00 5 tea\r\n-7:00 0x1G x\r\n+7:00 $1G x\r\n");
   EXPECT_EQ(ReadFile(Dir / "day.cfg"), Habits);  // --diff writes nothing
 
   const Result Fix = RunTarquelIn(Dir, {"--fix", "day.cfg", "-egood"}, {.Program = TARQUEL_CHECK_BINARY});
@@ -460,7 +738,10 @@ TEST(FixTest, TheProgramFixesAndDiffsFilesInPlace) {
   // Fixed once, the file has nothing left to fix; the status is the fixed file's.
   const Result Again = RunTarquelIn(Dir, {"--fix", "day.cfg"}, {.Program = TARQUEL_CHECK_BINARY});
   EXPECT_EQ(FromConsole(Again.Out), Findings);
-  EXPECT_EQ(RunTarquelIn(Dir, {"--diff", "-egood"}, {.Program = TARQUEL_CHECK_BINARY}).Status, 0);
+  const Result NoDiff = RunTarquelIn(Dir, {"--diff", "-egood"}, {.Program = TARQUEL_CHECK_BINARY});
+  EXPECT_EQ(NoDiff.Status, 0);
+  EXPECT_EQ(NoDiff.Out, "");
+  EXPECT_EQ(FromConsole(NoDiff.Err), "GOOD.cfg: 2 events, 0 errors, 0 warnings\n");
   const Result Both = RunTarquelIn(Dir, {"--fix", "--diff", "day.cfg"}, {.Program = TARQUEL_CHECK_BINARY});
   EXPECT_EQ(Both.Status, 2);
   EXPECT_EQ(FromConsole(Both.Err), "tarquel-check: --fix and --diff do not go together (try 'tarquel-check --help')\n");
@@ -494,5 +775,58 @@ TEST(FixTest, TheProgramFixesAndDiffsFilesInPlace) {
   EXPECT_EQ(ReadFile(Dir / "sub/REAL.cfg"), "12:15 1\n");
 #endif
 }
+
+#if !defined(_WIN32)
+// The real patch applies the diff, by the name in it (-p0) and to a file
+// named on its command line, to a CR LF file, a file that starts with a
+// byte order mark and one whose last line has no line end: what it makes
+// is what --fix writes.
+TEST(FixTest, PatchAppliesTheDiffAsFixWouldWrite) {
+  if (std::system("patch --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no patch on this machine";
+  struct Case {
+    std::string Name;
+    std::string Bytes;
+  };
+  const Case Cases[] = {
+      {"CR LF", "# Kivo\r\n05h45 1 wake\r\n7:30 12\r\n\r\n; a\r\n; b\r\n; c\r\n; d\r\n3pm 0x1A tea\r\n7:00 1\r\n"},
+      {"a byte order mark and no line end at the end",
+       "\xEF\xBB\xBF"
+       "12.15 1\nREM 7:30 1\n24:00 2"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TempDir Dir;
+    std::filesystem::create_directory(Dir / "sub");
+    WriteFile(Dir / "sub/day.cfg", C.Bytes);
+    WriteFile(Dir / "fix.patch", "");
+    const Result Diff = RunTarquelIn(Dir, {"--diff", "sub/day.cfg"},
+                                     {.Program = TARQUEL_CHECK_BINARY, .StdoutPath = Dir / "fix.patch"});
+    ASSERT_LE(Diff.Status, 1);
+    EXPECT_EQ(Diff.Err.find("--- "), std::string::npos);
+    WriteFile(Dir / "other.cfg", C.Bytes);
+    const std::string In = "cd '" + Dir.Path() + "' && timeout 10 patch -s --no-backup-if-mismatch ";
+    ASSERT_EQ(std::system((In + "-p0 < fix.patch").c_str()), 0);
+    ASSERT_EQ(std::system((In + "other.cfg < fix.patch").c_str()), 0);
+    WriteFile(Dir / "fixed.cfg", C.Bytes);
+    ASSERT_LE(RunTarquelIn(Dir, {"--fix", "fixed.cfg"}, {.Program = TARQUEL_CHECK_BINARY}).Status, 1);
+    const std::string Fixed = ReadFile(Dir / "fixed.cfg");
+    EXPECT_NE(Fixed, C.Bytes);
+    EXPECT_EQ(ReadFile(Dir / "sub/day.cfg"), Fixed);
+    EXPECT_EQ(ReadFile(Dir / "other.cfg"), Fixed);
+  }
+}
+
+// A fix that cannot be written is not told as made: with every file write
+// refused, --fix names no fix, says why, and leaves the file as it was.
+TEST(FixTest, TellsNoFixThatIsNotWritten) {
+  TempDir Dir;
+  WriteFile(Dir / "day.cfg", "12.15 1\r\n");
+  const Result Fix = RunTarquelIn(Dir, {"--fix", "day.cfg"}, {.Program = TARQUEL_CHECK_BINARY, .NoFileSize = true});
+  EXPECT_EQ(Fix.Status, 2);
+  EXPECT_EQ(Fix.Out, "");
+  EXPECT_EQ(Fix.Err, "tarquel-check: cannot replace 'day.cfg': " + std::string(std::strerror(EFBIG)) + "\n");
+  EXPECT_EQ(ReadFile(Dir / "day.cfg"), "12.15 1\r\n");
+}
+#endif
 
 }  // namespace

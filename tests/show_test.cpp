@@ -179,6 +179,7 @@ TEST(ShowTest, HandlesItsOptionsAsUsersExpect) {
   EXPECT_EQ(Help.Status, 0);
   EXPECT_TRUE(Help.Out.starts_with("Usage: tarquel-show [--events | --sorted] FILE\n"));
   EXPECT_EQ(Show({"-h"}).Out, Help.Out);
+  EXPECT_EQ(Show({"a.scd", "--help"}).Out, Help.Out);
   EXPECT_EQ(Show({"--version"}).Out, "tarquel-show " TARQUEL_VERSION "\n");
   struct Case {
     std::vector<std::string> Arguments;
@@ -188,14 +189,18 @@ TEST(ShowTest, HandlesItsOptionsAsUsersExpect) {
       {{}, "expected one schedule file"},
       {{"a.scd", "b.scd"}, "expected one schedule file"},
       {{"-x"}, "unknown option '-x'"},
-      {{"--help", "a.scd"}, "expected one schedule file"},
       {{"--"}, "expected one schedule file"},
       {{"--", "a.scd", "b.scd"}, "expected one schedule file"},
       {{"--events"}, "expected one schedule file"},
       {{"--sorted", "a.scd", "b.scd"}, "expected one schedule file"},
-      {{"--events", "--sorted", "a.scd"}, "expected one schedule file"},
+      {{"--events", "--sorted", "a.scd"}, "--events and --sorted do not go together"},
+      {{"a.scd", "--sorted", "--events"}, "--events and --sorted do not go together"},
       {{"--sorted", "-x"}, "unknown option '-x'"},
-      {{"a.scd", "--events"}, "expected one schedule file"},
+      // An option after the file is an option still, and an unknown one is named.
+      {{"a.scd", "--json"}, "unknown option '--json'"},
+      {{"--json", "a.scd"}, "unknown option '--json'"},
+      {{"a.scd", "b.scd", "--sort"}, "unknown option '--sort'"},
+      {{"--", "a.scd", "--sorted"}, "expected one schedule file"},
   };
   for (const Case& C : Cases) {
     const Shown R = Show(C.Arguments);
@@ -276,6 +281,11 @@ TEST(ShowTest, EventsPrintsAnEventFileThatCompilesIntoTheSameSchedule) {
   EXPECT_EQ(FromConsole(Sorted.Out),
             "time   level  slot\n07:30     12     1\n12:05      3     2\n18:00    255     3\n23:59    255     4\n"
             "4 events\n");
+  // The option may follow the file.
+  const Result After = RunTarquelIn(Dir, {"qarl.scd", "--sorted"}, {.Program = TARQUEL_SHOW_BINARY});
+  EXPECT_EQ(After.Status, 0);
+  EXPECT_EQ(After.Out, Sorted.Out);
+  EXPECT_EQ(RunTarquelIn(Dir, {"qarl.scd", "--events"}, {.Program = TARQUEL_SHOW_BINARY}).Out, Events.Out);
 }
 
 TEST(ShowTest, EventsRefusesAScheduleThatNoEventFileGives) {

@@ -112,17 +112,19 @@ TEST(WindowsEndToEndTest, ConsoleLinesEndInCarriageReturnLineFeed) {
 
 // The diff's lines are console lines: a CR LF line of the file comes out
 // CR LF, not CR CR LF, and so does one of LF or none.
-TEST(WindowsEndToEndTest, TheCheckersDiffEndsItsLinesInCarriageReturnLineFeed) {
+// The diff is no console text: it holds the file's own bytes, its line
+// ends as they are, so that patch applies it; the notes are console lines.
+TEST(WindowsEndToEndTest, TheCheckersDiffHoldsTheFilesOwnLineEnds) {
   TempDir Dir;
   WriteFile(Dir / "day.cfg", "05h45 1\r\n7:30 2\n3pm 5");
   const Result R = RunTarquelIn(Dir, {"--diff", "day.cfg"}, {.Program = TARQUEL_CHECK_BINARY});
   EXPECT_EQ(R.Status, 0);
-  EXPECT_EQ(R.Err, "");
-  const std::string Diff =
-      "--- day.cfg\r\n+++ day.cfg\r\n@@ -1,3 +1,3 @@\r\n-05h45 1\r\n+05:45 1\r\n 7:30 2\r\n-3pm 5\r\n"
-      "\\ No newline at end of file\r\n+15:00 5\r\n\\ No newline at end of file\r\n";
-  EXPECT_NE(R.Out.find(Diff), std::string::npos) << R.Out;
-  EXPECT_EQ(R.Out.find("\r\r"), std::string::npos) << R.Out;
+  EXPECT_EQ(R.Out,
+            "--- day.cfg\n+++ day.cfg\n@@ -1,3 +1,3 @@\n-05h45 1\r\n+05:45 1\r\n 7:30 2\n-3pm 5\n"
+            "\\ No newline at end of file\n+15:00 5\n\\ No newline at end of file\n");
+  EXPECT_EQ(FromConsole(R.Err),
+            "day.cfg:1:1: note: fixed: '05h45' -> '05:45'\nday.cfg:3:1: note: fixed: '3pm' -> '15:00'\n"
+            "day.cfg: 3 events, 0 errors, 0 warnings\n");
   EXPECT_EQ(ReadFile(Dir / "day.cfg"), "05h45 1\r\n7:30 2\n3pm 5");
 }
 

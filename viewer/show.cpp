@@ -108,30 +108,37 @@ int ShowFile(const char* File, ShowWay Way, NativeHandle Output, NativeHandle Er
 }  // namespace
 
 int RunShow(std::span<const char* const> Arguments, NativeHandle Output, NativeHandle ErrorOutput) {
-  // --events or --sorted before the file shows it as viewer/events.h says.
-  const std::string_view First = Arguments.empty() ? "" : Arguments[0];
-  const ShowWay Way = First == "--events" ? ShowWay::Events : First == "--sorted" ? ShowWay::Sorted : ShowWay::Table;
-  if (Way != ShowWay::Table) Arguments = Arguments.subspan(1);
-  // An option stands alone; the file stands alone or after "--".
+  // The options may stand before or after the file, as other tools take
+  // them; the first help, version or unknown option settles the answer.
+  ShowWay Way = ShowWay::Table;
   const char* File = nullptr;
-  if (Arguments.size() == 1) {
-    bool OptionsEnded = false;
-    switch (KindOfArgument(Arguments[0], OptionsEnded)) {
+  std::size_t Files = 0;
+  bool OptionsEnded = false;
+  for (const char* Argument : Arguments) {
+    const std::string_view Option = OptionsEnded ? "" : Argument;
+    if (Option == "--events" || Option == "--sorted") {
+      const ShowWay Asked = Option == "--events" ? ShowWay::Events : ShowWay::Sorted;
+      if (Way != ShowWay::Table && Way != Asked) {
+        return UsageProblem(Shower, ErrorOutput, "--events and --sorted do not go together");
+      }
+      Way = Asked;
+      continue;
+    }
+    switch (KindOfArgument(Argument, OptionsEnded)) {
       case ArgumentKind::Help:
         return Answer(Shower, Output, ErrorOutput, UsageText, "the help");
       case ArgumentKind::Version:
         return Answer(Shower, Output, ErrorOutput, VersionText, "the version");
       case ArgumentKind::Unknown:
-        return UsageTrouble(ErrorOutput, Arguments[0]);
+        return UsageTrouble(ErrorOutput, Argument);
       case ArgumentKind::Operand:
-        File = Arguments[0];
+        File = Argument;
+        ++Files;
         break;
       case ArgumentKind::EndOfOptions:
         break;
     }
-  } else if (Arguments.size() == 2 && std::string_view(Arguments[0]) == "--") {
-    File = Arguments[1];
   }
-  if (File == nullptr) return UsageTrouble(ErrorOutput, nullptr);
+  if (Files != 1) return UsageTrouble(ErrorOutput, nullptr);
   return ShowFile(File, Way, Output, ErrorOutput);
 }

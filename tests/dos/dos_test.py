@@ -424,7 +424,9 @@ def end_to_end(build, runner, host):
             failures.expect(row, "stack within the room kept for it", stack <= facts[program]["StackRoom"], True)
             failures.expect(row, "console", read(results + ".OUT"),
                             case.dos_stdout if case.dos_stdout is not None else
-                            crlf(result.stdout) + case.dos_stdout_after)
+                            # --diff's output is the file's own bytes, not console lines
+                            (result.stdout if "--diff" in case.args else crlf(result.stdout))
+                            + case.dos_stdout_after)
             failures.expect(row, "standard error", read(results + ".ERR"),
                             case.dos_stderr if case.dos_stderr is not None else crlf(result.stderr))
             failures.expect(row, "errorlevel", read(results + ".LVL"), b"%d\r\n" % status)
@@ -925,6 +927,7 @@ NEW = b"8:00 1\r\n9:15 2\r\n"
 BAD = b"25:00 1\r\n"
 OTHER = b"6:00 9\r\n"
 QUESTION = b"What now? (e)dit again, (x) exit without saving: "
+CHOICES = b"Answer e or edit to edit the copy again, x or exit to exit without saving.\r\n"
 KEPT_COPY = re.compile(rb"The edit is kept in '(C:\\[ES]\d+\\TMP\\TQ[0-9A-F]{6}\\[A-Za-z.]+)'")
 
 
@@ -971,7 +974,8 @@ def edit_cases():
              [("check", "qarl.cfg", BAD), QUESTION], rejected, 1, {"QARL.CFG": QARL}, stdin=None),
         Edit("a faulty edit, then an unclear answer, Ctrl-Z", [],
              {"QARL.CFG": QARL, **editor_script(T1=BAD, K1=b"w\r\x1a\r")},
-             [("check", "qarl.cfg", BAD), QUESTION, QUESTION], rejected, 1, {"QARL.CFG": QARL}, stdin=None),
+             [("check", "qarl.cfg", BAD), QUESTION, CHOICES + QUESTION], rejected, 1, {"QARL.CFG": QARL},
+             stdin=None),
         # A Ctrl-C at TQEDIT's first write, the copy's: DOSBox calls no
         # Ctrl-C handler at its console, so LAUNCH.COM raises it.
         Edit("Ctrl-C while the copy is written removes it", [], {"QARL.CFG": QARL, **editor_script(T1=NEW)}, [],
