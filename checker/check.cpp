@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <array>
 
-#include "checker/fix.h"
+#include "checker/near.h"
 #include "text/visible.h"
 #include "text/words.h"
 
