@@ -4,11 +4,11 @@
 #include <array>
 
 #include "checker/near.h"
+#include "schedule/line_cutter.h"
 
 namespace {
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
-constexpr char CtrlZ = '\x1A';
 
 }  // namespace
 
@@ -114,6 +114,47 @@ std::size_t LineFixer::PutFixedLine(TextWriter& Out) {
   return Made;
 }
 
+/// Takes each line the compiler's line cutter cuts from the text being
+/// fixed, and puts it, fixed, after the bytes between it and the line before
+/// (its line end), as they are.
+struct FixedLines {
+  static constexpr bool SeesEveryLine = true;
+  const Source* Text;
+  TextWriter* Fixed;
+  FindingSink* Changes;
+  std::size_t Skipped;     // the marks removed before the first line
+  std::size_t Copied = 0;  // the text put so far
+  std::size_t Made = 0;    // the fixes made so far
+
+  bool TakeLine(const CutLine& Line) {
+    const auto From = static_cast<std::size_t>(Line.Offset);
+    const auto To = From + static_cast<std::size_t>(Line.Length);
+    Text->Copy(*Fixed, Copied, From);
+    if (Line.Length <= LongestFixedLine) {
+      LineFixer Fixer(*Changes, Line.Number, Line.Number == 1 ? Skipped : 0);
+      Fixer.Load(*Text, From, To);
+      Made += Fixer.PutFixedLine(*Fixed);
+    } else {
+      Text->Copy(*Fixed, From, To);
+    }
+    Copied = To;
+    return true;
+  }
+};
+
+/// Cuts Text into lines for Take, as the compiler cuts a file, a block at a
+/// time, up to a Ctrl-Z or the end.
+void CutText(const Source& Text, FixedLines& Take) {
+  LineCutter Cutter;
+  std::array<char, 64> Block{};
+  for (std::size_t At = 0; At < Text.Size() && !Cutter.AtEnd;) {
+    std::size_t Used = 0;
+    while (Used < Block.size() && At < Text.Size()) Block[Used++] = Text[At++];
+    CutLines(Cutter, {Block.data(), Used}, Take);
+  }
+  FinishLines(Cutter, Take);
+}
+
 }  // namespace
 
 std::size_t FixEventFile(std::string_view Bytes, TextWriter& Fixed, FindingSink& Changes) {
@@ -134,26 +175,9 @@ std::size_t FixEventFile(std::string_view Bytes, TextWriter& Fixed, FindingSink&
     Skipped = 0;  // the columns count characters
     ++Made;
   }
-  const std::size_t End = Text.Size();
-  std::uint64_t Number = 0;
-  for (std::size_t At = 0; At < End;) {
-    std::size_t Stop = At;
-    while (Stop < End && Text[Stop] != '\r' && Text[Stop] != '\n' && Text[Stop] != CtrlZ) ++Stop;
-    ++Number;
-    if (Stop - At <= LongestFixedLine) {
-      LineFixer Line(Changes, Number, Number == 1 ? Skipped : 0);
-      Line.Load(Text, At, Stop);
-      Made += Line.PutFixedLine(Fixed);
-    } else {
-      Text.Copy(Fixed, At, Stop);
-    }
-    if (Stop == End) break;
-    if (Text[Stop] == CtrlZ) {
-      Text.Copy(Fixed, Stop, End);
-      break;
-    }
-    At = Stop + (Text[Stop] == '\r' && Stop + 1 < End && Text[Stop + 1] == '\n' ? 2 : 1);
-    Text.Copy(Fixed, Stop, At);
-  }
-  return Made;
+  FixedLines Lines{&Text, &Fixed, &Changes, Skipped};
+  CutText(Text, Lines);
+  // The last line end, and all after a Ctrl-Z, as they are.
+  Text.Copy(Fixed, Lines.Copied, Text.Size());
+  return Made + Lines.Made;
 }
