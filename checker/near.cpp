@@ -304,79 +304,102 @@ bool ReadCommentLine(std::string_view Line, LineReadings& Found) {
   return true;
 }
 
-/// The near readings of Line as it stands.
-LineReadings ReadOnce(const ShortText& Line, std::size_t Length) {
-  LineReadings Found;
-  // A line that holds a NUL is no text: what it means is not guessed.
-  if (Line.Empty() || Line.View()[0] == ';' || Length > LongestFixedLine ||
-      Line.View().find('\0') != std::string_view::npos) {
-    return Found;
+/// Where Word, a part of Line, starts in it.
+std::size_t OffsetIn(const ShortText& Line, std::string_view Word) {
+  return static_cast<std::size_t>(Word.data() - Line.CStr());
+}
+
+/// Reads a time made of two words, Time and Level: "6:15 pm", "5 45 3",
+/// into TimeNear (whose At is set); Level becomes the third word then.
+/// Returns whether it did.
+bool ReadTwoWordTime(const ShortText& Line, std::string_view Time, std::string_view& Level, NearReading& TimeNear) {
+  if (Level.empty()) return false;
+  const std::size_t Both = OffsetIn(Line, Level) + Level.size() - OffsetIn(Line, Time);
+  bool Read = TwelveHourSuffix(Level).size() == Level.size() && ReadTwelveHour(Time, Level, Both, TimeNear);
+  if (!Read && !IsGoodTime(Time) && SmallNumber(Time) >= 0 && SmallNumber(Time) <= LastHour && Level.size() == 2 &&
+      SmallNumber(Level) >= 0 && SmallNumber(Level) <= LastMinute && IsGoodLevel(ExtractWords(Line, 3, 1))) {
+    TimeNear.Rule = NearRule::Separator;
+    TimeNear.Length = Both;
+    Edit(TimeNear, Time.size(), Both - Time.size() - Level.size(), ":");
+    Read = true;
   }
-  // The words of a comment are not read.
-  if (ReadCommentLine(Line.View(), Found)) return Found;
-  const LineCheck Check = CheckEventLine(Line);
-  const std::string_view Time = Check.TimeToken;
-  std::string_view Level = Check.LevelToken;
-  if (Check.Fault == LineFault::None || Time.empty()) return Found;
-  const auto Offset = [&](std::string_view Word) { return static_cast<std::size_t>(Word.data() - Line.CStr()); };
-  const bool TimeFaulty = !IsGoodTime(Time);
-  NearReading TimeNear;
-  TimeNear.At = Offset(Time);
-  bool TimeRead = false;
-  // Two words make the time: "6:15 pm", "5 45 3"; the level is the third.
-  if (!Level.empty()) {
-    const std::size_t Both = Offset(Level) + Level.size() - Offset(Time);
-    TimeRead = TwelveHourSuffix(Level).size() == Level.size() && ReadTwelveHour(Time, Level, Both, TimeNear);
-    if (!TimeRead && TimeFaulty && SmallNumber(Time) >= 0 && SmallNumber(Time) <= LastHour && Level.size() == 2 &&
-        SmallNumber(Level) >= 0 && SmallNumber(Level) <= LastMinute && IsGoodLevel(ExtractWords(Line, 3, 1))) {
-      TimeNear.Rule = NearRule::Separator;
-      TimeNear.Length = Both;
-      Edit(TimeNear, Time.size(), Both - Time.size() - Level.size(), ":");
-      TimeRead = true;
-    }
-    if (TimeRead) Level = ExtractWords(Line, 3, 1);
-  }
+  if (Read) Level = ExtractWords(Line, 3, 1);
+  return Read;
+}
+
+/// The reading, without a fix, of a line that reads two ways: a word that
+/// is a time and a hexadecimal level, or a time where the level belongs.
+/// Its Rule is None when the line reads one way. TimeNear is the time read
+/// from two words, when TimeRead.
+NearReading ReadTwoWays(const ShortText& Line, std::string_view Time, std::string_view Level, bool TimeRead,
+                        const NearReading& TimeNear) {
   const bool LevelFaulty = !Level.empty() && !IsGoodLevel(Level);
-  // The line reads two ways: no fix, and no other reading.
   NearReading TwoWays;
   if (LevelFaulty && IsTimeOrLevel(Level)) {
     TwoWays.Rule = NearRule::TimeOrLevel;
-    TwoWays.At = Offset(Level);
+    TwoWays.At = OffsetIn(Line, Level);
     TwoWays.Length = Level.size();
   } else if (NearReading AsTime;
              LevelFaulty && (Level.find(':') != std::string_view::npos || ReadTimeWord(Level, AsTime))) {
     TwoWays.Rule = NearRule::TwoTimes;
-    TwoWays.At = Offset(Time);
-    TwoWays.Length = Offset(Level) + Level.size() - Offset(Time);
+    TwoWays.At = OffsetIn(Line, Time);
+    TwoWays.Length = OffsetIn(Line, Level) + Level.size() - OffsetIn(Line, Time);
     TwoWays.Good = TimeRead ? TimeNear.Length : Time.size();
-  } else if (!TimeRead && TimeFaulty && IsTimeOrLevel(Time)) {
+  } else if (!TimeRead && !IsGoodTime(Time) && IsTimeOrLevel(Time)) {
     TwoWays.Rule = NearRule::TimeOrLevel;
-    TwoWays.At = Offset(Time);
+    TwoWays.At = OffsetIn(Line, Time);
     TwoWays.Length = Time.size();
   }
-  if (TwoWays.Rule != NearRule::None) {
+  return TwoWays;
+}
+
+/// Reads the faulty time word Time alone into TimeNear, keeping its At.
+/// A time word that holds the level too ("8:00,12") is read so only where
+/// the line has no other level. Returns whether it did.
+bool ReadOneWordTime(std::string_view Time, std::string_view Level, NearReading& TimeNear) {
+  NearReading Read;
+  if (!ReadTimeWord(Time, Read)) return false;
+  const bool LevelGood = !Level.empty() && IsGoodLevel(Level);
+  if (Read.Rule == NearRule::SpaceMissing &&
+      (!IsGoodLevel(Time.substr(Read.Good + Read.Edits[0].Length)) || LevelGood)) {
+    return false;
+  }
+  Read.At = TimeNear.At;
+  TimeNear = Read;
+  return true;
+}
+
+/// Whether the near readings leave Line alone: empty, a comment, too long,
+/// or holding a NUL, which is no text, so what it means is not guessed.
+bool NotRead(const ShortText& Line, std::size_t Length) {
+  return Line.Empty() || Line.View()[0] == ';' || Length > LongestFixedLine ||
+         Line.View().find('\0') != std::string_view::npos;
+}
+
+/// The near readings of Line as it stands.
+LineReadings ReadOnce(const ShortText& Line, std::size_t Length) {
+  LineReadings Found;
+  // The words of a comment are not read.
+  if (NotRead(Line, Length) || ReadCommentLine(Line.View(), Found)) return Found;
+  const LineCheck Check = CheckEventLine(Line);
+  const std::string_view Time = Check.TimeToken;
+  std::string_view Level = Check.LevelToken;
+  if (Check.Fault == LineFault::None || Time.empty()) return Found;
+  NearReading TimeNear;
+  TimeNear.At = OffsetIn(Line, Time);
+  bool TimeRead = ReadTwoWordTime(Line, Time, Level, TimeNear);
+  // The line reads two ways: no fix, and no other reading.
+  if (const NearReading TwoWays = ReadTwoWays(Line, Time, Level, TimeRead, TimeNear); TwoWays.Rule != NearRule::None) {
     Keep(Found, TwoWays);
     return Found;
   }
-  if (!TimeRead && TimeFaulty) {
-    NearReading Read;
-    TimeRead = ReadTimeWord(Time, Read);
-    // A time word that holds the level too ("8:00,12") is read so only
-    // where the line has no other level.
-    if (TimeRead && Read.Rule == NearRule::SpaceMissing &&
-        (!IsGoodLevel(Time.substr(Read.Good + Read.Edits[0].Length)) || (!Level.empty() && !LevelFaulty))) {
-      TimeRead = false;
-    }
-    if (TimeRead) {
-      Read.At = TimeNear.At;
-      TimeNear = Read;
-    }
-  }
+  if (!TimeRead && !IsGoodTime(Time)) TimeRead = ReadOneWordTime(Time, Level, TimeNear);
   if (TimeRead) Keep(Found, TimeNear);
   // Once the time word holds the level, the level word is a remark.
+  const bool LevelFaulty = !Level.empty() && !IsGoodLevel(Level);
   if (NearReading Read;
       LevelFaulty && !(TimeRead && TimeNear.Rule == NearRule::SpaceMissing) && ReadLevelWord(Level, Read)) {
-    Read.At = Offset(Level);
+    Read.At = OffsetIn(Line, Level);
     Keep(Found, Read);
   }
   return Found;
@@ -413,10 +436,66 @@ LineReadings ReadNearAll(const ShortText& Line, std::size_t Length) {
   return Kept;
 }
 
-void PutNearNote(TextWriter& Out, const ShortText& Line, const NearReading& Near) {
-  const std::string_view Before = Line.View().substr(Near.At, Near.Length);
+namespace {
+
+constexpr std::string_view TwoWaysNote = ": the line reads two ways, and there is no fix to guess";
+
+/// Puts the note of a reading without a fix to guess, Before being the
+/// words it is about: a time off the whole minute, a level below 0, a line
+/// that reads two ways. Returns false, having put nothing, for a reading of
+/// another kind.
+bool PutNoFixNote(TextWriter& Out, std::string_view Before, const NearReading& Near) {
+  switch (Near.Rule) {
+    case NearRule::Seconds:
+      if (Near.EditCount != 0) return false;
+      Out.Put("a time has hours and minutes, and no seconds: '");
+      Out.Put(Before);
+      Out.Put("' is not on a whole minute, and there is no fix to guess");
+      return true;
+    case NearRule::Sign:
+      Out.Put("an errorlevel cannot be negative: '");
+      Out.Put(Before);
+      Out.Put("' is below 0, and there is no fix to guess");
+      return true;
+    case NearRule::TwoTimes:
+      Out.Put("two times stand where a time and an errorlevel belong, '");
+      Out.Put(Before.substr(0, Near.Good));
+      Out.Put("' and '");
+      Out.Put(Before.substr(Before.find_last_of(' ') + 1));
+      Out.Put("'");
+      Out.Put(TwoWaysNote);
+      return true;
+    case NearRule::TimeOrLevel: {
+      NearReading Clock;
+      (void)ReadTwelveHour(Before.substr(0, Before.size() - 1), Before.substr(Before.size() - 1), Before.size(), Clock);
+      Out.Put("'");
+      Out.Put(Before);
+      Out.Put("' reads as the time ");
+      PutFixed(Out, Before, Clock);
+      Out.Put(" and as the hexadecimal errorlevel $");
+      Out.Put(Before);
+      Out.Put(TwoWaysNote);
+      return true;
+    }
+    case NearRule::None:
+    case NearRule::SpaceMissing:
+    case NearRule::StraySeparator:
+    case NearRule::LetterForDigit:
+    case NearRule::Separator:
+    case NearRule::TwelveHour:
+    case NearRule::Hexadecimal:
+    case NearRule::LeadingZeros:
+    case NearRule::Midnight:
+    case NearRule::CommentHabit:
+    case NearRule::BlankBeforeMark:
+      break;
+  }
+  return false;
+}
+
+/// Puts what is amiss in Before, the words a reading with a fix is about.
+void PutFixReason(TextWriter& Out, std::string_view Before, const NearReading& Near) {
   const std::string_view Mark(&Near.Mark, 1);
-  constexpr std::string_view TwoWays = ": the line reads two ways, and there is no fix to guess";
   switch (Near.Rule) {
     case NearRule::SpaceMissing:
       Out.Put("a space is missing after '");
@@ -452,12 +531,6 @@ void PutNearNote(TextWriter& Out, const ShortText& Line, const NearReading& Near
       break;
     case NearRule::Seconds:
       Out.Put("a time has hours and minutes, and no seconds");
-      if (Near.EditCount == 0) {
-        Out.Put(": '");
-        Out.Put(Before);
-        Out.Put("' is not on a whole minute, and there is no fix to guess");
-        return;
-      }
       break;
     case NearRule::CommentHabit:
       Out.Put("a comment starts with ';' in the first column; a line that starts with '");
@@ -467,34 +540,21 @@ void PutNearNote(TextWriter& Out, const ShortText& Line, const NearReading& Near
     case NearRule::BlankBeforeMark:
       Out.Put("only a ';' in the first column starts a comment; this line is an event line");
       break;
+    case NearRule::None:  // these have no fix (PutNoFixNote)
     case NearRule::Sign:
-      Out.Put("an errorlevel cannot be negative: '");
-      Out.Put(Before);
-      Out.Put("' is below 0, and there is no fix to guess");
-      return;
     case NearRule::TwoTimes:
-      Out.Put("two times stand where a time and an errorlevel belong, '");
-      Out.Put(Before.substr(0, Near.Good));
-      Out.Put("' and '");
-      Out.Put(Before.substr(Before.find_last_of(' ') + 1));
-      Out.Put("'");
-      Out.Put(TwoWays);
-      return;
-    case NearRule::TimeOrLevel: {
-      NearReading Clock;
-      (void)ReadTwelveHour(Before.substr(0, Before.size() - 1), Before.substr(Before.size() - 1), Before.size(), Clock);
-      Out.Put("'");
-      Out.Put(Before);
-      Out.Put("' reads as the time ");
-      PutFixed(Out, Before, Clock);
-      Out.Put(" and as the hexadecimal errorlevel $");
-      Out.Put(Before);
-      Out.Put(TwoWays);
-      return;
-    }
-    case NearRule::None:
-      return;
+    case NearRule::TimeOrLevel:
+      break;
   }
+}
+
+}  // namespace
+
+void PutNearNote(TextWriter& Out, const ShortText& Line, const NearReading& Near) {
+  const std::string_view Before = Line.View().substr(Near.At, Near.Length);
+  if (Near.Rule == NearRule::None || PutNoFixNote(Out, Before, Near)) return;
+  PutFixReason(Out, Before, Near);
+  const std::string_view Mark(&Near.Mark, 1);
   Out.Put(": write '");
   Out.Put(Before);
   Out.Put("' as '");
