@@ -131,11 +131,7 @@ void PutHunkHead(TextWriter& Out, std::size_t OldFrom, std::size_t OldCount, std
 }
 
 /// Where the fixed bytes of a file that changed meanwhile are kept.
-#if defined(TARQUEL_DOS)
-std::array<char, 160> KeptPath;
-#else
-std::array<char, 4096> KeptPath;
-#endif
+std::array<char, KeptPathRoom> KeptPath;
 
 /// Tells that another program changed Path while it was fixed, and where
 /// the fixed bytes are kept; returns Trouble.

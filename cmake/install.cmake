@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Install rules of the Linux build, included from the top CMakeLists.txt:
 # the programs to bin/, their manual pages, compressed, to share/man/man1/
-# and their bash completions to share/bash-completion/completions/. The
+# and their bash completion to bash-completion's folder. The
 # Debian package (debian/) installs through these rules.
 include(GNUInstallDirs)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
@@ -31,11 +31,29 @@ endforeach()
 add_custom_target(man_pages ALL DEPENDS ${TARQUEL_MAN_PAGES})
 install(FILES ${TARQUEL_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# One bash completion file serves all the programs; bash-completion loads it
-# under the name of the program being completed.
+# One bash completion file serves all the programs: it is installed as
+# tarquel, with a symbolic link to it for each other program, since
+# bash-completion loads a completion by the name of the program being
+# completed. The folder is the one bash-completion's pkg-config file names
+# (completionsdir), under this install's prefix; without pkg-config or
+# bash-completion, share/bash-completion/completions, which is the same.
+set(TARQUEL_COMPLETIONS_DIR ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions)
+find_program(PKG_CONFIG pkg-config)
+if(PKG_CONFIG)
+  execute_process(COMMAND ${PKG_CONFIG} --define-variable=prefix=${CMAKE_INSTALL_PREFIX} --variable=completionsdir
+                          bash-completion
+                  OUTPUT_VARIABLE completions OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed ERROR_QUIET)
+  if(NOT failed AND completions MATCHES "^${CMAKE_INSTALL_PREFIX}/(.+)$")
+    set(TARQUEL_COMPLETIONS_DIR ${CMAKE_MATCH_1})
+  endif()
+endif()
+install(FILES packaging/bash-completion/tarquel DESTINATION ${TARQUEL_COMPLETIONS_DIR})
 foreach(program IN LISTS TARQUEL_PROGRAMS)
-  install(FILES packaging/bash-completion/tarquel DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions
-    RENAME ${program})
+  if(NOT program STREQUAL "tarquel")
+    install(CODE "file(CREATE_LINK tarquel \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${TARQUEL_COMPLETIONS_DIR}/${program}\"
+      SYMBOLIC)
+    message(STATUS \"Installing: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${TARQUEL_COMPLETIONS_DIR}/${program} -> tarquel\")")
+  endif()
 endforeach()
 
 # The checker's web page, when a build of it is named (it is built apart,

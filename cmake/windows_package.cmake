@@ -3,7 +3,8 @@
 # folder gives tarquel-VERSION-win64.zip, one folder holding the .exe files,
 # README.txt for Windows users beside the project's README.md, LICENSE, the
 # manual pages rendered to text, since Windows has no man, and the
-# checker's page when TARQUEL_WEB_PAGE names it.
+# checker's page when TARQUEL_WEB_PAGE names it; the same bytes from every
+# build of one commit (cmake/windows_zip.cmake).
 install(TARGETS ${TARQUEL_PROGRAMS} RUNTIME DESTINATION .)
 install(FILES README.md LICENSE DESTINATION .)
 if(TARQUEL_WEB_PAGE)
@@ -34,5 +35,8 @@ set(CPACK_PACKAGE_VENDOR "Tarquel developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "compiler of event files into Kivo schedule files")
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_FILE_NAME tarquel-${PROJECT_VERSION}-win64)
-set(CPACK_STRIP_FILES ON)
+find_program(TARQUEL_PYTHON python3 REQUIRED)
+set(CPACK_TARQUEL_PYTHON ${TARQUEL_PYTHON})
+set(CPACK_TARQUEL_SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/windows_zip.cmake)
 include(CPack)

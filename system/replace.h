@@ -41,6 +41,13 @@ struct ReplaceOutcome {
 /// replacement that may land only over that same file, unchanged: whatever
 /// another program does to the file up to the moment the new bytes are
 /// published is never written over.
+/// Room enough for the path of a file kept beside the one replaced.
+#if defined(TARQUEL_DOS)
+inline constexpr std::size_t KeptPathRoom = 160;
+#else
+inline constexpr std::size_t KeptPathRoom = 4096;
+#endif
+
 struct ReplaceExpectation {
   FileStamp Read;                       // the name's stamp, taken before the read; Exists false: no file
   std::span<const std::uint8_t> Bytes;  // what the read found

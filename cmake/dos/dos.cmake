@@ -48,6 +48,11 @@ endfunction()
 
 # TQCHECK's own entry takes /P and pages the report at the screen.
 set_property(TARGET tarquel-check PROPERTY SOURCES ${PROJECT_SOURCE_DIR}/checker/main_dos.cpp)
+# TQEDIT runs TARQUEL.COM for the compile (editor/compile_dos.cpp), so the
+# compiler's run, which this object's RunTarquel stands for, stays out of it.
+target_sources(tarquel-edit PRIVATE ${PROJECT_SOURCE_DIR}/editor/compile_dos.cpp)
+# TQSHOW's, its help and switches in DOS's words.
+set_property(TARGET tarquel-show PROPERTY SOURCES ${PROJECT_SOURCE_DIR}/viewer/main_dos.cpp)
 # TQCHECK, with the fixer, and TQEDIT, with the checker and the compiler,
 # need the two segments; the others fit in one.
 foreach(program dos_name IN ZIP_LISTS TARQUEL_PROGRAMS TARQUEL_DOS_NAMES)
@@ -113,6 +118,8 @@ if(TARQUEL_TESTS)
   add_test(NAME Dos.Faults COMMAND Python3::Interpreter ${driver} faults ${CMAKE_BINARY_DIR} ${runner})
   add_test(NAME Dos.Edit COMMAND Python3::Interpreter ${driver} edit ${CMAKE_BINARY_DIR} ${runner}
                                 ${CMAKE_BINARY_DIR}/host)
+  # The manual pages' DOS examples, run in DOSBox as they are shown.
+  add_test(NAME Dos.ManualExamples COMMAND Python3::Interpreter ${driver} manual-examples ${CMAKE_BINARY_DIR} ${runner})
   # The package's DOC texts, built by the dos_package target below.
   add_test(NAME Dos.Texts COMMAND Python3::Interpreter ${driver} texts ${CMAKE_BINARY_DIR} ${runner})
   # Skipped, with the reason, where no small drive can be mounted.
@@ -122,9 +129,10 @@ endif()
 
 # The FreeDOS package TARQUEL.ZIP: cmake --build --preset dos --target dos_package
 find_program(GROFF groff REQUIRED)
+find_program(TARQUEL_PYTHON python3 REQUIRED)
 add_custom_target(dos_package
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DBINARY_DIR=${CMAKE_BINARY_DIR}
-          -DPROJECT_VERSION=${PROJECT_VERSION} -DGROFF=${GROFF} "-DPAGES=${TARQUEL_PROGRAMS}"
+          -DPROJECT_VERSION=${PROJECT_VERSION} -DGROFF=${GROFF} -DPYTHON=${TARQUEL_PYTHON} "-DPAGES=${TARQUEL_PROGRAMS}"
           "-DDOS_NAMES=${TARQUEL_DOS_NAMES}" -P ${CMAKE_CURRENT_LIST_DIR}/package.cmake
   DEPENDS ${TARQUEL_DOS_FILES}
   BYPRODUCTS ${CMAKE_BINARY_DIR}/TARQUEL.ZIP

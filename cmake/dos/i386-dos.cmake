@@ -25,7 +25,7 @@ set(CMAKE_CXX_FLAGS_INIT
 # its -O3, which would come last and win.
 set(CMAKE_CXX_FLAGS_RELEASE "-Oz -DNDEBUG" CACHE STRING "The DOS programs' release flags" FORCE)
 set(CMAKE_EXE_LINKER_FLAGS_INIT
-    "-m16 -nostdlib -static -fuse-ld=lld -Wl,--gc-sections")
+    "-m16 -nostdlib -static -fuse-ld=lld -Wl,--gc-sections -Wl,--icf=all")
 # The compiler check would link a program without the start-up file.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(CMAKE_EXECUTABLE_SUFFIX .COM)

@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: MIT
 # Builds the FreeDOS package TARQUEL.ZIP in BINARY_DIR, run as
 #   cmake -DSOURCE_DIR=... -DBINARY_DIR=... -DPROJECT_VERSION=... -DGROFF=...
-#         -P package.cmake
-# APPINFO\TARQUEL.LSM, BIN\ with the three programs, DOC\TARQUEL\ with the
+#         -DPYTHON=... -DPAGES=... -DDOS_NAMES=... -P package.cmake
+# APPINFO\TARQUEL.LSM, BIN\ with the four programs, DOC\TARQUEL\ with the
 # README, the licence and the manual pages as text, SOURCE\TARQUEL\ with the
 # sources of the commit as a ZIP: every name 8.3, every text ASCII with
 # CR LF line ends.
@@ -10,7 +10,7 @@ set(stage ${BINARY_DIR}/package)
 file(REMOVE_RECURSE ${stage})
 file(MAKE_DIRECTORY ${stage}/APPINFO ${stage}/BIN ${stage}/DOC/TARQUEL ${stage}/SOURCE/TARQUEL)
 
-# The commit's date, so that two builds of one commit give the same bytes.
+# The commit's date, for the LSM.
 execute_process(COMMAND git -C ${SOURCE_DIR} log -1 --format=%cs OUTPUT_VARIABLE TARQUEL_DATE
                 OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
 if(failed)
@@ -64,10 +64,11 @@ foreach(entry IN LISTS entries)
     message(FATAL_ERROR "${entry} is no 8.3 name")
   endif()
 endforeach()
-file(REMOVE ${BINARY_DIR}/TARQUEL.ZIP)
-execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${BINARY_DIR}/TARQUEL.ZIP --format=zip --mtime=${TARQUEL_DATE}
-                        APPINFO BIN DOC SOURCE
-                WORKING_DIRECTORY ${stage} RESULT_VARIABLE failed)
+# cmake/write-zip stores each entry with the last commit's time and no
+# owner, mode, access or change time, so that two builds of one commit give
+# the same bytes wherever, whenever and with whatever umask they run.
+execute_process(COMMAND ${PYTHON} ${SOURCE_DIR}/cmake/write-zip ${BINARY_DIR}/TARQUEL.ZIP ${stage}
+                RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "the ZIP could not be written")
 endif()

@@ -393,7 +393,20 @@ ReplaceOutcome CopyOldFileOnto(const ReplaceTarget& At, const ReplaceTemporary& 
 // The unnamed file is linked in only now, so that a run killed before
 // leaves nothing; where that proves impossible, it is dropped for one with a
 // name from the start.
+// A write by a process that may not keep them (one without CAP_FSETID)
+// clears the set-user-id and set-group-id bits that CopyOldFileOnto gave:
+// they are given again once the bytes are in.
+int RestoreSetIdBits(const ReplaceTarget& At, const ReplaceTemporary& Temp) {
+  const mode_t Wanted = At.Status.st_mode & 07777;
+  if (!At.Exists || (Wanted & (S_ISUID | S_ISGID)) == 0) return 0;
+  struct stat Status {};
+  if (::fstat(Fd(Temp.File), &Status) != 0) return errno;
+  if ((Status.st_mode & 07777) != Wanted && kernel::fchmod(Fd(Temp.File), Wanted) != 0) return errno;
+  return 0;
+}
+
 ReplaceOutcome SyncTemporary(ReplaceTarget& At, ReplaceTemporary& Temp) {
+  if (const int Error = RestoreSetIdBits(At, Temp); Error != 0) return Failed(Error, ReplaceStep::Permissions);
   if (kernel::fsync(Fd(Temp.File)) != 0) return Failed(errno, ReplaceStep::Syncing);
   if (!At.Readable) {
     Temp.KeptForSync = SystemFile(kernel::dup_cloexec(Fd(Temp.File)));

@@ -60,14 +60,41 @@ with open(os.path.join(EXAMPLES, "habits.cfg"), "rb") as example:
 # A file whose fixes keep its size: '.' for ':', '#' for ';', a tab for a
 # space.
 SAME_SIZE_FIX = b"5.45 12\r\n# note\r\n7:30\t3\r\n"
-# The lines TQCHECK's help adds to tarquel-check's.
-CHECK_DOS_HELP = (b"  /?             show this help and exit\r\n"
-                  b"  /P             pause after each screen; this is the default where the\r\n"
-                  b"                 report goes to the screen, and it never pauses where it\r\n"
-                  b"                 is redirected (TQCHECK QARL.CFG > REPORT.TXT, or | MORE)\r\n"
-                  b"--fix and --diff take files of up to 8 KiB. A fix that keeps the file's size\r\n"
-                  b"is written over it; any other goes to a new file TQxxxxxx.TMP beside it,\r\n"
-                  b"and the old file is deleted just before the new one takes its name.\r\n")
+# TQCHECK's help: DOS's program name and switches.
+TQCHECK_HELP = (b"Usage: TQCHECK [/FIX|/DIFF] [/P] [-ePREFIX]... [FILE]...\r\n"
+                b"Reads each Tarquel event file FILE (such as QARL.CFG) as TARQUEL does and\r\n"
+                b"reports every fault and trap in it at once, one per line, as\r\n"
+                b"FILE:LINE:COLUMN: error|warning|note: TEXT, then a count for each file.\r\n"
+                b"-ePREFIX checks the file that TARQUEL -ePREFIX compiles (PREFIX.CFG); with\r\n"
+                b"no FILE and no -e, QARL.CFG, as TARQUEL with no argument.\r\n"
+                b"The errorlevel is 0 when TARQUEL would compile every FILE, 1 when it would\r\n"
+                b"reject one, and 2 when a FILE cannot be read. Without /FIX the files are\r\n"
+                b"only read. The switches may be typed in either case.\r\n"
+                b"\r\n"
+                b"  /FIX   rewrite each FILE with every fix that has one meaning, tell each,\r\n"
+                b"         then check the fixed file\r\n"
+                b"  /DIFF  print those fixes as a unified diff, and write nothing\r\n"
+                b"  /P     pause after each screen; this is the default where the report\r\n"
+                b"         goes to the screen, and it never pauses where it is redirected\r\n"
+                b"         (TQCHECK QARL.CFG > REPORT.TXT, or | MORE)\r\n"
+                b"  /?     show this help\r\n"
+                b"  --     take every later argument as a FILE\r\n"
+                b"/FIX and /DIFF take files of up to 8,191 bytes, fixed or not. A fix that\r\n"
+                b"keeps the file's size is written over it; any other goes to a new file\r\n"
+                b"TQxxxxxx.TMP beside it, and the old file is deleted just before the new one\r\n"
+                b"takes its name.\r\n")
+# TQSHOW's help.
+TQSHOW_HELP = (b"Usage: TQSHOW [/EVENTS | /SORTED] FILE\r\n"
+               b"Prints the ten slots of the Tarquel schedule file FILE (such as QARL.SCD):\r\n"
+               b"each slot's number, time, errorlevel and whether it is empty, then the\r\n"
+               b"number of events. The file is only read. The switches may be typed in\r\n"
+               b"either case.\r\n"
+               b"\r\n"
+               b"  /EVENTS  print FILE as an event file that TARQUEL compiles back into the\r\n"
+               b"           same 40 bytes\r\n"
+               b"  /SORTED  list the events in time order, with the slot of each\r\n"
+               b"  /?       show this help\r\n"
+               b"  --       take the next argument as FILE\r\n")
 # An event file whose report is three screens long, most of its lines
 # wrapping on an 80-column screen.
 LONG = b"".join([b"7:%02d %d\r\n" % (minute, minute) for minute in range(6)] +
@@ -330,21 +357,41 @@ CASES = [
     Case("a schedule of 41 bytes", ["qarl.scd"], {"qarl.scd": QARL_SCD + b"x"}, "tarquel-show"),
     Case("a folder as schedule", ["sub"], {"sub": None}, "tarquel-show"),
     Case("no schedule named", [], {}, "tarquel-show"),
-    Case("the viewer's help", ["--help"], {}, "tarquel-show"),
+    Case("the viewer's help", ["--help"], {}, "tarquel-show", dos_stdout=TQSHOW_HELP),
+    Case("/events in lower case", ["/events", "qarl.scd"], {"qarl.scd": QARL_SCD}, "tarquel-show",
+         linux_args=["--events", "qarl.scd"]),
+    Case("/Sorted in mixed case", ["/Sorted", "qarl.scd"], {"qarl.scd": QARL_SCD}, "tarquel-show",
+         linux_args=["--sorted", "qarl.scd"]),
+    Case("an unknown switch of the viewer", ["/EVENT", "qarl.scd"], {"qarl.scd": QARL_SCD}, "tarquel-show",
+         linux_args=["--event", "qarl.scd"], dos_stdout=b"",
+         dos_stderr=b"tarquel-show: unknown option '/EVENT' (try 'tarquel-show --help')\r\n"),
     Case("the viewer's version", ["--version"], {}, "tarquel-show"),
     Case("a missing schedule", ["nope.scd"], {}, "tarquel-show",
-         dos_stderr=b"tarquel-show: cannot open 'nope.scd': File not found\r\n"),
+         dos_stderr=b"tarquel-show: cannot open 'NOPE.SCD': File not found\r\n"),
     # The checker.
     Case("the example checked", ["qarl.cfg"], {"qarl.cfg": QARL}, "tarquel-check"),
     Case("the traps checked", ["traps.cfg"], {"traps.cfg": read(os.path.join(EXAMPLES, "traps.cfg"))},
          "tarquel-check"),
     Case("two files checked", ["qarl.cfg", "bad.cfg"], {"qarl.cfg": QARL, "bad.cfg": b"7:30 256\r\n25:00 1\r\n"},
          "tarquel-check"),
-    Case("the checker's help", ["--help"], {}, "tarquel-check", dos_stdout_after=CHECK_DOS_HELP),
-    Case("the checker's /?", ["/?"], {}, "tarquel-check", linux_args=["--help"], dos_stdout_after=CHECK_DOS_HELP),
+    # TQCHECK speaks DOS: its help, its switches in either case, the file
+    # names upper-cased as DOS shows them (see dos_named).
+    Case("the checker's help", ["--help"], {}, "tarquel-check", dos_stdout=TQCHECK_HELP),
+    Case("the checker's /?", ["/?"], {}, "tarquel-check", linux_args=["--help"], dos_stdout=TQCHECK_HELP),
+    Case("/fix in lower case", ["/fix", "habits.cfg"], {"habits.cfg": HABITS}, "tarquel-check",
+         linux_args=["--fix", "habits.cfg"]),
+    Case("/Diff in mixed case, -e", ["/Diff", "-ehab"], {"HAB.cfg": HABITS}, "tarquel-check",
+         linux_args=["--diff", "-ehab"]),
+    Case("/FIX and /DIFF together", ["/FIX", "/DIFF", "qarl.cfg"], {"qarl.cfg": QARL}, "tarquel-check",
+         linux_args=["--fix", "--diff", "qarl.cfg"]),
+    Case("an unknown switch", ["/X", "qarl.cfg"], {"qarl.cfg": QARL}, "tarquel-check", linux_args=["qarl.cfg"],
+         dos_stdout=b"", dos_status=2,
+         dos_stderr=b"tarquel-check: unknown option '/X' (try 'tarquel-check --help')\r\n"),
+    Case("no file named: QARL.CFG", [], {"qarl.cfg": b"7:30 1\r\n25:00 2\r\n"}, "tarquel-check"),
+    Case("after --, a name with a dash", ["--", "-odd.cfg"], {"-odd.cfg": b"7:30 256\r\n"}, "tarquel-check"),
     # DOS's own options: /? is the viewer's help, and the compiler's fixed
     # answer; /P pages the checker's report, but never one redirected.
-    Case("the viewer's /?", ["/?"], {}, "tarquel-show", linux_args=["--help"]),
+    Case("the viewer's /?", ["/?"], {}, "tarquel-show", linux_args=["--help"], dos_stdout=TQSHOW_HELP),
     Case("/? is no option of the compiler", ["/?"], {"qarl.cfg": QARL}),
     Case("a redirected report is not paged", ["/P", "LONG.CFG"], {"LONG.CFG": LONG}, "tarquel-check",
          linux_args=["LONG.CFG"]),
@@ -366,16 +413,38 @@ CASES = [
          {"qarl.cfg": QARL, "bad.cfg": b"7:30 $1G\r\n"}, "tarquel-check"),
     Case("--fix and --diff together", ["--fix", "--diff", "qarl.cfg"], {"qarl.cfg": QARL}, "tarquel-check"),
     Case("a missing file fixed", ["--fix", "nope.cfg"], {}, "tarquel-check",
-         dos_stderr=b"tarquel-check: cannot open 'nope.cfg': File not found\r\n"),
+         dos_stderr=b"tarquel-check: cannot open 'NOPE.CFG': File not found\r\n"),
     Case("a folder fixed", ["--diff", "sub"], {"sub": None}, "tarquel-check"),
     # TQCHECK holds a file and its fixed form in 16 KiB, Linux in 128 KiB.
     Case("a file too large to fix on DOS", ["--fix", "big.cfg"], {"big.cfg": b"5.45 1\r\n;" + b"x" * 8200 + b"\r\n"},
          "tarquel-check", dos_stdout=b"", dos_status=2,
-         dos_stderr=b"tarquel-check: 'big.cfg' is too large to fix: more than 8191 bytes, or as many once fixed\r\n",
+         dos_stderr=b"tarquel-check: 'BIG.CFG' is too large to fix: more than 8191 bytes, or as many once fixed\r\n",
          dos_folder={"BIG.CFG": b"5.45 1\r\n;" + b"x" * 8200 + b"\r\n"}),
     Case("a missing event file checked", ["nope.cfg"], {}, "tarquel-check",
-         dos_stderr=b"tarquel-check: cannot open 'nope.cfg': File not found\r\n"),
+         dos_stderr=b"tarquel-check: cannot open 'NOPE.CFG': File not found\r\n"),
 ]
+
+
+def linux_args_of(case):
+    return case.linux_args if case.linux_args is not None else case.args
+
+
+def dos_named(args, data):
+    """Data, what tarquel-check or tarquel-show wrote with the arguments
+    Args, with each file it names upper-cased, as TQCHECK and TQSHOW name
+    them: each FILE, the file of each -ePREFIX, else qarl.cfg."""
+    names = []
+    ended = False
+    for arg in args:
+        if ended or not arg.startswith("-"):
+            names.append(arg)
+        elif arg == "--":
+            ended = True
+        elif arg[:2] in ("-e", "-E"):
+            names.append(arg[2:].upper() + ".cfg")
+    for name in names or ["qarl.cfg"]:
+        data = data.replace(name.encode(), name.upper().encode())
+    return data
 
 
 def end_to_end(build, runner, host):
@@ -388,7 +457,7 @@ def end_to_end(build, runner, host):
             # The Linux build on the same files.
             with tempfile.TemporaryDirectory() as linux:
                 make_files(linux, case.files)
-                linux_args = case.linux_args if case.linux_args is not None else case.args
+                linux_args = linux_args_of(case)
                 result = subprocess.run([os.path.abspath(os.path.join(host, case.program))] + linux_args, cwd=linux,
                                         capture_output=True, check=False)
                 linux_folder = folder_state(linux)
@@ -422,13 +491,15 @@ def end_to_end(build, runner, host):
             stack = STACK_TOP - stack_reach(dump[data_load:data_load + 65536], facts[program]["__bss_end"])
             deepest[program] = max(deepest[program], stack)
             failures.expect(row, "stack within the room kept for it", stack <= facts[program]["StackRoom"], True)
+            named = ((lambda data: dos_named(linux_args_of(case), data)) if case.program != "tarquel"
+                     else (lambda data: data))
             failures.expect(row, "console", read(results + ".OUT"),
                             case.dos_stdout if case.dos_stdout is not None else
                             # --diff's output is the file's own bytes, not console lines
-                            (result.stdout if "--diff" in case.args else crlf(result.stdout))
+                            named(result.stdout if "--diff" in case.args else crlf(result.stdout))
                             + case.dos_stdout_after)
             failures.expect(row, "standard error", read(results + ".ERR"),
-                            case.dos_stderr if case.dos_stderr is not None else crlf(result.stderr))
+                            case.dos_stderr if case.dos_stderr is not None else named(crlf(result.stderr)))
             failures.expect(row, "errorlevel", read(results + ".LVL"), b"%d\r\n" % status)
             failures.expect(row, "folder afterwards", folder_state(os.path.join(folder, tag)),
                             case.dos_folder if case.dos_folder is not None else linux_folder)
@@ -740,7 +811,9 @@ def pager(build, runner, host):
                 output = f" > \\RES\\{tag}.OUT"
             lines += [f"CD \\{tag}", f"{launch} \\TQCHECK.COM {' '.join(case.args)} < KEYS.TXT{output}"]
             lines += errorlevel_lines(result.returncode, f"\\RES\\{tag}.LVL")
-            expected.append((tag, case, paged(crlf(result.stdout), len(case.keys)), result.returncode))
+            linux_args = [arg for arg in case.args if arg.upper() != "/P"]
+            expected.append((tag, case, paged(dos_named(linux_args, crlf(result.stdout)), len(case.keys)),
+                             result.returncode))
         lines.append("CD \\")
         run_dosbox(runner, folder, lines)
         for tag, case, report, status in expected:
@@ -915,7 +988,19 @@ def texts(build):
         failures.rows += 1
         for fault in text_faults(name, read(os.path.join(documents, name))):
             failures.expect(name, "a DOS text", fault, None)
+    # The LSM: a DOS text too, with FreeDOS's fields in their order.
+    lsm = read(os.path.join(build, "package", "APPINFO", "TARQUEL.LSM"))
+    failures.rows += 1
+    for fault in text_faults("TARQUEL.LSM", lsm):
+        failures.expect("TARQUEL.LSM", "a DOS text", fault, None)
+    fields = [line.split(b":")[0].decode("ascii", "replace") for line in lsm.split(b"\r\n")
+              if line and not line.startswith(b" ")]
+    failures.expect("TARQUEL.LSM", "its fields", fields, LSM_FIELDS)
     return failures.finish()
+
+
+LSM_FIELDS = ["Begin3", "Title", "Version", "Entered-date", "Description", "Summary", "Keywords", "Author",
+              "Maintained-by", "Primary-site", "Original-site", "Platforms", "Copying-policy", "End"]
 
 
 # TQEDIT.COM with TESTEDIT.COM as its editor, each row in a folder of its
@@ -946,6 +1031,7 @@ class Edit:
     ed: dict = field(default_factory=dict)  # what the editor recorded: ED\ files expected
     kept: bytes = None  # the copy left in TMP\ with these bytes, named in the report
     launch: str = None  # LAUNCH.COM's FUNCTION N FAULT; none: its stack measured (M)
+    path: str = None  # PATH for this run alone, else C:\;Z:\
 
 
 def editor_script(**calls):
@@ -1018,6 +1104,11 @@ def edit_cases():
              {"A%B.CFG": QARL, "ED.BAT": b"@\\TESTEDIT.COM %1\r\n", **editor_script(T1=NEW)},
              [("check", "A%B.CFG", NEW)], b"", 0, {"A%B.CFG": NEW}, editor="ED.BAT",
              ed={"ED\\1.ARG": re.compile(rb"C:\\E\d\d\\TMP\\TQ[0-9A-F]{6}\\A_B\.CFG\r\n")}),
+        # TQEDIT runs TARQUEL.COM for the compile, found in PATH: without it
+        # the edit is saved and not compiled.
+        Edit("no TARQUEL.COM to compile with", [], {"QARL.CFG": QARL, **editor_script(T1=NEW)},
+             [("check", "qarl.cfg", NEW)], b"tarquel-edit: cannot run 'TARQUEL': File not found\r\n", 2,
+             {"QARL.CFG": NEW}, editor="C:\\TESTEDIT", path="Z:\\", ed={"ED\\1.GIV": QARL}),
     ]
 
 
@@ -1047,9 +1138,13 @@ def expected_file(host, data):
 def edit_lines(tag, case, launch):
     """The batch lines of one run in folder Tag."""
     lines = [f"CD \\{tag}", f"SET TEMP=C:\\{tag}\\TMP", f"SET EDITOR={case.editor or ''}"]
+    if case.path:
+        lines.append(f"SET PATH={case.path}")
     stdin = f" < {case.stdin}" if case.stdin else ""
     lines.append(f"\\LAUNCH.COM \\RES\\{tag}.ERR {launch} \\TQEDIT.COM {' '.join(case.args)}{stdin}"
                  f" > \\RES\\{tag}.OUT")
+    if case.path:
+        lines.append("SET PATH=C:\\;Z:\\")
     return lines
 
 
@@ -1132,6 +1227,8 @@ def edit_table(build, runner, host):
               f" .bss {fact['__bss_end'] - fact['__image_end']}, deepest stack {deepest} of {fact['StackRoom']} kept,"
               f" {fact['__kept_paragraphs'] * 16} bytes kept while the editor runs, which had"
               f" {min(memory) * 16 if memory else 0} bytes; {free_room(fact)['file']} bytes free in the file")
+        # As the other programs, it keeps 8 KiB of the file DOS loads free.
+        failures.expect("TQEDIT.COM", "at least 8 KiB of the file free", free_room(fact)["file"] >= MIN_FREE_ROOM, True)
     finally:
         shutil.rmtree(folder)
     return failures.finish()
@@ -1197,6 +1294,66 @@ def edit_faults(build, runner, host):
     return failures.finish()
 
 
+# The manual pages' DOS examples (their C:\> transcripts), run as shown in
+# one folder, the pages in this order: TQSHOW's shows the schedule
+# TARQUEL's made. TYPE writes the file it shows; TQEDIT's example needs a
+# person at the keyboard and is passed over.
+MANUAL_PAGES = ["tarquel", "tarquel-show", "tarquel-check", "tarquel-edit"]
+PROMPT_LINE = re.compile(r"^C:\\([A-Z\\]*)>(.*)$")
+
+
+def manual_examples(build, runner):
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+    import man_examples  # pylint: disable=import-outside-toplevel
+    failures = Failures()
+    with tempfile.TemporaryDirectory() as folder:
+        stage(build, folder, ["TARQUEL", "TQSHOW", "TQCHECK", "LAUNCH"])
+        lines = []
+        runs = []
+        for page in MANUAL_PAGES:
+            with open(os.path.join(build, "man", page + ".1"), encoding="utf-8") as f:
+                blocks = man_examples.examples(f.read(), dos=True)
+            for _, block in blocks:
+                commands = []
+                for line in block:
+                    prompt = PROMPT_LINE.match(line)
+                    if prompt:
+                        commands.append((prompt.group(2), []))
+                    elif commands:
+                        commands[-1][1].append(line)
+                if not commands or any(c.split()[:1] in (["TQEDIT"], ["SET"]) for c, _ in commands if c):
+                    continue
+                for command, shown in commands:
+                    while shown and shown[-1] == "":
+                        shown.pop()
+                    if not command:
+                        continue
+                    tag = f"X{len(runs) + 1:02d}"
+                    words = command.split()
+                    if words[0] == "TYPE":
+                        with open(os.path.join(folder, words[1]), "wb") as f:
+                            f.write(b"".join(line.encode() + b"\r\n" for line in shown))
+                    if words[0] in ("TARQUEL", "TQSHOW", "TQCHECK"):
+                        run = (f"\\LAUNCH.COM \\RES\\{tag}.ERR M 0 \\RES\\{tag}.MEM \\{words[0]}.COM"
+                               f" {' '.join(words[1:])}")
+                    else:
+                        run = command
+                    lines.append(f"{run} > \\RES\\{tag}.OUT")
+                    runs.append((page, tag, command, shown))
+        failures.expect("the pages", "DOS examples to run", len(runs) > 0, True)
+        run_dosbox(runner, folder, lines)
+        for page, tag, command, shown in runs:
+            failures.rows += 1
+            results = os.path.join(folder, "RES", tag)
+            printed = (read(results + ".OUT") or b"") + (read(results + ".ERR") or b"")
+            got = printed.decode("ascii", "replace").replace("\r\n", "\n").split("\n")
+            while got and got[-1] == "":
+                got.pop()
+            failures.expect(f"{tag} {page}: C:\\>{command}", "prints what the page shows",
+                            man_examples.matches(shown, got) or got, True)
+    return failures.finish()
+
+
 def main():
     if len(sys.argv) < 4:
         print(__doc__, file=sys.stderr)
@@ -1214,6 +1371,8 @@ def main():
         return pager(build, runner, sys.argv[4])
     if group == "texts":
         return texts(build)
+    if group == "manual-examples":
+        return manual_examples(build, runner)
     if group == "full-disk":
         return full_disk(build, runner)
     if group == "full-disk-inside":
