@@ -496,7 +496,7 @@ def end_to_end(build, runner, host):
             failures.expect(row, "console", read(results + ".OUT"),
                             case.dos_stdout if case.dos_stdout is not None else
                             # --diff's output is the file's own bytes, not console lines
-                            named(result.stdout if "--diff" in case.args else crlf(result.stdout))
+                            named(result.stdout if "--diff" in linux_args_of(case) else crlf(result.stdout))
                             + case.dos_stdout_after)
             failures.expect(row, "standard error", read(results + ".ERR"),
                             case.dos_stderr if case.dos_stderr is not None else named(crlf(result.stderr)))
