@@ -117,30 +117,37 @@ std::size_t LineFixer::PutFixedLine(TextWriter& Out) {
 /// Takes each line the compiler's line cutter cuts from the text being
 /// fixed, and puts it, fixed, after the bytes between it and the line before
 /// (its line end), as they are.
-struct FixedLines {
-  static constexpr bool SeesEveryLine = true;
-  const Source* Text;
-  TextWriter* Fixed;
-  FindingSink* Changes;
-  std::size_t Skipped;     // the marks removed before the first line
+class FixedLines final : public LineSink {
+ public:
+  FixedLines(const Source& Of, TextWriter& Into, FindingSink& Told, std::size_t Before)
+      : Text(&Of), Fixed(&Into), Changes(&Told), Skipped(Before) {}
+
+  bool TakeLine(const CutLine& Line) override;
+
   std::size_t Copied = 0;  // the text put so far
   std::size_t Made = 0;    // the fixes made so far
 
-  bool TakeLine(const CutLine& Line) {
-    const auto From = static_cast<std::size_t>(Line.Offset);
-    const auto To = From + static_cast<std::size_t>(Line.Length);
-    Text->Copy(*Fixed, Copied, From);
-    if (Line.Length <= LongestFixedLine) {
-      LineFixer Fixer(*Changes, Line.Number, Line.Number == 1 ? Skipped : 0);
-      Fixer.Load(*Text, From, To);
-      Made += Fixer.PutFixedLine(*Fixed);
-    } else {
-      Text->Copy(*Fixed, From, To);
-    }
-    Copied = To;
-    return true;
-  }
+ private:
+  const Source* Text;
+  TextWriter* Fixed;
+  FindingSink* Changes;
+  std::size_t Skipped;  // the marks removed before the first line
 };
+
+bool FixedLines::TakeLine(const CutLine& Line) {
+  const auto From = static_cast<std::size_t>(Line.Offset);
+  const auto To = From + static_cast<std::size_t>(Line.Length);
+  Text->Copy(*Fixed, Copied, From);
+  if (Line.Length <= LongestFixedLine) {
+    LineFixer Fixer(*Changes, Line.Number, Line.Number == 1 ? Skipped : 0);
+    Fixer.Load(*Text, From, To);
+    Made += Fixer.PutFixedLine(*Fixed);
+  } else {
+    Text->Copy(*Fixed, From, To);
+  }
+  Copied = To;
+  return true;
+}
 
 /// Cuts Text into lines for Take, as the compiler cuts a file, a block at a
 /// time, up to a Ctrl-Z or the end.
@@ -150,9 +157,9 @@ void CutText(const Source& Text, FixedLines& Take) {
   for (std::size_t At = 0; At < Text.Size() && !Cutter.AtEnd;) {
     std::size_t Used = 0;
     while (Used < Block.size() && At < Text.Size()) Block[Used++] = Text[At++];
-    CutLines(Cutter, {Block.data(), Used}, Take);
+    CutLines<LineSink>(Cutter, {Block.data(), Used}, Take);
   }
-  FinishLines(Cutter, Take);
+  FinishLines<LineSink>(Cutter, Take);
 }
 
 }  // namespace
@@ -175,7 +182,7 @@ std::size_t FixEventFile(std::string_view Bytes, TextWriter& Fixed, FindingSink&
     Skipped = 0;  // the columns count characters
     ++Made;
   }
-  FixedLines Lines{&Text, &Fixed, &Changes, Skipped};
+  FixedLines Lines(Text, Fixed, Changes, Skipped);
   CutText(Text, Lines);
   // The last line end, and all after a Ctrl-Z, as they are.
   Text.Copy(Fixed, Lines.Copied, Text.Size());

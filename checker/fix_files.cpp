@@ -208,33 +208,6 @@ void PutDiff(TextWriter& Out, std::string_view Path, std::string_view Old, std::
 
 namespace {
 
-/// Complains that Path could not be Verb'd ("read", "close", ...) for Error.
-ToolStatus CannotFix(const char* Path, NativeHandle ErrorOutput, std::string_view Verb, int Error) {
-  (void)Complain(Checker, ErrorOutput, ToolStatus::Trouble,
-                 [&](TextWriter& Complaint) { PutCannot(Complaint, Checker, Verb, Path, Error); });
-  return ToolStatus::Trouble;
-}
-
-/// Reads the file Path into Room, at most Most + 1 bytes, so that a file
-/// too large to fix is known by its size; Read is its stamp, taken before
-/// the read. Returns Good with Used set, or the status of the complaint.
-ToolStatus ReadToFix(const char* Path, NativeHandle ErrorOutput, std::span<char> Room, std::size_t Most,
-                     FileStamp& Read, std::size_t& Used) {
-  SystemFile File;
-  // Stamped before the read: a change after it is told at the replacement.
-  if (const int Error = StampOf(Path, Read); Error != 0) return CannotOpen(Path, ErrorOutput, Error);
-  if (const int Error = OpenForReading(Path, File); Error != 0) return CannotOpen(Path, ErrorOutput, Error);
-  Used = 0;
-  for (std::size_t Got = 1; Got != 0 && Used <= Most;) {
-    if (const int Error = ReadBytes(File.Get(), Room.subspan(Used, Most + 1 - Used), Got); Error != 0) {
-      return CannotFix(Path, ErrorOutput, "read", Error);
-    }
-    Used += Got;
-  }
-  if (const int Error = File.Close(); Error != 0) return CannotFix(Path, ErrorOutput, "close", Error);
-  return ToolStatus::Good;
-}
-
 /// Complains that Path, Most bytes at most for --fix, is too large to fix.
 ToolStatus TooLargeToFix(const char* Path, NativeHandle ErrorOutput, std::size_t Most) {
   (void)Complain(Checker, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Complaint) {
@@ -246,39 +219,14 @@ ToolStatus TooLargeToFix(const char* Path, NativeHandle ErrorOutput, std::size_t
   return ToolStatus::Trouble;
 }
 
-/// Writes the diff from Old to New to DiffOutput. Returns Good, or the
-/// status of the complaint.
-ToolStatus WriteDiff(const char* Path, NativeHandle DiffOutput, NativeHandle ErrorOutput, std::string_view Old,
-                     std::string_view New) {
-  RawOutput Patch(DiffOutput);
-  PutDiff(Patch, Path, Old, New);
-  if (const int Error = Patch.Flush(); Error != 0) {
-    (void)CannotWrite(Checker, ErrorOutput, "the diff", Error);
-    return ToolStatus::Trouble;
-  }
-  return ToolStatus::Good;
-}
-
-/// Replaces the file Path, read as Old with the stamp Read, by New, unless
-/// someone changed it since. Returns Good, with Unsynced the error of a
-/// sync of its folder that failed once the new bytes stood, or the status
-/// of the complaint.
-ToolStatus ReplaceFixed(const char* Path, NativeHandle ErrorOutput, std::string_view Old, std::string_view New,
-                        const FileStamp& Read, int& Unsynced) {
-  const std::span<const std::uint8_t> Bytes(reinterpret_cast<const std::uint8_t*>(New.data()), New.size());
-  ReplaceExpectation Expected{Read, {reinterpret_cast<const std::uint8_t*>(Old.data()), Old.size()}, KeptPath};
-  const ReplaceOutcome Outcome = ReplaceFileSafely(Path, Bytes, Expected);
-  if (Outcome.Changed) return ChangedMeanwhile(Path, ErrorOutput, {KeptPath.data(), Expected.KeptSize});
-  if (Outcome.Error != 0 && Outcome.Step == ReplaceStep::Refusing) {
-    (void)Complain(Checker, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Complaint) {
-      PutQuoted(Complaint, Path, Checker.Quoting);
-      Complaint.Put(" is not a regular file, and is not replaced");
-    });
-    return ToolStatus::Trouble;
-  }
-  if (Outcome.Error != 0 && !Outcome.Replaced) return CannotFix(Path, ErrorOutput, "replace", Outcome.Error);
-  Unsynced = Outcome.Error;
-  return ToolStatus::Good;
+/// Complains that Path stands for no regular file, which --fix does not
+/// replace.
+ToolStatus NotRegularFile(const char* Path, NativeHandle ErrorOutput) {
+  (void)Complain(Checker, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Complaint) {
+    PutQuoted(Complaint, Path, Checker.Quoting);
+    Complaint.Put(" is not a regular file, and is not replaced");
+  });
+  return ToolStatus::Trouble;
 }
 
 }  // namespace
@@ -288,14 +236,29 @@ ToolStatus FixFile(const char* Path, BufferedOutput& Report, NativeHandle DiffOu
   // The most bytes --fix and --diff take: the file and its fixed form share
   // the room.
   const std::size_t FixRoom = Room.size() / 2 - 1;
+  SystemFile File;
+  const auto Cannot = [&](std::string_view Verb, int Error) {
+    (void)Complain(Checker, ErrorOutput, ToolStatus::Trouble,
+                   [&](TextWriter& Complaint) { PutCannot(Complaint, Checker, Verb, Path, Error); });
+    return ToolStatus::Trouble;
+  };
+  // Stamped before the read: a change after it is told at the replacement.
   FileStamp Read;
+  if (const int Error = StampOf(Path, Read); Error != 0) return CannotOpen(Path, ErrorOutput, Error);
+  if (const int Error = OpenForReading(Path, File); Error != 0) return CannotOpen(Path, ErrorOutput, Error);
   std::size_t Used = 0;
-  if (const ToolStatus Status = ReadToFix(Path, ErrorOutput, Room, FixRoom, Read, Used); Status != ToolStatus::Good) {
-    return Status;
+  for (std::size_t Got = 1; Got != 0 && Used <= FixRoom;) {
+    if (const int Error = ReadBytes(File.Get(), Room.subspan(Used, FixRoom + 1 - Used), Got); Error != 0) {
+      return Cannot("read", Error);
+    }
+    Used += Got;
   }
+  if (const int Error = File.Close(); Error != 0) return Cannot("close", Error);
   const std::string_view Old(Room.data(), Used);
   // The fixed form takes at most as many bytes as the file may have.
   RoomWriter Fixed(Room.subspan(FixRoom + 1, FixRoom));
+  OutputText Out(Report);
+  FindingPrinter Print(Out, Path);
   // The notes are printed only once the fixed form is known to fit, so that
   // none speaks of a fix that is then not made.
   NoFindings Unprinted;
@@ -303,19 +266,26 @@ ToolStatus FixFile(const char* Path, BufferedOutput& Report, NativeHandle DiffOu
   if (Used > FixRoom || Fixed.Full) return TooLargeToFix(Path, ErrorOutput, FixRoom);
   const std::string_view New = Fixed.View();
   int Unsynced = 0;  // the file was replaced, but its folder not synced
-  ToolStatus Written = ToolStatus::Good;
   if (Diff) {
-    Written = WriteDiff(Path, DiffOutput, ErrorOutput, Old, New);
+    RawOutput Patch(DiffOutput);
+    PutDiff(Patch, Path, Old, New);
+    if (const int Error = Patch.Flush(); Error != 0) {
+      (void)CannotWrite(Checker, ErrorOutput, "the diff", Error);
+      return ToolStatus::Trouble;
+    }
   } else if (New != Old) {
-    Written = ReplaceFixed(Path, ErrorOutput, Old, New, Read, Unsynced);
+    const std::span<const std::uint8_t> Bytes(reinterpret_cast<const std::uint8_t*>(New.data()), New.size());
+    ReplaceExpectation Expected{Read, {reinterpret_cast<const std::uint8_t*>(Old.data()), Old.size()}, KeptPath};
+    const ReplaceOutcome Outcome = ReplaceFileSafely(Path, Bytes, Expected);
+    if (Outcome.Changed) return ChangedMeanwhile(Path, ErrorOutput, {KeptPath.data(), Expected.KeptSize});
+    if (Outcome.Error != 0 && Outcome.Step == ReplaceStep::Refusing) return NotRegularFile(Path, ErrorOutput);
+    if (Outcome.Error != 0 && !Outcome.Replaced) return Cannot("replace", Outcome.Error);
+    Unsynced = Outcome.Error;
   }
-  if (Written != ToolStatus::Good) return Written;
   // The notes follow the replacement: none tells of a fix not written.
-  OutputText Out(Report);
-  FindingPrinter Print(Out, Path);
   NoText Refixed;
   (void)FixEventFile(Old, Refixed, Print);
-  if (Unsynced != 0) return CannotFix(Path, ErrorOutput, "sync the folder of", Unsynced);
+  if (Unsynced != 0) return Cannot("sync the folder of", Unsynced);
   EventFileCheck Check(Print);
   Check.Feed(New);
   const CheckSummary Summary = Check.Finish();

@@ -312,18 +312,22 @@ std::size_t OffsetIn(const ShortText& Line, std::string_view Word) {
 /// Reads a time made of two words, Time and Level: "6:15 pm", "5 45 3",
 /// into TimeNear (whose At is set); Level becomes the third word then.
 /// Returns whether it did.
-bool ReadTwoWordTime(const ShortText& Line, std::string_view Time, std::string_view& Level, NearReading& TimeNear) {
+bool ReadTwoWordTime(const ShortText& Line, std::string_view Time, bool TimeFaulty, std::string_view& Level,
+                     NearReading& TimeNear) {
   if (Level.empty()) return false;
   const std::size_t Both = OffsetIn(Line, Level) + Level.size() - OffsetIn(Line, Time);
+  const std::string_view Third = ExtractWords(Line, 3, 1);
   bool Read = TwelveHourSuffix(Level).size() == Level.size() && ReadTwelveHour(Time, Level, Both, TimeNear);
-  if (!Read && !IsGoodTime(Time) && SmallNumber(Time) >= 0 && SmallNumber(Time) <= LastHour && Level.size() == 2 &&
-      SmallNumber(Level) >= 0 && SmallNumber(Level) <= LastMinute && IsGoodLevel(ExtractWords(Line, 3, 1))) {
+  const std::int32_t Hour = SmallNumber(Time);
+  const std::int32_t Minute = SmallNumber(Level);
+  if (!Read && TimeFaulty && Hour >= 0 && Hour <= LastHour && Level.size() == 2 && Minute >= 0 &&
+      Minute <= LastMinute && IsGoodLevel(Third)) {
     TimeNear.Rule = NearRule::Separator;
     TimeNear.Length = Both;
     Edit(TimeNear, Time.size(), Both - Time.size() - Level.size(), ":");
     Read = true;
   }
-  if (Read) Level = ExtractWords(Line, 3, 1);
+  if (Read) Level = Third;
   return Read;
 }
 
@@ -331,9 +335,8 @@ bool ReadTwoWordTime(const ShortText& Line, std::string_view Time, std::string_v
 /// is a time and a hexadecimal level, or a time where the level belongs.
 /// Its Rule is None when the line reads one way. TimeNear is the time read
 /// from two words, when TimeRead.
-NearReading ReadTwoWays(const ShortText& Line, std::string_view Time, std::string_view Level, bool TimeRead,
-                        const NearReading& TimeNear) {
-  const bool LevelFaulty = !Level.empty() && !IsGoodLevel(Level);
+NearReading ReadTwoWays(const ShortText& Line, std::string_view Time, bool TimeFaulty, std::string_view Level,
+                        bool LevelFaulty, bool TimeRead, const NearReading& TimeNear) {
   NearReading TwoWays;
   if (LevelFaulty && IsTimeOrLevel(Level)) {
     TwoWays.Rule = NearRule::TimeOrLevel;
@@ -345,7 +348,7 @@ NearReading ReadTwoWays(const ShortText& Line, std::string_view Time, std::strin
     TwoWays.At = OffsetIn(Line, Time);
     TwoWays.Length = OffsetIn(Line, Level) + Level.size() - OffsetIn(Line, Time);
     TwoWays.Good = TimeRead ? TimeNear.Length : Time.size();
-  } else if (!TimeRead && !IsGoodTime(Time) && IsTimeOrLevel(Time)) {
+  } else if (!TimeRead && TimeFaulty && IsTimeOrLevel(Time)) {
     TwoWays.Rule = NearRule::TimeOrLevel;
     TwoWays.At = OffsetIn(Line, Time);
     TwoWays.Length = Time.size();
@@ -353,13 +356,13 @@ NearReading ReadTwoWays(const ShortText& Line, std::string_view Time, std::strin
   return TwoWays;
 }
 
-/// Reads the faulty time word Time alone into TimeNear, keeping its At.
+/// Reads the faulty time word Time alone into TimeNear, keeping its At;
+/// LevelGood says the line has a good level word.
 /// A time word that holds the level too ("8:00,12") is read so only where
 /// the line has no other level. Returns whether it did.
-bool ReadOneWordTime(std::string_view Time, std::string_view Level, NearReading& TimeNear) {
+bool ReadOneWordTime(std::string_view Time, bool LevelGood, NearReading& TimeNear) {
   NearReading Read;
   if (!ReadTimeWord(Time, Read)) return false;
-  const bool LevelGood = !Level.empty() && IsGoodLevel(Level);
   if (Read.Rule == NearRule::SpaceMissing &&
       (!IsGoodLevel(Time.substr(Read.Good + Read.Edits[0].Length)) || LevelGood)) {
     return false;
@@ -387,16 +390,18 @@ LineReadings ReadOnce(const ShortText& Line, std::size_t Length) {
   if (Check.Fault == LineFault::None || Time.empty()) return Found;
   NearReading TimeNear;
   TimeNear.At = OffsetIn(Line, Time);
-  bool TimeRead = ReadTwoWordTime(Line, Time, Level, TimeNear);
+  const bool TimeFaulty = !IsGoodTime(Time);
+  bool TimeRead = ReadTwoWordTime(Line, Time, TimeFaulty, Level, TimeNear);
+  const bool LevelFaulty = !Level.empty() && !IsGoodLevel(Level);
   // The line reads two ways: no fix, and no other reading.
-  if (const NearReading TwoWays = ReadTwoWays(Line, Time, Level, TimeRead, TimeNear); TwoWays.Rule != NearRule::None) {
+  if (const NearReading TwoWays = ReadTwoWays(Line, Time, TimeFaulty, Level, LevelFaulty, TimeRead, TimeNear);
+      TwoWays.Rule != NearRule::None) {
     Keep(Found, TwoWays);
     return Found;
   }
-  if (!TimeRead && !IsGoodTime(Time)) TimeRead = ReadOneWordTime(Time, Level, TimeNear);
+  if (!TimeRead && TimeFaulty) TimeRead = ReadOneWordTime(Time, !Level.empty() && !LevelFaulty, TimeNear);
   if (TimeRead) Keep(Found, TimeNear);
   // Once the time word holds the level, the level word is a remark.
-  const bool LevelFaulty = !Level.empty() && !IsGoodLevel(Level);
   if (NearReading Read;
       LevelFaulty && !(TimeRead && TimeNear.Rule == NearRule::SpaceMissing) && ReadLevelWord(Level, Read)) {
     Read.At = OffsetIn(Line, Level);
@@ -439,6 +444,7 @@ LineReadings ReadNearAll(const ShortText& Line, std::size_t Length) {
 namespace {
 
 constexpr std::string_view TwoWaysNote = ": the line reads two ways, and there is no fix to guess";
+constexpr std::string_view SecondsReason = "a time has hours and minutes, and no seconds";
 
 /// Puts the note of a reading without a fix to guess, Before being the
 /// words it is about: a time off the whole minute, a level below 0, a line
@@ -448,7 +454,8 @@ bool PutNoFixNote(TextWriter& Out, std::string_view Before, const NearReading& N
   switch (Near.Rule) {
     case NearRule::Seconds:
       if (Near.EditCount != 0) return false;
-      Out.Put("a time has hours and minutes, and no seconds: '");
+      Out.Put(SecondsReason);
+      Out.Put(": '");
       Out.Put(Before);
       Out.Put("' is not on a whole minute, and there is no fix to guess");
       return true;
@@ -530,7 +537,7 @@ void PutFixReason(TextWriter& Out, std::string_view Before, const NearReading& N
       Out.Put("there is no hour 24; midnight is 0:00, the start of the day");
       break;
     case NearRule::Seconds:
-      Out.Put("a time has hours and minutes, and no seconds");
+      Out.Put(SecondsReason);
       break;
     case NearRule::CommentHabit:
       Out.Put("a comment starts with ';' in the first column; a line that starts with '");
