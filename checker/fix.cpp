@@ -153,7 +153,7 @@ bool FixedLines::TakeLine(const CutLine& Line) {
 /// time, up to a Ctrl-Z or the end.
 void CutText(const Source& Text, FixedLines& Take) {
   LineCutter Cutter;
-  std::array<char, 64> Block{};
+  std::array<char, 64> Block;  // NOLINT(cppcoreguidelines-pro-type-member-init): each block is written before it is cut
   for (std::size_t At = 0; At < Text.Size() && !Cutter.AtEnd;) {
     std::size_t Used = 0;
     while (Used < Block.size() && At < Text.Size()) Block[Used++] = Text[At++];

@@ -310,25 +310,23 @@ std::size_t OffsetIn(const ShortText& Line, std::string_view Word) {
 }
 
 /// Reads a time made of two words, Time and Level: "6:15 pm", "5 45 3",
-/// into TimeNear (whose At is set); Level becomes the third word then.
-/// Returns whether it did.
-bool ReadTwoWordTime(const ShortText& Line, std::string_view Time, bool TimeFaulty, std::string_view& Level,
-                     NearReading& TimeNear) {
+/// into TimeNear (whose At is set); the level is then the third word,
+/// Third. Returns whether it did.
+bool ReadTwoWordTime(const ShortText& Line, std::string_view Time, bool TimeFaulty, std::string_view Level,
+                     std::string_view Third, NearReading& TimeNear) {
   if (Level.empty()) return false;
   const std::size_t Both = OffsetIn(Line, Level) + Level.size() - OffsetIn(Line, Time);
-  const std::string_view Third = ExtractWords(Line, 3, 1);
-  bool Read = TwelveHourSuffix(Level).size() == Level.size() && ReadTwelveHour(Time, Level, Both, TimeNear);
+  if (TwelveHourSuffix(Level).size() == Level.size() && ReadTwelveHour(Time, Level, Both, TimeNear)) return true;
   const std::int32_t Hour = SmallNumber(Time);
   const std::int32_t Minute = SmallNumber(Level);
-  if (!Read && TimeFaulty && Hour >= 0 && Hour <= LastHour && Level.size() == 2 && Minute >= 0 &&
-      Minute <= LastMinute && IsGoodLevel(Third)) {
-    TimeNear.Rule = NearRule::Separator;
-    TimeNear.Length = Both;
-    Edit(TimeNear, Time.size(), Both - Time.size() - Level.size(), ":");
-    Read = true;
+  if (!TimeFaulty || Hour < 0 || Hour > LastHour || Level.size() != 2 || Minute < 0 || Minute > LastMinute ||
+      !IsGoodLevel(Third)) {
+    return false;
   }
-  if (Read) Level = Third;
-  return Read;
+  TimeNear.Rule = NearRule::Separator;
+  TimeNear.Length = Both;
+  Edit(TimeNear, Time.size(), Both - Time.size() - Level.size(), ":");
+  return true;
 }
 
 /// The reading, without a fix, of a line that reads two ways: a word that
@@ -391,7 +389,9 @@ LineReadings ReadOnce(const ShortText& Line, std::size_t Length) {
   NearReading TimeNear;
   TimeNear.At = OffsetIn(Line, Time);
   const bool TimeFaulty = !IsGoodTime(Time);
-  bool TimeRead = ReadTwoWordTime(Line, Time, TimeFaulty, Level, TimeNear);
+  const std::string_view Third = ExtractWords(Line, 3, 1);
+  bool TimeRead = ReadTwoWordTime(Line, Time, TimeFaulty, Level, Third, TimeNear);
+  if (TimeRead) Level = Third;
   const bool LevelFaulty = !Level.empty() && !IsGoodLevel(Level);
   // The line reads two ways: no fix, and no other reading.
   if (const NearReading TwoWays = ReadTwoWays(Line, Time, TimeFaulty, Level, LevelFaulty, TimeRead, TimeNear);
@@ -446,62 +446,53 @@ namespace {
 constexpr std::string_view TwoWaysNote = ": the line reads two ways, and there is no fix to guess";
 constexpr std::string_view SecondsReason = "a time has hours and minutes, and no seconds";
 
-/// Puts the note of a reading without a fix to guess, Before being the
-/// words it is about: a time off the whole minute, a level below 0, a line
-/// that reads two ways. Returns false, having put nothing, for a reading of
-/// another kind.
-bool PutNoFixNote(TextWriter& Out, std::string_view Before, const NearReading& Near) {
-  switch (Near.Rule) {
-    case NearRule::Seconds:
-      if (Near.EditCount != 0) return false;
-      Out.Put(SecondsReason);
-      Out.Put(": '");
-      Out.Put(Before);
-      Out.Put("' is not on a whole minute, and there is no fix to guess");
-      return true;
-    case NearRule::Sign:
-      Out.Put("an errorlevel cannot be negative: '");
-      Out.Put(Before);
-      Out.Put("' is below 0, and there is no fix to guess");
-      return true;
-    case NearRule::TwoTimes:
-      Out.Put("two times stand where a time and an errorlevel belong, '");
-      Out.Put(Before.substr(0, Near.Good));
-      Out.Put("' and '");
-      Out.Put(Before.substr(Before.find_last_of(' ') + 1));
-      Out.Put("'");
-      Out.Put(TwoWaysNote);
-      return true;
-    case NearRule::TimeOrLevel: {
-      NearReading Clock;
-      (void)ReadTwelveHour(Before.substr(0, Before.size() - 1), Before.substr(Before.size() - 1), Before.size(), Clock);
-      Out.Put("'");
-      Out.Put(Before);
-      Out.Put("' reads as the time ");
-      PutFixed(Out, Before, Clock);
-      Out.Put(" and as the hexadecimal errorlevel $");
-      Out.Put(Before);
-      Out.Put(TwoWaysNote);
-      return true;
-    }
-    case NearRule::None:
-    case NearRule::SpaceMissing:
-    case NearRule::StraySeparator:
-    case NearRule::LetterForDigit:
+/// The reason a note gives for Rule where it is one text, else nothing.
+std::string_view FixedReason(NearRule Rule) {
+  switch (Rule) {
     case NearRule::Separator:
+      return "the separator of hours and minutes is ':'";
     case NearRule::TwelveHour:
+      return "times are on the 24-hour clock, with no am or pm";
     case NearRule::Hexadecimal:
+      return "hexadecimal is written with '$'";
     case NearRule::LeadingZeros:
+      return "leading zeros make the time longer than 5 characters";
     case NearRule::Midnight:
-    case NearRule::CommentHabit:
+      return "there is no hour 24; midnight is 0:00, the start of the day";
     case NearRule::BlankBeforeMark:
-      break;
+      return "only a ';' in the first column starts a comment; this line is an event line";
+    default:
+      return {};
   }
-  return false;
 }
 
-/// Puts what is amiss in Before, the words a reading with a fix is about.
-void PutFixReason(TextWriter& Out, std::string_view Before, const NearReading& Near) {
+/// The note of a line that reads two ways, Before the words concerned:
+/// two times where a time and a level belong, or a word that reads as a
+/// time and as a hexadecimal level.
+void PutTwoWaysNote(TextWriter& Out, std::string_view Before, const NearReading& Near) {
+  if (Near.Rule == NearRule::TwoTimes) {
+    Out.Put("two times stand where a time and an errorlevel belong, '");
+    Out.Put(Before.substr(0, Near.Good));
+    Out.Put("' and '");
+    Out.Put(Before.substr(Before.find_last_of(' ') + 1));
+    Out.Put("'");
+  } else {
+    NearReading Clock;
+    (void)ReadTwelveHour(Before.substr(0, Before.size() - 1), Before.substr(Before.size() - 1), Before.size(), Clock);
+    Out.Put("'");
+    Out.Put(Before);
+    Out.Put("' reads as the time ");
+    PutFixed(Out, Before, Clock);
+    Out.Put(" and as the hexadecimal errorlevel $");
+    Out.Put(Before);
+  }
+  Out.Put(TwoWaysNote);
+}
+
+}  // namespace
+
+void PutNearNote(TextWriter& Out, const ShortText& Line, const NearReading& Near) {
+  const std::string_view Before = Line.View().substr(Near.At, Near.Length);
   const std::string_view Mark(&Near.Mark, 1);
   switch (Near.Rule) {
     case NearRule::SpaceMissing:
@@ -521,47 +512,35 @@ void PutFixReason(TextWriter& Out, std::string_view Before, const NearReading& N
       Out.Put(Mark);
       Out.Put(Near.Mark == 'O' || Near.Mark == 'o' ? "' stands for the digit 0" : "' stands for the digit 1");
       break;
-    case NearRule::Separator:
-      Out.Put("the separator of hours and minutes is ':'");
-      break;
-    case NearRule::TwelveHour:
-      Out.Put("times are on the 24-hour clock, with no am or pm");
-      break;
-    case NearRule::Hexadecimal:
-      Out.Put("hexadecimal is written with '$'");
-      break;
-    case NearRule::LeadingZeros:
-      Out.Put("leading zeros make the time longer than 5 characters");
-      break;
-    case NearRule::Midnight:
-      Out.Put("there is no hour 24; midnight is 0:00, the start of the day");
-      break;
     case NearRule::Seconds:
       Out.Put(SecondsReason);
+      if (Near.EditCount == 0) {
+        Out.Put(": '");
+        Out.Put(Before);
+        Out.Put("' is not on a whole minute, and there is no fix to guess");
+        return;
+      }
       break;
     case NearRule::CommentHabit:
       Out.Put("a comment starts with ';' in the first column; a line that starts with '");
       Out.Put(Before);
       Out.Put("' is an event line");
       break;
-    case NearRule::BlankBeforeMark:
-      Out.Put("only a ';' in the first column starts a comment; this line is an event line");
-      break;
-    case NearRule::None:  // these have no fix (PutNoFixNote)
     case NearRule::Sign:
+      Out.Put("an errorlevel cannot be negative: '");
+      Out.Put(Before);
+      Out.Put("' is below 0, and there is no fix to guess");
+      return;
     case NearRule::TwoTimes:
     case NearRule::TimeOrLevel:
+      PutTwoWaysNote(Out, Before, Near);
+      return;
+    case NearRule::None:
+      return;
+    default:  // a reason of one text
+      Out.Put(FixedReason(Near.Rule));
       break;
   }
-}
-
-}  // namespace
-
-void PutNearNote(TextWriter& Out, const ShortText& Line, const NearReading& Near) {
-  const std::string_view Before = Line.View().substr(Near.At, Near.Length);
-  if (Near.Rule == NearRule::None || PutNoFixNote(Out, Before, Near)) return;
-  PutFixReason(Out, Before, Near);
-  const std::string_view Mark(&Near.Mark, 1);
   Out.Put(": write '");
   Out.Put(Before);
   Out.Put("' as '");
