@@ -147,13 +147,38 @@ ProgramEnd RunEditor(const ChosenEditor& Chosen, const char* File, std::string_v
   return End;
 }
 
-void PutEditorEnd(TextWriter& Out, std::string_view Name, const ProgramEnd& End) {
+/// Puts why the start of the editor was refused for Refused, a word of
+/// Chosen's (which the copy's name follows) that the command interpreter
+/// would read as more than text.
+void PutRefusal(TextWriter& Out, const ChosenEditor& Chosen, const UnsafeArgument& Refused) {
+  const bool Batch = Refused.By == UnsafeArgument::Reader::BatchFile;
+  if (Refused.Word == 0) {
+    // Only a batch file's own name is read by the command interpreter.
+    Out.Put(" is a batch file whose full name its command interpreter would take for more than a name");
+    return;
+  }
+  Out.Put(Batch ? " is a batch file, and its command interpreter would take "
+                : " is the command interpreter, which would take ");
+  if (Refused.Word >= Chosen.Words.Size()) {
+    Out.Put("the copy's name for more than a name");
+    return;
+  }
+  Out.Put("the word ");
+  PutName(Out, Chosen.Words.View()[Refused.Word]);
+  if (Chosen.Variable != nullptr) {
+    Out.Put(" of ");
+    Out.Put(Chosen.Variable);
+  }
+  Out.Put(" for more than text");
+}
+
+void PutEditorEnd(TextWriter& Out, const ChosenEditor& Chosen, std::string_view Name, const ProgramEnd& End) {
   Out.Put("the editor ");
   PutName(Out, Name);
   switch (End.How) {
     case ProgramEnd::Way::NotStarted:
-      if (IsUnsafeArgument(End.Code)) {
-        Out.Put(" is a batch file, and its command interpreter would take the copy's name for more than a name");
+      if (const UnsafeArgument Refused = UnsafeArgumentOf(End.Code); Refused.By != UnsafeArgument::Reader::None) {
+        PutRefusal(Out, Chosen, Refused);
         break;
       }
       Out.Put(" could not be started");
@@ -261,7 +286,7 @@ bool EditUntilGood(const char* Name, PrivateCopy& Copy, std::string_view Before,
     const bool Succeeded = End.How == ProgramEnd::Way::Exited && End.Code == 0;
     if (!Succeeded) {
       Status = Complain(Editor, ErrorOutput, ToolStatus::Trouble,
-                        [&](TextWriter& Out) { PutEditorEnd(Out, EditorName, End); });
+                        [&](TextWriter& Out) { PutEditorEnd(Out, Chosen, EditorName, End); });
       return false;
     }
     std::size_t Size = 0;
@@ -393,12 +418,15 @@ int RunEdit(std::span<const char* const> Arguments, NativeHandle Output, NativeH
       }
     });
   }
-  if constexpr (CopyFolderIsJudged) {
-    FixedText<4096> Report;
-    PutComplaint(Report, Editor.Name, [&](TextWriter& Out) {
-      Out.Put("ended by a signal");
-      PutKept(Out, Copy);
-    });
+  {
+    // A complaint, written by the handler as it stands: its line ends as
+    // the console's.
+    FixedText<KeptReportRoom> Report;
+    Report.Put(Editor.Name);
+    Report.Put(": ");
+    Report.Put(EndedByText);
+    PutKept(Report, Copy);
+    Report.Put(ConsoleLineEnd);
     Copy.KeepEditOnSignal(Before, Report.View());
   }
   std::string_view After;

@@ -16,7 +16,7 @@
 [[nodiscard]] std::string_view LastComponent(std::string_view Path);
 
 /// Whether the temporary folder is judged before the copy's folder is made
-/// in it, and a signal that ends the program keeps an edit (POSIX).
+/// in it (POSIX).
 #if defined(_WIN32) || defined(TARQUEL_DOS)
 inline constexpr bool CopyFolderIsJudged = false;
 #else
@@ -25,12 +25,24 @@ inline constexpr bool CopyFolderIsJudged = true;
 
 /// Whether an edit that is not saved because tarquel would reject it and
 /// no answer came, because it is too large, or because its report cannot
-/// be written, is kept and named rather than removed (POSIX so far; every
-/// side keeps the edit of a file changed meanwhile, or whose save failed).
-#if defined(_WIN32) || defined(TARQUEL_DOS)
-inline constexpr bool UnsavedEditsAreKept = false;
-#else
+/// be written, is kept and named rather than removed, as the edit of a file
+/// changed meanwhile, or whose save failed, is (every side).
 inline constexpr bool UnsavedEditsAreKept = true;
+
+/// What ended a program whose copy KeepEditOnSignal kept, for its report.
+#if defined(_WIN32)
+inline constexpr std::string_view EndedByText = "ended by a console event";
+#elif defined(TARQUEL_DOS)
+inline constexpr std::string_view EndedByText = "ended by Ctrl-C";
+#else
+inline constexpr std::string_view EndedByText = "ended by a signal";
+#endif
+
+/// The most bytes of that report KeepEditOnSignal keeps.
+#if defined(TARQUEL_DOS)
+inline constexpr std::size_t KeptReportRoom = 256;
+#else
+inline constexpr std::size_t KeptReportRoom = 4096;
 #endif
 
 /// The error Create returns on POSIX when neither $TMPDIR nor /tmp is a
@@ -66,11 +78,11 @@ class PrivateCopy {
   /// neither followed nor waited on). Returns 0 or the error number.
   [[nodiscard]] int OpenToRead(SystemFile& File) const;
 
-  /// From now on a signal that ends the program keeps the copy when it no
-  /// longer holds Original (which must outlive the copy) and writes Text
-  /// to the standard error; a copy that holds Original is removed still.
-  /// Text is copied, cut at 4 KiB. A no-op where CopyFolderIsJudged is
-  /// false.
+  /// From now on a signal or console event that ends the program (on DOS a
+  /// Ctrl-C or Ctrl-Break) keeps the copy when it no longer holds Original
+  /// (which must outlive the copy) and writes Text to the standard error; a
+  /// copy that holds Original is removed still. Text is copied, cut at
+  /// KeptReportRoom bytes.
   void KeepEditOnSignal(std::string_view Original, std::string_view Text);
 
   /// The whole path of the file, NUL-terminated (UTF-8).
@@ -93,9 +105,8 @@ class PrivateCopy {
 };
 
 #if defined(_WIN32) || defined(TARQUEL_DOS)
-// These sides read the copy by its name, and their handlers remove it.
+// These sides read the copy by its name.
 inline int PrivateCopy::OpenToRead(SystemFile& File) const { return OpenForReading(Path(), File); }
-inline void PrivateCopy::KeepEditOnSignal(std::string_view /*Original*/, std::string_view /*Text*/) {}
 #endif
 
 #endif  // TARQUEL_SYSTEM_PRIVATE_COPY_H

@@ -4,6 +4,7 @@
 
 // Running another program, the user's editor, and waiting for it.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -39,17 +40,25 @@ struct ProgramEnd {
 /// finds a command, with Words[1...] as its arguments, each passed as one
 /// argument; none of them is read by a command interpreter as more than
 /// text (where one runs a batch file, or is the program, each is quoted by
-/// its rules or the start refused, see IsUnsafeArgument); it shares this
+/// its rules or the start refused, see UnsafeArgumentOf); it shares this
 /// program's console and standard handles. Waits until it ends. While it
 /// runs the keyboard's interrupt and quit reach it alone, as with the C
 /// library's system(); it starts with them as this program found them.
 /// Words must not be empty.
 [[nodiscard]] ProgramEnd RunAndWait(std::span<const char* const> Words);
 
-/// True when Error, the error of a start, says that an argument was refused
-/// because the program is a batch file, or the command interpreter itself,
-/// and the interpreter would read it as more than text (Windows, DOS).
-[[nodiscard]] bool IsUnsafeArgument(int Error);
+/// An argument that a start refused because the command interpreter would
+/// read it as more than text (Windows, DOS): who would read it, and which
+/// of the Words it is (0: the batch file's own name).
+struct UnsafeArgument {
+  enum class Reader : std::uint8_t { None, BatchFile, CommandInterpreter };
+  Reader By = Reader::None;  // None: no argument was refused
+  std::size_t Word = 0;
+};
+
+/// What Error, the error of a start, says was refused; By is None for any
+/// other error.
+[[nodiscard]] UnsafeArgument UnsafeArgumentOf(int Error);
 
 /// True when Error, the error of a start, says that there is no such
 /// program.

@@ -68,12 +68,17 @@ struct EditCase {
   std::map<std::string, std::string> After;  // files in the work folder after the run
   int Calls;                                 // how often the editor ran
   std::string Arguments1 = "";               // what its first call was given before the file, one a line
+  std::optional<std::string> Kept = {};      // the copy left, named in Err as 'COPY', and what it holds
+  bool CloseStdout = false;                  // started with no standard output
 };
 
 TEST(EditWindowsTest, EditsChecksSavesAndCompilesThroughABatchFileEditor) {
   const std::string Scripted = "\"" + EditorBatch + "\"";
   const std::string Summary = "qarl.cfg: 2 events, 0 errors, 0 warnings" + Nl;
   const std::string Saved = Schedule({Slot(480, 1), Slot(555, 2)});
+  // Lines of a comment, exactly as many bytes as an edit may hold.
+  std::string Largest;
+  while (Largest.size() < 1024 * 1024) Largest += ";x" + Nl;
   const std::vector<EditCase> Cases = {
       {"a good edit",
        {},
@@ -107,9 +112,52 @@ TEST(EditWindowsTest, EditsChecksSavesAndCompilesThroughABatchFileEditor) {
        "qarl.cfg:1:1: error: Invalid time format '25:00': the hour is 0 to 23" + Nl +
            "qarl.cfg:1:1: note: tarquel stops at this line, the first fault, with this message" + Nl +
            "qarl.cfg: 0 events, 1 error, 0 warnings" + Nl,
-       "tarquel-edit: 'qarl.cfg' not saved: tarquel would reject the edit" + Nl,
+       "tarquel-edit: 'qarl.cfg' not saved: tarquel would reject the edit. The edit is kept in 'COPY'" + Nl,
        {{"qarl.cfg", OldEvents}},
+       1,
+       "",
+       "25:00 1\r\n"},
+      {"an edit over 1 MiB",
+       {},
+       {{"qarl.cfg", OldEvents}},
+       {{"1.text", Largest + ";"}},
+       {},
+       {},
+       2,
+       "",
+       "tarquel-edit: 'COPY' holds more than 1 MiB, more than tarquel-edit edits; nothing saved. The edit is kept in "
+       "'COPY'" +
+           Nl,
+       {{"qarl.cfg", OldEvents}},
+       1,
+       "",
+       Largest + ";"},
+      {"the largest edit, saved",
+       {"-n"},
+       {{"qarl.cfg", OldEvents}},
+       {{"1.text", Largest}},
+       {},
+       {},
+       0,
+       "qarl.cfg:1:1: warning: no event line: tarquel writes a schedule of ten empty slots" + Nl +
+           "qarl.cfg: 0 events, 0 errors, 1 warning" + Nl,
+       "",
+       {{"qarl.cfg", Largest}},
        1},
+      {"no standard output for the report",
+       {},
+       {{"qarl.cfg", OldEvents}},
+       {{"1.text", NewEvents}},
+       {},
+       {},
+       2,
+       "",
+       "(cannot write)",
+       {{"qarl.cfg", OldEvents}},
+       1,
+       "",
+       NewEvents,
+       true},
       {"a failing editor",
        {},
        {{"qarl.cfg", OldEvents}},
@@ -220,7 +268,7 @@ TEST(EditWindowsTest, EditsChecksSavesAndCompilesThroughABatchFileEditor) {
                                   {"TEMP", Temporary.Path()},
                                   {"TARQUEL_EDIT_SCRIPT", Script.Path()},
                                   {"TARQUEL_EDIT", EditBinary}});
-      R = RunTarquelIn(Work, C.Arguments, {.Program = EditBinary});
+      R = RunTarquelIn(Work, C.Arguments, {.Program = EditBinary, .CloseStdout = C.CloseStdout});
     }
     EXPECT_EQ(R.Status, C.Status);
     EXPECT_EQ(R.Out, C.Out);
@@ -240,6 +288,25 @@ TEST(EditWindowsTest, EditsChecksSavesAndCompilesThroughABatchFileEditor) {
       EXPECT_EQ(R.Err, "tarquel-edit: 'qarl.cfg' changed while it was edited; nothing saved. The edit is kept in '" +
                            Copy + "'" + Nl);
       EXPECT_EQ(ReadFile(Copy), NewEvents);
+    } else if (C.Kept) {
+      // An edit that is not saved is kept, and named; nothing else is left.
+      if (C.Err == "(cannot write)") {
+        EXPECT_TRUE(R.Err.starts_with("tarquel-edit: cannot write the report: ")) << R.Err;
+        EXPECT_TRUE(R.Err.ends_with(". The edit is kept in '" + Copy + "'" + Nl)) << R.Err;
+      } else {
+        std::string Err = C.Err;
+        for (std::size_t At = 0; (At = Err.find("'COPY'", At)) != std::string::npos; At += Copy.size() + 2) {
+          Err.replace(At, 6, "'" + Copy + "'");
+        }
+        EXPECT_EQ(R.Err, Err);
+      }
+      EXPECT_EQ(ReadFile(Copy), *C.Kept);
+      const std::filesystem::path Folder = std::filesystem::path(Copy).parent_path();
+      EXPECT_EQ(Temporary.Names(), std::vector<std::string>{Folder.filename().string()});
+      std::error_code Missing;
+      EXPECT_EQ(
+          std::distance(std::filesystem::directory_iterator(Folder, Missing), std::filesystem::directory_iterator()),
+          1);
     } else {
       EXPECT_EQ(R.Err, C.Err);
       EXPECT_EQ(Temporary.Names(), std::vector<std::string>{});
@@ -271,19 +338,23 @@ TEST(EditWindowsTest, EditsChecksSavesAndCompilesThroughABatchFileEditor) {
 TEST(EditWindowsTest, TheCommandInterpreterGetsEachArgumentWholeAndTheCopyAPlainName) {
   struct NameCase {
     std::string Name;
-    std::string Editor;     // EDITOR
-    std::string File;       // the event file, edited with -n
-    std::string Temporary;  // TEMP's last folder
-    std::string Copy;       // the copy's name as the editor got it; "" when it does not run
-    std::string Arguments;  // the editor's words before the copy, one a line
+    std::string Editor;        // EDITOR
+    std::string File;          // the event file, edited with -n
+    std::string Temporary;     // TEMP's last folder
+    std::string Copy;          // the copy's name as the editor got it; "" when it does not run
+    std::string Arguments;     // the editor's words before the copy, one a line
+    std::string Refusal = "";  // what follows "the editor 'NAME" in the complaint when it does not run
   };
   const std::string Quoted = "\"" + EditorBatch + "\"";
   const std::string Hostile = "x&md;PWNED&.cfg";
-  const std::string Refused = "tarquel-edit: the editor '" + EditorBatch +
-                              "' is a batch file, and its command interpreter would take the copy's name for more than "
-                              "a name; nothing saved" +
-                              Nl;
+  const std::string CopyRefused =
+      "' is a batch file, and its command interpreter would take the copy's name for more "
+      "than a name";
   TempDir Shells;
+  // The scripted editor again, in a folder whose name holds %.
+  const std::string Percent = Shells.Path() + "\\100%";
+  std::filesystem::create_directory(std::filesystem::path(Percent));
+  std::filesystem::copy_file(EditorBatch, Percent + "\\ed.bat");
   std::array<char, MAX_PATH> System{};
   ASSERT_NE(::GetSystemDirectoryA(System.data(), MAX_PATH), 0U);
   const std::string Shell = Shells.Path() + "\\shell.exe";
@@ -300,8 +371,16 @@ TEST(EditWindowsTest, TheCommandInterpreterGetsEachArgumentWholeAndTheCopyAPlain
       {"the editor's own words", Quoted + " a,b x=y (^&) \"two words\"", "qarl.cfg", "tmp", "qarl.cfg",
        "a,b\r\nx=y\r\n(^&)\r\ntwo words\r\n"},
       {"a name no quoting keeps", Quoted, "100% \xC3\xBCnd!.cfg", "tmp", "100___nd_.cfg", ""},
-      {"% in the copy's path", Quoted, "qarl.cfg", "100%", "", ""},
-      {"! in the editor's words", Quoted + " a!b", "qarl.cfg", "tmp", "", ""},
+      {"% in the copy's path", Quoted, "qarl.cfg", "100%", "", "", EditorBatch + CopyRefused},
+      {"! in the editor's words", Quoted + " a!b", "qarl.cfg", "tmp", "", "",
+       EditorBatch +
+           "' is a batch file, and its command interpreter would take the word 'a!b' of EDITOR for more than text"},
+      {"% in the batch file's own name", "\"" + Percent + "\\ed.bat\"", "qarl.cfg", "tmp", "", "",
+       Percent + "\\ed.bat' is a batch file whose full name its command interpreter would take for more than a name"},
+      {"cmd, and % in a word of EDITOR", "cmd /c " + EditorBatch + " 100%", "qarl.cfg", "tmp", "", "",
+       "cmd' is the command interpreter, which would take the word '100%' of EDITOR for more than text"},
+      {"cmd, and % in the copy's path", "cmd /c " + EditorBatch, "qarl.cfg", "100%", "", "",
+       "cmd' is the command interpreter, which would take the copy's name for more than a name"},
   };
   // One run; an assertion that fails ends that run alone.
   const auto Run = [&](const NameCase& C) {
@@ -326,7 +405,7 @@ TEST(EditWindowsTest, TheCommandInterpreterGetsEachArgumentWholeAndTheCopyAPlain
     EXPECT_EQ(std::filesystem::is_empty(std::filesystem::path(Folder)), true);
     if (C.Copy.empty()) {
       EXPECT_EQ(R.Status, 2);
-      EXPECT_EQ(R.Err, Refused);
+      EXPECT_EQ(R.Err, "tarquel-edit: the editor '" + C.Refusal + "; nothing saved" + Nl);
       EXPECT_EQ(std::filesystem::exists(Script / "calls"), false);
       EXPECT_EQ(ReadFile(Work / C.File), OldEvents);
       return;
@@ -509,6 +588,8 @@ const std::string Findings = "qarl.cfg:1:1: error: Invalid time format '25:00': 
                              "qarl.cfg: 0 events, 1 error, 0 warnings" + Nl;
 const std::string Asked = "What now? (e)dit again, (x) exit without saving: ";
 const std::string NotSaved = "tarquel-edit: 'qarl.cfg' not saved: tarquel would reject the edit" + Nl;
+const std::string NotSavedKept =
+    "tarquel-edit: 'qarl.cfg' not saved: tarquel would reject the edit. The edit is kept in 'COPY'" + Nl;
 constexpr int ControlCExit = static_cast<int>(STATUS_CONTROL_C_EXIT);
 
 /// One run in a console: the editor's calls, the keys typed at the
@@ -521,6 +602,7 @@ struct ConsoleCase {
   std::string Screen;
   int Calls;
   std::map<std::string, std::string> After;
+  std::optional<std::string> Kept = {};  // the copy left, named on the screen as 'COPY', and what it holds
 };
 
 /// The folders of a console run, and the settings that lead tarquel-edit
@@ -542,11 +624,27 @@ struct ConsoleFolders {
   Environment Settings;
 };
 
-/// The end of a console run as C has it; and the copy is gone.
+/// The end of a console run as C has it; and the copy is gone, or kept
+/// alone in its folder with the edit.
 void ExpectEnd(const ConsoleCase& C, ConsoleRun& Run, const ConsoleFolders& In) {
   const TempDir& Work = In.Work;
   EXPECT_EQ(Run.Status(), C.Status);
-  EXPECT_EQ(Run.Screen(), Run.Rows(C.Screen));
+  std::string Screen = C.Screen;
+  if (C.Kept) {
+    const std::vector<std::string> Folders = In.Temporary.Names();
+    ASSERT_EQ(Folders.size(), 1U);
+    const std::string Folder = In.Temporary.Path() + "\\" + Folders[0];
+    const std::string Copy = Folder + "\\qarl.cfg";
+    EXPECT_EQ(ReadFile(Copy), *C.Kept);
+    std::error_code Missing;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::filesystem::path(Folder), Missing),
+                            std::filesystem::directory_iterator()),
+              1);
+    Screen.replace(Screen.find("COPY"), 4, Copy);
+  } else {
+    EXPECT_EQ(In.Temporary.Names(), std::vector<std::string>{});
+  }
+  EXPECT_EQ(Run.Screen(), Run.Rows(Screen));
   EXPECT_EQ(std::filesystem::exists(In.Script / "calls") ? std::stoi(ReadFile(In.Script / "calls")) : 0, C.Calls);
   std::vector<std::string> Names;
   for (const auto& [Name, Bytes] : C.After) {
@@ -554,7 +652,6 @@ void ExpectEnd(const ConsoleCase& C, ConsoleRun& Run, const ConsoleFolders& In) 
     EXPECT_EQ(ReadFile(Work / Name), Bytes) << Name;
   }
   EXPECT_EQ(Work.Names(), Names);
-  EXPECT_EQ(In.Temporary.Names(), std::vector<std::string>{});
 }
 
 // A rejected edit at a console: the question, and the answer read from the
@@ -582,9 +679,10 @@ TEST(EditWindowsConsoleTest, ARejectedEditAsksAtTheConsoleAndEditsTheSameCopyAga
        {{"1.text", Faulty}},
        L"\x1a\r",
        1,
-       Findings + Asked + "^Z" + Nl + NotSaved,
+       Findings + Asked + "^Z" + Nl + NotSavedKept,
        1,
-       {{"qarl.cfg", OldEvents}}},
+       {{"qarl.cfg", OldEvents}},
+       Faulty},
   };
   for (const ConsoleCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -601,12 +699,12 @@ TEST(EditWindowsConsoleTest, ARejectedEditAsksAtTheConsoleAndEditsTheSameCopyAga
 // a file that never comes, and Wine's command interpreter ends on Ctrl-C
 // with status 0, the copy as it was, often before tarquel-edit's handler
 // for the same Ctrl-C has run. With no editor running (at the
-// question) it ends tarquel-edit, which removes the copy first and ends as
-// the system ends a program on Ctrl-C. Wine 8 sends no other console
+// question) it ends tarquel-edit, which keeps the copy that holds the edit,
+// names it, and ends as the system ends a program on Ctrl-C. Wine 8 sends no other console
 // event: GenerateConsoleCtrlEvent fails for Ctrl-Break with
 // ERROR_INVALID_HANDLE, and when the console's server (conhost.exe) ends, a
 // program reading the console ends with status 0 and no handler runs.
-TEST(EditWindowsConsoleTest, CtrlCGoesToTheEditorWhileItRunsAndAtTheQuestionEndsTheRunWithoutTheCopy) {
+TEST(EditWindowsConsoleTest, CtrlCGoesToTheEditorWhileItRunsAndAtTheQuestionEndsTheRunKeepingTheEdit) {
   struct EventCase {
     ConsoleCase End;
     bool AtQuestion;
@@ -620,7 +718,14 @@ TEST(EditWindowsConsoleTest, CtrlCGoesToTheEditorWhileItRunsAndAtTheQuestionEnds
         1,
         {{"qarl.cfg", OldEvents}}},
        false},
-      {{"at the question", {{"1.text", Faulty}}, L"", ControlCExit, Findings + Asked, 1, {{"qarl.cfg", OldEvents}}},
+      {{"at the question",
+        {{"1.text", Faulty}},
+        L"",
+        ControlCExit,
+        Findings + Asked + "tarquel-edit: ended by a console event. The edit is kept in 'COPY'" + Nl,
+        1,
+        {{"qarl.cfg", OldEvents}},
+        Faulty},
        true},
   };
   for (const EventCase& C : Cases) {

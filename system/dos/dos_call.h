@@ -45,7 +45,9 @@ inline constexpr int DosFileExists = 80;
 inline constexpr int BreakError = 995;
 /// Layer-own numbers of a program that could not be started: an argument
 /// that COMMAND.COM would read as more than text, one that a command tail
-/// cannot pass as one word, and a tail longer than DOS passes.
+/// cannot pass as one word, and a tail longer than DOS passes. The first
+/// is told with who would read it (the reader's number times 256) and
+/// which word it is (up to 255) added (see UnsafeArgumentOf).
 inline constexpr int UnsafeArgumentError = 996;
 inline constexpr int BlankArgumentError = 997;
 inline constexpr int LongCommandError = 998;

@@ -146,7 +146,8 @@ std::string_view ErrorReason(int ErrorNumber, std::span<char> Room) {
   if (ErrorNumber == ShortWriteError) return "short write";
   if (ErrorNumber == DirectoryNumber) return DirectoryReason;
   if (ErrorNumber == BreakError) return "Interrupted by Ctrl-C or Ctrl-Break";
-  if (ErrorNumber == UnsafeArgumentError) return "COMMAND.COM would read an argument as more than text";
+  if (ErrorNumber >= UnsafeArgumentError + 0x100 && ErrorNumber < UnsafeArgumentError + 0x300)
+    return "COMMAND.COM would read an argument as more than text";
   if (ErrorNumber == BlankArgumentError) return "A DOS command line cannot pass an argument with a blank in it";
   if (ErrorNumber == LongCommandError) return "The command line is longer than DOS passes (126 bytes)";
   const auto* Known = std::find_if(Reasons.begin(), Reasons.end(),

@@ -11,8 +11,9 @@
 
 // DOS has no owners or modes: the copy's folder is private only in that its
 // name is new. While the copy exists a Ctrl-C or Ctrl-Break that reaches
-// this program (at its own console input or output) removes it and ends
-// the program with errorlevel 2, as any trouble that saves nothing does.
+// this program (at its own console input or output) removes it, or keeps
+// and reports it once it holds an edit, and ends the program with
+// errorlevel 2, as any trouble that saves nothing does.
 // While the editor runs, the editor has the handler the program was
 // started with (system/dos/spawn.cpp).
 
@@ -24,6 +25,12 @@ extern "C" {
 std::array<char, 160> ArmedFile;
 std::array<char, 160> ArmedFolder;
 volatile bool Armed = false;
+// The bytes the copy was given, once KeepEditOnSignal has named them, and
+// the report of an edit kept by a Ctrl-C.
+const char* volatile ArmedOriginal = nullptr;
+std::size_t ArmedOriginalSize = 0;
+std::array<char, KeptReportRoom> ArmedReport;
+std::size_t ArmedReportSize = 0;
 FarAddress BreakBefore;
 void RemoveOnBreak();
 void RemoveArmedCopy();
@@ -90,7 +97,36 @@ extern "C" void RemoveArmedCopy() {
   (void)RemoveFolder(ArmedFolder.data());
 }
 
+namespace {
+
+/// Whether the file at the copy's name holds other bytes than the original
+/// (true too when it cannot be told); false before KeepEditOnSignal.
+bool HoldsEdit() {
+  if (ArmedOriginal == nullptr) return false;
+  SystemFile Copy;
+  if (const int Error = OpenForReading(ArmedFile.data(), Copy); Error != 0) {
+    return Error != DosFileNotFound && Error != 3;
+  }
+  static std::array<char, 64> Block;
+  for (std::size_t At = 0;;) {
+    std::size_t Got = 0;
+    if (ReadBytes(Copy.Get(), Block, Got) != 0) return true;
+    if (Got == 0) return At != ArmedOriginalSize;
+    if (Got > ArmedOriginalSize - At || std::memcmp(Block.data(), ArmedOriginal + At, Got) != 0) return true;
+    At += Got;
+  }
+}
+
+}  // namespace
+
 extern "C" void RemoveAndEnd() {
+  if (Armed && HoldsEdit()) {
+    Armed = false;
+    // Nothing is left to do when the report cannot be written.
+    DosRegisters Write{
+        .AX = 0x4000, .BX = 2, .CX = static_cast<std::uint16_t>(ArmedReportSize), .DX = Offset(ArmedReport.data())};
+    (void)CallDos(Write);
+  }
   RemoveArmedCopy();
   EndProgram(2);
 }
@@ -151,9 +187,18 @@ int PrivateCopy::Create(std::string_view Name, SystemFile& Writing) {
   return 0;
 }
 
+void PrivateCopy::KeepEditOnSignal(std::string_view Original, std::string_view Text) {
+  if (!Made) return;
+  ArmedOriginal = nullptr;
+  ArmedReportSize = Text.copy(ArmedReport.data(), ArmedReport.size());
+  ArmedOriginalSize = Original.size();
+  ArmedOriginal = Original.data();
+}
+
 void PrivateCopy::Remove() {
   if (!Made) return;
   Made = false;
+  ArmedOriginal = nullptr;
   // Removed while still armed, so that a Ctrl-C on the way finds the rest.
   RemoveArmedCopy();
   Disarm();
@@ -162,5 +207,6 @@ void PrivateCopy::Remove() {
 void PrivateCopy::Keep() {
   if (!Made) return;
   Made = false;
+  ArmedOriginal = nullptr;
   Disarm();
 }

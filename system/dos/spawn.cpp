@@ -281,7 +281,12 @@ ProgramEnd RunAndWait(std::span<const char* const> Words) {
     if (Word.empty() || Word.find_first_of(" \t") != std::string_view::npos) {
       return {ProgramEnd::Way::NotStarted, BlankArgumentError};
     }
-    if (By != Reader::Program && IsUnsafeForCommand(Word)) return {ProgramEnd::Way::NotStarted, UnsafeArgumentError};
+    if (By != Reader::Program && IsUnsafeForCommand(Word)) {
+      // The reader's number times 256 and the word's index above the code.
+      const int Refused =
+          UnsafeArgumentError + (static_cast<int>(By) << 8U) + static_cast<int>(std::min<std::size_t>(I, 255));
+      return {ProgramEnd::Way::NotStarted, Refused};
+    }
     if (!Tail.Add(Word)) return {ProgramEnd::Way::NotStarted, LongCommandError};
   }
   Tail.Close();
@@ -303,7 +308,13 @@ ProgramEnd RunAndWait(std::span<const char* const> Words) {
   return {ProgramEnd::Way::Killed, static_cast<int>(How)};
 }
 
-bool IsUnsafeArgument(int Error) { return Error == UnsafeArgumentError; }
+UnsafeArgument UnsafeArgumentOf(int Error) {
+  const int Refused = Error - UnsafeArgumentError;
+  if (Refused < 0x100 || Refused >= 0x300) return {};
+  return {Refused >> 8U == static_cast<int>(Reader::BatchFile) ? UnsafeArgument::Reader::BatchFile
+                                                               : UnsafeArgument::Reader::CommandInterpreter,
+          static_cast<std::size_t>(Refused & 0xFF)};
+}
 
 bool IsNoSuchProgram(int Error) { return Error == DosFileNotFound || Error == 3; }
 

@@ -102,7 +102,7 @@ ProgramEnd RunAndWait(std::span<const char* const> Words) {
 bool IsNoSuchProgram(int Error) { return Error == ENOENT; }
 
 // No command interpreter reads the arguments here.
-bool IsUnsafeArgument(int /*Error*/) { return false; }
+UnsafeArgument UnsafeArgumentOf(int /*Error*/) { return {}; }
 
 const char* EnvironmentValue(const char* Name) { return std::getenv(Name); }  // NOLINT(concurrency-mt-unsafe)
 

@@ -5,18 +5,61 @@
 // windows.h first: bcrypt.h needs its types.
 #include <bcrypt.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstring>
 
 #include "system/windows/wide.h"
 
 namespace {
 
-// The folder, for the console event handler, which runs on a thread of its
-// own; and the names turned into UTF-16 on the way.
+// The folder and the copy, for the console event handler, which runs on a
+// thread of its own; and the names turned into UTF-16 on the way.
 WideName Folder;
 WideName Entry;
+WideName Joined;
 std::atomic<bool> Armed = false;
+// The bytes the copy was given, once KeepEditOnSignal has named them (the
+// handler reads the rest only after it sees them), and the report of an
+// edit kept by a console event.
+std::atomic<const char*> OriginalBytes = nullptr;
+std::size_t OriginalSize = 0;
+std::array<char, 4096> Report;
+std::size_t ReportSize = 0;
+
+/// Whether the file at the copy's name holds other bytes than the original
+/// (true too when it cannot be told); false before KeepEditOnSignal.
+bool HoldsEdit() {
+  const char* Bytes = OriginalBytes.load();
+  if (Bytes == nullptr) return false;
+  const HANDLE Copy = ::CreateFileW(Joined.CStr(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (Copy == INVALID_HANDLE_VALUE) {
+    const DWORD Error = ::GetLastError();
+    return Error != ERROR_FILE_NOT_FOUND && Error != ERROR_PATH_NOT_FOUND;
+  }
+  static std::array<char, 4096> Block;
+  bool Differs = false;
+  for (std::size_t At = 0;;) {
+    DWORD Got = 0;
+    if (::ReadFile(Copy, Block.data(), static_cast<DWORD>(Block.size()), &Got, nullptr) == 0) {
+      Differs = true;
+      break;
+    }
+    if (Got == 0) {
+      Differs = At != OriginalSize;
+      break;
+    }
+    if (Got > OriginalSize - At || std::memcmp(Block.data(), Bytes + At, Got) != 0) {
+      Differs = true;
+      break;
+    }
+    At += Got;
+  }
+  (void)::CloseHandle(Copy);
+  return Differs;
+}
 
 /// Removes every file in the folder and the folder itself.
 void RemoveFolder() {
@@ -39,12 +82,22 @@ void RemoveFolder() {
   (void)::RemoveDirectoryW(Folder.CStr());
 }
 
-/// A console event that ends the program (closing the console, Ctrl-C
-/// outside the editor, logging off) removes the copy first, then ends the
-/// program with the status the system's handler gives it. That handler is
-/// not left to do it: Wine's ends the program with 0, a success.
+/// A console event that ends the program (closing the console, Ctrl-C or
+/// Ctrl-Break outside the editor, logging off) removes the copy first, or
+/// keeps and reports it when it holds an edit, then ends the program with
+/// the status the system's handler gives it. That handler is not left to
+/// do it: Wine's ends the program with 0, a success.
 BOOL WINAPI OnEnd(DWORD /*Event*/) {
-  if (Armed.exchange(false)) RemoveFolder();
+  if (Armed.exchange(false)) {
+    if (HoldsEdit()) {
+      DWORD Written = 0;
+      // Nothing is left to do when the report cannot be written.
+      (void)::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), Report.data(), static_cast<DWORD>(ReportSize), &Written,
+                        nullptr);
+    } else {
+      RemoveFolder();
+    }
+  }
   ::ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
@@ -109,10 +162,8 @@ int PrivateCopy::Create(std::string_view Name, SystemFile& Writing) {
   // Without the handler an ended run would leave the copy: no copy then.
   int Error = ::SetConsoleCtrlHandler(OnEnd, TRUE) != 0 ? 0 : LastError();
   if (Error == 0) Error = CopyName(Name, Entry);
-  WideName& Whole = Entry;
-  static WideName Joined;
   Joined.Size = 0;
-  if (Error == 0 && (!Joined.Append(Folder.View()) || !Joined.Append(L"\\") || !Joined.Append(Whole.View()))) {
+  if (Error == 0 && (!Joined.Append(Folder.View()) || !Joined.Append(L"\\") || !Joined.Append(Entry.View()))) {
     Error = ERROR_FILENAME_EXCED_RANGE;
   }
   if (Error == 0) {
@@ -137,11 +188,21 @@ int PrivateCopy::Create(std::string_view Name, SystemFile& Writing) {
   return Error;
 }
 
+void PrivateCopy::KeepEditOnSignal(std::string_view Original, std::string_view Text) {
+  if (!Made) return;
+  // Hidden from the handler while they are set.
+  OriginalBytes = nullptr;
+  ReportSize = Text.copy(Report.data(), Report.size());
+  OriginalSize = Original.size();
+  OriginalBytes = Original.data();
+}
+
 void PrivateCopy::Remove() {
   if (!Made) return;
   Made = false;
   if (Armed.exchange(false)) RemoveFolder();
   (void)::SetConsoleCtrlHandler(OnEnd, FALSE);
+  OriginalBytes = nullptr;
 }
 
 void PrivateCopy::Keep() {
@@ -149,4 +210,5 @@ void PrivateCopy::Keep() {
   Made = false;
   Armed = false;
   (void)::SetConsoleCtrlHandler(OnEnd, FALSE);
+  OriginalBytes = nullptr;
 }

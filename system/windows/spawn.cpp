@@ -168,6 +168,21 @@ int SystemInterpreter(WideName& Found) {
   return Found.Append(L"\\cmd.exe") ? 0 : ERROR_FILENAME_EXCED_RANGE;
 }
 
+/// The errors of a refused argument: this bit, with the reader's number
+/// times 256 and the word's index (at most 255) below it, in the range that
+/// the system leaves to programs.
+constexpr int UnsafeArgumentBit = 0x20000000;
+
+int UnsafeArgumentError(Reader By, std::size_t Index) {
+  return UnsafeArgumentBit | (static_cast<int>(By) << 8U) | static_cast<int>(std::min<std::size_t>(Index, 255));
+}
+
+/// AppendForCommand's result, with a refusal told as that of word Index, read by By.
+int ForCommand(std::size_t& Used, std::wstring_view Text, Reader By, std::size_t Index) {
+  const int Error = AppendForCommand(Used, Text);
+  return Error == ERROR_BAD_ARGUMENTS ? UnsafeArgumentError(By, Index) : Error;
+}
+
 /// Builds the command line that runs Words (Words[0] found at Program) and
 /// sets Application to the file to start. A batch file runs through the
 /// system's command interpreter, started here as CreateProcess would start
@@ -187,7 +202,7 @@ int BuildCommandLine(std::span<const char* const> Words, const WideName& Program
     if (!AppendArgument(Used, Interpreter.View()) || !Append(Used, L" /d /e:on /v:off /s /c \"")) {
       return ERROR_FILENAME_EXCED_RANGE;
     }
-    if (const int Error = AppendForCommand(Used, Program.View()); Error != 0) return Error;
+    if (const int Error = ForCommand(Used, Program.View(), By, 0); Error != 0) return Error;
   } else if (const int Error = WideFromUtf8(Words[0], Word); Error != 0) {
     return Error;
   } else if (!AppendArgument(Used, Word.View())) {
@@ -198,7 +213,7 @@ int BuildCommandLine(std::span<const char* const> Words, const WideName& Program
     if (!Append(Used, L" ")) return ERROR_FILENAME_EXCED_RANGE;
     if (By == Reader::Program) {
       if (!AppendArgument(Used, Word.View())) return ERROR_FILENAME_EXCED_RANGE;
-    } else if (const int Error = AppendForCommand(Used, Word.View()); Error != 0) {
+    } else if (const int Error = ForCommand(Used, Word.View(), By, I); Error != 0) {
       return Error;
     }
   }
@@ -253,7 +268,13 @@ ProgramEnd RunAndWait(std::span<const char* const> Words) {
 
 void AwaitingAnswer(bool Awaiting) { Answering = Awaiting; }
 
-bool IsUnsafeArgument(int Error) { return Error == ERROR_BAD_ARGUMENTS; }
+UnsafeArgument UnsafeArgumentOf(int Error) {
+  if ((Error & ~0xFFFF) != UnsafeArgumentBit) return {};
+  const auto By = static_cast<unsigned>(Error) >> 8U & 0xFFU;
+  return {By == static_cast<unsigned>(Reader::BatchFile) ? UnsafeArgument::Reader::BatchFile
+                                                         : UnsafeArgument::Reader::CommandInterpreter,
+          static_cast<std::size_t>(Error & 0xFF)};
+}
 
 bool IsNoSuchProgram(int Error) { return Error == ERROR_FILE_NOT_FOUND || Error == ERROR_PATH_NOT_FOUND; }
 

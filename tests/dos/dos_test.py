@@ -1012,6 +1012,8 @@ NEW = b"8:00 1\r\n9:15 2\r\n"
 BAD = b"25:00 1\r\n"
 OTHER = b"6:00 9\r\n"
 QUESTION = b"What now? (e)dit again, (x) exit without saving: "
+# Lines of a comment, exactly as many bytes as TQEDIT edits.
+LARGEST = b";x\r\n" * 2048
 CHOICES = b"Answer e or edit to edit the copy again, x or exit to exit without saving.\r\n"
 KEPT_COPY = re.compile(rb"The edit is kept in '(C:\\[ES]\d+\\TMP\\TQ[0-9A-F]{6}\\[A-Za-z.]+)'")
 
@@ -1044,12 +1046,13 @@ def editor_script(**calls):
 def edit_cases():
     saved = [("check", "qarl.cfg", NEW), COMPLETE]
     rejected = b"tarquel-edit: 'qarl.cfg' not saved: tarquel would reject the edit\r\n"
+    rejected_kept = rejected[:-2] + b". The edit is kept in 'COPY'\r\n"
     return [
         Edit("a clean edit, saved and compiled", [], {"QARL.CFG": QARL, **editor_script(T1=NEW)}, saved, b"", 0,
              {"QARL.CFG": NEW, "QARL.SCD": ("compiled", NEW)}, ed={"ED\\1.GIV": QARL}),
         Edit("no change", [], {"QARL.CFG": QARL}, [b"No changes made to qarl.cfg.\r\n"], b"", 0, {"QARL.CFG": QARL}),
         Edit("a faulty edit without a terminal", [], {"QARL.CFG": QARL, **editor_script(T1=BAD)},
-             [("check", "qarl.cfg", BAD)], rejected, 1, {"QARL.CFG": QARL}),
+             [("check", "qarl.cfg", BAD)], rejected_kept, 1, {"QARL.CFG": QARL}, kept=BAD),
         # The keys are typed into the BIOS keyboard buffer as the editor
         # ends: TQEDIT reads them from the console, as a user's.
         Edit("a faulty edit, then e at the keyboard and a good one", [],
@@ -1060,8 +1063,30 @@ def edit_cases():
              [("check", "qarl.cfg", BAD), QUESTION], rejected, 1, {"QARL.CFG": QARL}, stdin=None),
         Edit("a faulty edit, then an unclear answer, Ctrl-Z", [],
              {"QARL.CFG": QARL, **editor_script(T1=BAD, K1=b"w\r\x1a\r")},
-             [("check", "qarl.cfg", BAD), QUESTION, CHOICES + QUESTION], rejected, 1, {"QARL.CFG": QARL},
-             stdin=None),
+             [("check", "qarl.cfg", BAD), QUESTION, CHOICES + QUESTION], rejected_kept, 1, {"QARL.CFG": QARL},
+             stdin=None, kept=BAD),
+        # A Ctrl-C at the question: int 21h 3Fh's 11th call, after two
+        # reads of the event file, six of the editor's (the copy, 1.TXT and
+        # 1.KEY) and two of the copy. The x typed would end the run were
+        # the call another.
+        Edit("Ctrl-C at the question keeps the edit", [], {"QARL.CFG": QARL, **editor_script(T1=BAD, K1=b"x\r")},
+             [("check", "qarl.cfg", BAD), QUESTION], b"tarquel-edit: ended by Ctrl-C. The edit is kept in 'COPY'\r\n",
+             2, {"QARL.CFG": QARL}, stdin=None, kept=BAD, launch="3F 11 C"),
+        Edit("the largest edit, saved", ["-n"], {"QARL.CFG": QARL, **editor_script(T1=LARGEST)},
+             [("check", "qarl.cfg", LARGEST)], b"", 0, {"QARL.CFG": LARGEST}),
+        Edit("one byte more, kept", [], {"QARL.CFG": QARL, **editor_script(T1=LARGEST + b";")}, [],
+             b"tarquel-edit: 'COPY' holds more than 8 KiB, more than tarquel-edit edits; nothing saved."
+             b" The edit is kept in 'COPY'\r\n", 2, {"QARL.CFG": QARL}, kept=LARGEST + b";"),
+        # Each refusal says who would misread which word. DOSBox's SET in a
+        # batch file takes %% once more: A%%%%B sets A%B.
+        Edit("a word of EDITOR refused for a batch file", [], {"QARL.CFG": QARL, "ED.BAT": b"@\\TESTEDIT.COM %1\r\n"},
+             [], b"tarquel-edit: the editor 'ED.BAT' is a batch file, and its command interpreter would take the word"
+             b" 'A%B' of EDITOR for more than text; nothing saved\r\n", 2, {"QARL.CFG": QARL}, editor="ED.BAT A%%%%B",
+             calls=0),
+        Edit("a word of EDITOR refused for COMMAND.COM itself", [], {"QARL.CFG": QARL}, [],
+             b"tarquel-edit: the editor 'COMMAND' is the command interpreter, which would take the word 'A%B' of"
+             b" EDITOR for more than text; nothing saved\r\n", 2, {"QARL.CFG": QARL},
+             editor="COMMAND /C TESTEDIT A%%%%B", calls=0),
         # A Ctrl-C at TQEDIT's first write, the copy's: DOSBox calls no
         # Ctrl-C handler at its console, so LAUNCH.COM raises it.
         Edit("Ctrl-C while the copy is written removes it", [], {"QARL.CFG": QARL, **editor_script(T1=NEW)}, [],
@@ -1281,7 +1306,7 @@ def edit_faults(build, runner, host):
                 failures.expect(row, "the kept copy holds the edit", copies, {copy: text})
             else:
                 failures.expect(row, "no copy left", copies, {})
-            if event != text and b"cannot save" in err:
+            if event != text and (b"cannot save" in err or b"cannot write the report" in err):
                 failures.expect(row, "an edit not saved is kept", kept is not None, True)
             if read(results + ".LVL") == b"0\r\n" and b"[ended by Ctrl-C]" not in err:
                 failures.expect(row, "saved", event, text)

@@ -32,7 +32,8 @@
 namespace {
 
 constexpr int Failed = 99;
-std::array<char, 8192> Room;
+// Room for more than TQEDIT edits (8 KiB), so that it can be given that.
+std::array<char, 8448> Room;
 
 [[noreturn]] void Stop() { EndProgram(Failed); }
 
