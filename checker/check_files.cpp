@@ -5,6 +5,8 @@
 #include <array>
 
 #include "checker/check.h"
+#include "checker/check_files_parts.h"
+#include "checker/check_usage.h"
 #include "checker/fix_files.h"
 #include "checker/name_case.h"
 #include "schedule/file_names.h"
@@ -13,29 +15,16 @@
 
 namespace {
 
-constexpr std::string_view VersionText = "tarquel-check " TARQUEL_VERSION "\n";
-constexpr std::string_view UsageText =
-    "Usage: tarquel-check [--fix|--diff] [-ePREFIX]... [FILE]...\n"
-    "Reads each Tarquel event file FILE (such as qarl.cfg) as tarquel does and\n"
-    "reports every fault and trap in it at once, one per line, as\n"
-    "FILE:LINE:COLUMN: error|warning|note: TEXT, then a count for each file.\n"
-    "-ePREFIX checks the file that tarquel -ePREFIX compiles (PREFIX upper-cased,\n"
-    "then .cfg); with no FILE and no -e, qarl.cfg, as tarquel with no argument.\n"
-    "Exits with 0 when tarquel would compile every FILE, 1 when it would reject\n"
-    "one, and 2 when a FILE cannot be read. Without --fix the files are only read.\n"
-    "\n"
-    "      --fix      rewrite each FILE with every fix that has one meaning, tell\n"
-    "                 each, then check the fixed file\n"
-    "      --diff     print those fixes as a unified diff that patch applies, and\n"
-    "                 write nothing; the notes go to standard error\n"
-    "  -h, --help     show this help and exit\n"
-    "      --version  show the version and exit\n";
+constexpr std::string_view VersionText = CheckVersionText;
+constexpr std::string_view UsageText = TARQUEL_CHECK_USAGE_START TARQUEL_CHECK_USAGE_END;
 
 // The read block, which --fix and --diff also hold a file and its fixed
 // form in: at least 16 KiB, where a DOS program's read block is smaller.
 std::array<char, std::max(ReadBlockSize, std::size_t{16} * 1024)> Block;
 
 }  // namespace
+
+std::span<char> CheckBlock() { return Block; }
 
 ToolStatus CannotOpen(const char* Path, NativeHandle ErrorOutput, int Error) {
   (void)Complain(Checker, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
@@ -49,11 +38,6 @@ ToolStatus CannotOpen(const char* Path, NativeHandle ErrorOutput, int Error) {
   return ToolStatus::Trouble;
 }
 
-namespace {
-
-/// Checks the file Path, printing its findings and its summary to Report.
-/// Returns the file's status: Good, Found (tarquel would reject it) or
-/// Trouble (it cannot be read; the reason has gone to ErrorOutput).
 ToolStatus CheckFile(const char* Path, BufferedOutput& Report, NativeHandle ErrorOutput) {
   SystemFile File;
   FileStatus Status;
@@ -80,18 +64,14 @@ ToolStatus CheckFile(const char* Path, BufferedOutput& Report, NativeHandle Erro
   return Summary.Errors != 0 ? ToolStatus::Found : ToolStatus::Good;
 }
 
-/// The event file "tarquel ARGUMENT" reads when Argument is -e or -E and a
-/// prefix (see ReadPrefixArgument). An empty text for any other argument.
 ShortText PrefixFile(std::string_view Argument, bool OptionsEnded) {
   if (OptionsEnded) return {};
   ShortText Prefix;
   return ReadPrefixArgument(Argument, Prefix) == PrefixArgument::Prefix ? EventFileName(Prefix) : ShortText();
 }
 
-}  // namespace
-
-int RunCheck(std::span<const char* const> Arguments, NativeHandle Output, NativeHandle ErrorOutput,
-             std::string_view MoreHelp) {
+int RunPlainCheck(std::span<const char* const> Arguments, NativeHandle Output, NativeHandle ErrorOutput,
+                  std::string_view MoreHelp) {
   bool OptionsEnded = false;
   std::size_t Files = 0;
   enum class Mode : unsigned char { Check, Fix, Diff } Doing = Mode::Check;

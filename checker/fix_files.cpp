@@ -206,8 +206,14 @@ void PutDiff(TextWriter& Out, std::string_view Path, std::string_view Old, std::
   }
 }
 
-ToolStatus FixFile(const char* Path, BufferedOutput& Report, NativeHandle DiffOutput, NativeHandle ErrorOutput,
-                   bool Diff, std::span<char> Room) {
+namespace {
+
+/// FixFile, the findings and the summary going to Into when Formatted. The
+/// plain form, the one the DOS program links, is made apart so that it
+/// carries none of the other's code.
+template <bool Formatted>
+ToolStatus FixFileAs(const char* Path, BufferedOutput& Report, NativeHandle DiffOutput, NativeHandle ErrorOutput,
+                     bool Diff, std::span<char> Room, FileReportSink* Into) {
   // The most bytes --fix and --diff take: the file and its fixed form share
   // the room.
   const std::size_t FixRoom = Room.size() / 2 - 1;
@@ -233,7 +239,8 @@ ToolStatus FixFile(const char* Path, BufferedOutput& Report, NativeHandle DiffOu
   // The fixed form takes at most as many bytes as the file may have.
   RoomWriter Fixed(Room.subspan(FixRoom + 1, FixRoom));
   OutputText Out(Report);
-  FindingPrinter Print(Out, Path);
+  FindingPrinter Printer(Out, Path);
+  FindingSink& Print = *(Formatted ? static_cast<FindingSink*>(Into) : &Printer);
   // The notes are printed only once the fixed form is known to fit, so that
   // none speaks of a fix that is then not made.
   NoFindings Unprinted;
@@ -278,6 +285,22 @@ ToolStatus FixFile(const char* Path, BufferedOutput& Report, NativeHandle DiffOu
   EventFileCheck Check(Print);
   Check.Feed(New);
   const CheckSummary Summary = Check.Finish();
-  PutSummary(Out, Path, Summary);
+  if constexpr (Formatted) {
+    Into->Summary(Summary);
+  } else {
+    PutSummary(Out, Path, Summary);
+  }
   return Summary.Errors != 0 ? ToolStatus::Found : ToolStatus::Good;
+}
+
+}  // namespace
+
+ToolStatus FixFile(const char* Path, BufferedOutput& Report, NativeHandle DiffOutput, NativeHandle ErrorOutput,
+                   bool Diff, std::span<char> Room) {
+  return FixFileAs<false>(Path, Report, DiffOutput, ErrorOutput, Diff, Room, nullptr);
+}
+
+ToolStatus FixFile(const char* Path, BufferedOutput& Report, NativeHandle DiffOutput, NativeHandle ErrorOutput,
+                   bool Diff, std::span<char> Room, FileReportSink& Into) {
+  return FixFileAs<true>(Path, Report, DiffOutput, ErrorOutput, Diff, Room, &Into);
 }

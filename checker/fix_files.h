@@ -16,6 +16,18 @@ inline constexpr ToolProgram Checker = {"tarquel-check", Visibility::Ascii, Tool
 
 using OutputText = WriterOnto<BufferedOutput>;
 
+/// Where a file's findings and summary go in place of the printed report.
+class FileReportSink : public FindingSink {
+ public:
+  virtual void Summary(const CheckSummary& Summary) = 0;
+
+ protected:
+  FileReportSink() = default;
+  ~FileReportSink() = default;
+  FileReportSink(const FileReportSink&) = default;
+  FileReportSink& operator=(const FileReportSink&) = default;
+};
+
 /// Tells ErrorOutput that the event file Path cannot be opened, for the
 /// system's Error; returns Trouble.
 ToolStatus CannotOpen(const char* Path, NativeHandle ErrorOutput, int Error);
@@ -37,5 +49,10 @@ void PutDiff(TextWriter& Out, std::string_view Path, std::string_view Old, std::
 /// ErrorOutput).
 [[nodiscard]] ToolStatus FixFile(const char* Path, BufferedOutput& Report, NativeHandle DiffOutput,
                                  NativeHandle ErrorOutput, bool Diff, std::span<char> Room);
+
+/// As FixFile, the notes of the changes, the findings of the fixed bytes and
+/// the summary going to Into.
+[[nodiscard]] ToolStatus FixFile(const char* Path, BufferedOutput& Report, NativeHandle DiffOutput,
+                                 NativeHandle ErrorOutput, bool Diff, std::span<char> Room, FileReportSink& Into);
 
 #endif  // TARQUEL_CHECKER_FIX_FILES_H

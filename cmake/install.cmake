@@ -56,6 +56,13 @@ foreach(program IN LISTS TARQUEL_PROGRAMS)
   endif()
 endforeach()
 
+# The event file in vim (filetype, syntax, :make through tarquel-check) and
+# nano, where Debian's vim and nano look for them.
+foreach(kind IN ITEMS ftdetect ftplugin syntax compiler)
+  install(FILES packaging/vim/${kind}/tarquel.vim DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/vim/vimfiles/${kind})
+endforeach()
+install(FILES packaging/nano/tarquel.nanorc DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/nano)
+
 # The checker's web page, when a build of it is named (it is built apart,
 # with emscripten: see web/).
 if(TARQUEL_WEB_PAGE)

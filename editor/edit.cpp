@@ -7,6 +7,7 @@
 
 #include "app/run.h"
 #include "checker/check.h"
+#include "editor/edit_colour.h"
 #include "editor/edit_core.h"
 #include "schedule/file_names.h"
 #include "system/edit_lock.h"
@@ -23,19 +24,6 @@ namespace {
 
 constexpr ToolProgram Editor = {"tarquel-edit", Visibility::Controls, ToolStatus::Trouble};
 constexpr std::string_view VersionText = "tarquel-edit " TARQUEL_VERSION "\n";
-constexpr std::string_view UsageText =
-    "Usage: tarquel-edit [-n] [-ePREFIX | FILE]\n"
-    "Edits the Tarquel event file FILE, or the one tarquel -ePREFIX reads (PREFIX\n"
-    "upper-cased, then .cfg; with neither, qarl.cfg), in a private copy with the\n"
-    "user's editor. A changed copy is checked as tarquel-check checks a file; one\n"
-    "that tarquel would reject is not saved (at a terminal it can be edited again).\n"
-    "Otherwise it replaces the event file, which tarquel then compiles.\n"
-    "Exits with 0 when nothing changed or the edit was saved, 1 when tarquel would\n"
-    "reject the edit, 2 on other trouble; after a compile, with tarquel's status.\n"
-    "\n"
-    "  -n, --no-compile  save the edit without compiling it\n"
-    "  -h, --help        show this help and exit\n"
-    "      --version     show the version and exit\n";
 constexpr std::string_view ChangedWhileEdited = " changed while it was edited; nothing saved. The edit is kept in ";
 constexpr std::string_view Question = "What now? (e)dit again, (x) exit without saving: ";
 
@@ -298,7 +286,7 @@ bool TarquelReads(const char* File, ShortText& Argument) {
 /// saved is kept, and named, unless the editor failed or the user said to
 /// exit; a copy that holds no edit is removed.
 bool EditUntilGood(const char* Name, PrivateCopy& Copy, std::string_view Before, std::string_view& After,
-                   NativeHandle Output, NativeHandle ErrorOutput, int& Status) {
+                   NativeHandle Output, NativeHandle ErrorOutput, int& Status, ColourChoice Colour) {
   const ChosenEditor Chosen = ChooseEditor();
   if (Chosen.Fault != SplitFault::None) {
     Status = Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
@@ -332,9 +320,11 @@ bool EditUntilGood(const char* Name, PrivateCopy& Copy, std::string_view Before,
     After = std::string_view(Edited.data(), Size);
     BufferedOutput Report(Output);
     OutputText Out(Report);
-    FindingPrinter Print(Out, Name);
+    FindingPrinter Plain(Out, Name);
+    FindingSink* const Coloured = ColourPrinter(Out, Name, Colour, Output);
     CheckSummary Summary;
-    const AfterEdit Next = JudgeEdit(Succeeded, Before, After, Print, Summary);
+    const AfterEdit Next = JudgeEdit(Succeeded, Before, After,
+                                     Coloured != nullptr ? *Coloured : static_cast<FindingSink&>(Plain), Summary);
     if (Next == AfterEdit::NoChange) {
       Out.Put("No changes made to ");
       PutVisible(Out, Name, Visibility::Controls);
@@ -391,7 +381,7 @@ int RunEdit(std::span<const char* const> Arguments, NativeHandle Output, NativeH
   const EditRequest Request = ReadEditArguments(Arguments);
   switch (Request.What) {
     case EditRequest::Ask::Help:
-      return Answer(Editor, Output, ErrorOutput, UsageText, "the help", MoreHelp);
+      return Answer(Editor, Output, ErrorOutput, EditUsage(), "the help", MoreHelp);
     case EditRequest::Ask::Version:
       return Answer(Editor, Output, ErrorOutput, VersionText, "the version");
     case EditRequest::Ask::UnknownOption:
@@ -459,7 +449,7 @@ int RunEdit(std::span<const char* const> Arguments, NativeHandle Output, NativeH
   }
   std::string_view After;
   int Status = 0;
-  if (!EditUntilGood(Path, Copy, Before, After, Output, ErrorOutput, Status)) return Status;
+  if (!EditUntilGood(Path, Copy, Before, After, Output, ErrorOutput, Status, Request.Colour)) return Status;
 
   // Someone else's change since the copy was made is never written over:
   // the name must lead to the same file, unchanged, with the same bytes.

@@ -22,6 +22,11 @@ EditRequest ReadEditArguments(std::span<const char* const> Arguments) {
       Request.NoCompile = true;
       continue;
     }
+    if (const ColourOption Read = OptionsEnded ? ColourOption::NotOne : ReadEditColour(Text, Request.Colour);
+        Read != ColourOption::NotOne) {
+      if (Read == ColourOption::BadValue) return {EditRequest::Ask::UnknownOption, nullptr, nullptr, Argument};
+      continue;
+    }
     switch (KindOfArgument(Text, OptionsEnded)) {
       case ArgumentKind::Help:
         return {EditRequest::Ask::Help};

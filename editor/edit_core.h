@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "checker/check.h"
+#include "tool/colour.h"
 
 // The DOS build sets smaller rooms (editor/CMakeLists.txt): TQEDIT holds
 // them all in its one data segment, beside the stack.
@@ -34,11 +35,17 @@ inline constexpr std::size_t EditLimit = TARQUEL_EDIT_LIMIT;
 struct EditRequest {
   enum class Ask : std::uint8_t { Edit, Help, Version, UnknownOption, TooManyFiles };
   Ask What = Ask::Edit;
-  const char* Prefix = nullptr;   // the -ePREFIX argument, whole, when one was given
-  const char* File = nullptr;     // the FILE, when one was given
-  const char* Unknown = nullptr;  // the unknown option
-  bool NoCompile = false;         // -n, --no-compile
+  const char* Prefix = nullptr;              // the -ePREFIX argument, whole, when one was given
+  const char* File = nullptr;                // the FILE, when one was given
+  const char* Unknown = nullptr;             // the unknown option
+  bool NoCompile = false;                    // -n, --no-compile
+  ColourChoice Colour = ColourChoice::Auto;  // --color[=WHEN], for the report (not on DOS)
 };
+
+/// Reads Text when it is --color[=WHEN] into Choice: never one for TQEDIT,
+/// which has no colour (edit_colour_option.cpp or edit_colour_option_dos.cpp,
+/// as CMake chooses).
+[[nodiscard]] ColourOption ReadEditColour(std::string_view Text, ColourChoice& Choice);
 
 /// Reads the arguments after the program name: [-n] [-ePREFIX | FILE], with
 /// --help, --version and "--" as the other helpers take them. The first

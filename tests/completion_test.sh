@@ -78,15 +78,18 @@ expect 'tarquel -enightly -en' '-enightly -enoon'
 load tarquel-show
 expect 'tarquel-show ' 'NIGHTLY.scd SUB lower qarl.scd'
 expect 'tarquel-show SUB/' 'SUB/NIGHT.scd'
-expect 'tarquel-show --' '--events --help --sorted --version'
+expect 'tarquel-show --' '--events --format= --help --sorted --version'
+expect 'tarquel-show --format=' 'events json sorted table'
 expect 'tarquel-show --events ' 'NIGHTLY.scd SUB lower qarl.scd'
 # tarquel-check: event files (and folders), -ePREFIX as for tarquel, and its
 # options; after -- a word that starts with - is a file.
 load tarquel-check
 expect 'tarquel-check ' '-x.cfg Mixed.cfg NIGHTLY.cfg NOON.cfg SUB lower qarl.cfg'
 expect 'tarquel-check N' 'NIGHTLY.cfg NOON.cfg'
-expect 'tarquel-check --' '-- --diff --fix --help --version'
-expect 'tarquel-check -' '-- --diff --fix --help --version -e'
+expect 'tarquel-check --' '-- --color= --diff --fix --format= --help --quiet --version'
+expect 'tarquel-check -' '-- --color= --diff --fix --format= --help --quiet --version -e -q'
+expect 'tarquel-check --format=s' 'sarif'
+expect 'tarquel-check --color=' 'always auto never'
 expect 'tarquel-check -en' '-enightly -enoon'
 expect 'tarquel-check --fix N' 'NIGHTLY.cfg NOON.cfg'
 expect 'tarquel-check a.cfg -eSUB/' '-eSUB/NIGHT'
@@ -94,7 +97,8 @@ expect 'tarquel-check a.cfg -- -' '-x.cfg'
 # tarquel-edit: one event file, named or by -ePREFIX, and its options.
 load tarquel-edit
 expect 'tarquel-edit ' '-x.cfg Mixed.cfg NIGHTLY.cfg NOON.cfg SUB lower qarl.cfg'
-expect 'tarquel-edit -' '-- --help --no-compile --version -e -n'
+expect 'tarquel-edit -' '-- --color= --help --no-compile --version -e -n'
+expect 'tarquel-edit --color=n' 'never'
 expect 'tarquel-edit -n -eN' '-eNIGHTLY -eNOON'
 expect 'tarquel-edit -- -' '-x.cfg'
 

@@ -514,8 +514,8 @@ TEST_F(EditTest, ATerminationSoonAfterTheStartLeavesNoFolder) {
   // as its folder stands: a name may reappear after the handler's unlink.
   WriteFile(Dir / "qarl.cfg", std::string(OldEvents));
   Script.Runs(1,
-              "n=0; while [ -d \"${file%/*}\" ] && [ $n -lt 2000 ]; do printf '7:30 12\\r\\n' >\"$file.new\" "
-              "2>/dev/null && mv \"$file.new\" \"$file\" 2>/dev/null; n=$((n + 1)); done; exit 0");
+              "i=0; while [ -d \"${file%/*}\" ] && [ $i -lt 2000 ]; do printf '7:30 12\\r\\n' >\"$file.new\" "
+              "2>/dev/null && mv \"$file.new\" \"$file\" 2>/dev/null; i=$((i + 1)); done; exit 0");
   std::random_device Seed;
   const unsigned First = Seed();
   SCOPED_TRACE("seed " + std::to_string(First));
@@ -802,7 +802,8 @@ TEST_F(EditTest, AtATerminalAsksWhatNowAndEditsTheSameCopyAgain) {
       const Environment Settings({{"EDITOR", ScriptedEditor()},
                                   {"VISUAL", std::nullopt},
                                   {"TMPDIR", Temporary.Path()},
-                                  {"TARQUEL_EDIT_SCRIPT", Calls.Path()}});
+                                  {"TARQUEL_EDIT_SCRIPT", Calls.Path()},
+                                  {"NO_COLOR", "1"}});
       R = EditAtTerminal(Work, C.Answers);
     }
     EXPECT_EQ(R.Status, C.Status);

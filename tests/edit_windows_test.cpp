@@ -607,14 +607,17 @@ struct ConsoleCase {
 
 /// The folders of a console run, and the settings that lead tarquel-edit
 /// to them while it lives: qarl.cfg in Work, the scripted editor's Files in
-/// Script, and a temporary folder of the run's own for the copy.
+/// Script, and a temporary folder of the run's own for the copy. The screens
+/// compared are plain: Wine's console takes the virtual-terminal mode but
+/// shows colour's escape sequences as text.
 struct ConsoleFolders {
   explicit ConsoleFolders(const std::map<std::string, std::string>& Files)
       : Settings({{"EDITOR", "\"" + EditorBatch + "\""},
                   {"VISUAL", std::nullopt},
                   {"TMP", Temporary.Path()},
                   {"TEMP", Temporary.Path()},
-                  {"TARQUEL_EDIT_SCRIPT", Script.Path()}}) {
+                  {"TARQUEL_EDIT_SCRIPT", Script.Path()},
+                  {"NO_COLOR", "1"}}) {
     WriteFile(Work / "qarl.cfg", OldEvents);
     for (const auto& [Name, Bytes] : Files) WriteFile(Script / Name, Bytes);
   }

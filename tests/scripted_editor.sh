@@ -8,8 +8,14 @@
 # status in N.status, or 0.
 set -eu
 script=${TARQUEL_EDIT_SCRIPT:?}
-n=$(($(cat "$script/calls" 2>/dev/null || echo 0) + 1))
-echo "$n" >"$script/calls"
+# The count is replaced whole, by a rename, so that an editor that runs
+# while another (left by a program ended by a signal) counts never reads a
+# count half written; the N.sh of a call keeps to names of its own.
+n=0
+if [ -f "$script/calls" ]; then read -r n <"$script/calls"; fi
+n=$((n + 1))
+echo "$n" >"$script/calls.$$"
+mv -f "$script/calls.$$" "$script/calls"
 for file; do :; done
 printf '%s\n' "$@" >"$script/$n.args"
 cat "$file" >"$script/$n.given"

@@ -8,6 +8,7 @@
 #include "text/visible.h"
 #include "tool/tool_options.h"
 #include "viewer/events.h"
+#include "viewer/show_format.h"
 
 namespace {
 
@@ -21,7 +22,8 @@ constexpr std::string_view UsageText =
     "\n"
     "      --events   print FILE as an event file that tarquel compiles back\n"
     "                 into the same 40 bytes\n"
-    "      --sorted   list the events in time order, with the slot of each\n"
+    "      --sorted   list the events in time order, with the slot of each\n";
+constexpr std::string_view UsageEnd =
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n";
 
@@ -87,8 +89,18 @@ int UsageTrouble(NativeHandle ErrorOutput, const char* Unknown) {
   return UsageProblem(Shower, ErrorOutput, "expected one schedule file");
 }
 
-/// Shows the schedule File holds, the way Way says.
-int ShowFile(const char* File, ShowWay Way, NativeHandle Output, NativeHandle ErrorOutput) {
+/// Writes the help, with --format where there is one, to Output.
+int Help(NativeHandle Output, NativeHandle ErrorOutput) {
+  BufferedOutput Out(Output);
+  Out.Put(UsageText);
+  Out.Put(ShowFormatHelp());
+  Out.Put(UsageEnd);
+  if (const int Error = Out.Flush(); Error != 0) return CannotWrite(Shower, ErrorOutput, "the help", Error);
+  return StatusOf(ToolStatus::Good);
+}
+
+/// Shows the schedule File holds, the way Way says, or as JSON.
+int ShowFile(const char* File, ShowWay Way, bool Json, NativeHandle Output, NativeHandle ErrorOutput) {
   ScheduleBytes Bytes{};
   if (const Trouble Found = ReadSchedule(File, Bytes); !Found.What.empty()) {
     return Complain(Shower, ErrorOutput, ToolStatus::Found, [&](TextWriter& Out) { PutTrouble(Out, File, Found); });
@@ -98,7 +110,7 @@ int ShowFile(const char* File, ShowWay Way, NativeHandle Output, NativeHandle Er
   }
   BufferedOutput Shown(Output);
   OutputText Out(Shown);
-  PutShown(Out, File, Bytes, Way);
+  PutShownAs(Out, File, Bytes, Way, Json);
   if (const int Error = Shown.Flush(); Error != 0) {
     return CannotWrite(Shower, ErrorOutput, Way == ShowWay::Table ? "the table" : "the events", Error);
   }
@@ -111,22 +123,45 @@ int RunShow(std::span<const char* const> Arguments, NativeHandle Output, NativeH
   // The options may stand before or after the file, as other tools take
   // them; the first help, version or unknown option settles the answer.
   ShowWay Way = ShowWay::Table;
+  bool Json = false;
+  bool Chosen = false;    // --events, --sorted or --format has chosen the way
+  bool ByFormat = false;  // --format has
   const char* File = nullptr;
   std::size_t Files = 0;
   bool OptionsEnded = false;
-  for (const char* Argument : Arguments) {
+  for (std::size_t At = 0; At < Arguments.size(); ++At) {
+    const char* Argument = Arguments[At];
     const std::string_view Option = OptionsEnded ? "" : Argument;
-    if (Option == "--events" || Option == "--sorted") {
-      const ShowWay Asked = Option == "--events" ? ShowWay::Events : ShowWay::Sorted;
-      if (Way != ShowWay::Table && Way != Asked) {
-        return UsageProblem(Shower, ErrorOutput, "--events and --sorted do not go together");
+    std::size_t Used = 0;
+    ShowFormat Asked = ReadShowFormat(Option, At + 1 < Arguments.size() ? Arguments[At + 1] : nullptr, Used);
+    if (Asked == ShowFormat::Bad)
+      return UsageProblem(Shower, ErrorOutput, "--format takes table, events, sorted or json");
+    if (Asked == ShowFormat::Missing) {
+      return UsageProblem(Shower, ErrorOutput, "--format needs a FORMAT: table, events, sorted or json");
+    }
+    if (Option == "--events") Asked = ShowFormat::Events;
+    if (Option == "--sorted") Asked = ShowFormat::Sorted;
+    if (Asked != ShowFormat::NotOne) {
+      const ShowWay AskedWay = Asked == ShowFormat::Events   ? ShowWay::Events
+                               : Asked == ShowFormat::Sorted ? ShowWay::Sorted
+                                                             : ShowWay::Table;
+      const bool AskedJson = Asked == ShowFormat::Json;
+      if (Chosen && (Way != AskedWay || Json != AskedJson)) {
+        return UsageProblem(Shower, ErrorOutput,
+                            Used == 0 && !ByFormat
+                                ? "--events and --sorted do not go together"
+                                : "--format and --events or --sorted, or two formats, do not go together");
       }
-      Way = Asked;
+      ByFormat = ByFormat || Used != 0;
+      Way = AskedWay;
+      Json = AskedJson;
+      Chosen = true;
+      if (Used == 2) ++At;
       continue;
     }
     switch (KindOfArgument(Argument, OptionsEnded)) {
       case ArgumentKind::Help:
-        return Answer(Shower, Output, ErrorOutput, UsageText, "the help");
+        return Help(Output, ErrorOutput);
       case ArgumentKind::Version:
         return Answer(Shower, Output, ErrorOutput, VersionText, "the version");
       case ArgumentKind::Unknown:
@@ -140,5 +175,5 @@ int RunShow(std::span<const char* const> Arguments, NativeHandle Output, NativeH
     }
   }
   if (Files != 1) return UsageTrouble(ErrorOutput, nullptr);
-  return ShowFile(File, Way, Output, ErrorOutput);
+  return ShowFile(File, Way, Json, Output, ErrorOutput);
 }

@@ -251,6 +251,23 @@ class Case:
     dos_stdout_after: bytes = b""
 
 
+# The options of the Linux and Windows helpers' reports, which the DOS
+# programs do not take: each with the lines that go on its text.
+REPORT_OPTIONS = (b"      --format=", b"      --color", b"  -q, --quiet")
+
+
+def without_report_options(text):
+    """The help TEXT without the REPORT_OPTIONS lines; any other text as it is."""
+    lines = text.split(b"\n")
+    kept = []
+    dropping = False
+    for line in lines:
+        dropping = line.startswith(REPORT_OPTIONS) or (dropping and line.startswith(b" " * 17))
+        if not dropping:
+            kept.append(line)
+    return b"\n".join(kept)
+
+
 def link_facts(build, name, trimmed=False):
     """Where the program NAME's image (its data image, for a program whose
     data has a segment of its own) and .bss end, from its link map, and the
@@ -496,7 +513,8 @@ def end_to_end(build, runner, host):
             failures.expect(row, "console", read(results + ".OUT"),
                             case.dos_stdout if case.dos_stdout is not None else
                             # --diff's output is the file's own bytes, not console lines
-                            named(result.stdout if "--diff" in linux_args_of(case) else crlf(result.stdout))
+                            named(result.stdout if "--diff" in linux_args_of(case)
+                                  else crlf(without_report_options(result.stdout)))
                             + case.dos_stdout_after)
             failures.expect(row, "standard error", read(results + ".ERR"),
                             case.dos_stderr if case.dos_stderr is not None else named(crlf(result.stderr)))
