@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "app/fatal.h"
+#include "schedule/fatal.h"
 #include "schedule/file_names.h"
 #include "text/visible.h"
 

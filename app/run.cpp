@@ -2,9 +2,9 @@
 #include "app/run.h"
 
 #include "app/command_line.h"
-#include "app/fatal.h"
 #include "schedule/event_reader.h"
 #include "schedule/event_table.h"
+#include "schedule/fatal.h"
 #include "schedule/transcript.h"
 
 int RunTarquel(std::span<const char* const> Arguments, NativeHandle Console, NativeHandle ErrorOutput) {

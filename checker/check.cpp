@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <array>
 
-#include "checker/fix.h"
+#include "checker/near.h"
 #include "text/visible.h"
 #include "text/words.h"
 
@@ -127,12 +127,12 @@ void EventFileCheck::Feed(std::string_view Block) {
     if (!Sniff.Decided()) return;
     Release();
   }
-  CutLines(Cutter, Block, Take);
+  CutLines<LineSink>(Cutter, Block, *this);
 }
 
 void EventFileCheck::Release() {
   Muted = Sniff.Form() != Utf16Form::None;
-  CutLines(Cutter, {Held.data(), HeldCount}, Take);
+  CutLines<LineSink>(Cutter, {Held.data(), HeldCount}, *this);
   HeldCount = 0;
 }
 
@@ -141,7 +141,7 @@ CheckSummary EventFileCheck::Finish() {
     Sniff.End();
     Release();
   }
-  FinishLines(Cutter, Take);
+  FinishLines<LineSink>(Cutter, *this);
   if (FirstPassedOver != 0) {
     const std::uint64_t Passed = EventLines - MaxEvents;
     TextWriter& Out = Begin(FirstPassedOver, FirstPassedColumn, Severity::Warning);

@@ -42,6 +42,23 @@ class FindingSink {
   FindingSink& operator=(const FindingSink&) = default;
 };
 
+/// Takes every line the compiler's line cutter cuts (see CutLines), as
+/// CutLines<LineSink> and FinishLines<LineSink> hand them on: the check and
+/// the fixer share the one cutting loop, which a DOS program has room for
+/// once.
+class LineSink {
+ public:
+  static constexpr bool SeesEveryLine = true;
+  /// Takes Line; false ends the file.
+  virtual bool TakeLine(const CutLine& Line) = 0;
+
+ protected:
+  LineSink() = default;
+  ~LineSink() = default;
+  LineSink(const LineSink&) = default;
+  LineSink& operator=(const LineSink&) = default;
+};
+
 /// What checking one event file found, besides the findings.
 struct CheckSummary {
   EventTable Table{};      // the accepted events in their slots
@@ -81,7 +98,7 @@ class Utf16Sniff {
 [[nodiscard]] Utf16Form Utf16FormOf(std::string_view Bytes);
 
 /// Checks one event file fed to it block by block, in blocks of any size.
-class EventFileCheck {
+class EventFileCheck final : private LineSink {
  public:
   explicit EventFileCheck(FindingSink& Findings);
 
@@ -98,14 +115,11 @@ class EventFileCheck {
   [[nodiscard]] CheckSummary Finish();
 
  private:
-  struct Lines {
-    static constexpr bool SeesEveryLine = true;
-    EventFileCheck* Check;
-    bool TakeLine(const CutLine& Line) {
-      Check->SeeLine(Line);
-      return true;
-    }
-  };
+  /// Each line the cutter cuts: SeeLine.
+  bool TakeLine(const CutLine& Line) override {
+    SeeLine(Line);
+    return true;
+  }
   /// The text of the finding being built, and its place.
   struct Draft {
     std::uint64_t Line;
@@ -137,7 +151,6 @@ class EventFileCheck {
   FindingSink* Sink;
   CheckSummary Summary;
   LineCutter Cutter;
-  Lines Take{this};
   Draft Current{};
   FixedText<1024> Text;  // a finding quotes at most three words of 255 bytes
   Utf16Sniff Sniff;

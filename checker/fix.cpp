@@ -1,514 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "checker/fix.h"
 
-#include <algorithm>
 #include <array>
 
-#include "schedule/line_check.h"
-#include "text/words.h"
+#include "checker/near.h"
+#include "schedule/line_cutter.h"
 
 namespace {
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
-constexpr char CtrlZ = '\x1A';
-
-bool IsDigit(char Ch) { return Ch >= '0' && Ch <= '9'; }
-bool IsHexDigit(char Ch) { return IsDigit(Ch) || (Ch >= 'A' && Ch <= 'F') || (Ch >= 'a' && Ch <= 'f'); }
-bool IsLetterOrDigit(char Ch) { return IsDigit(Ch) || (LowerAscii(Ch) >= 'a' && LowerAscii(Ch) <= 'z'); }
-/// The bytes that may stand, by mistake, where a space parts two words.
-bool IsSeparator(char Ch) { return Ch == ',' || Ch == ';' || Ch == '.' || Ch == '\t'; }
-
-bool IsGoodTime(std::string_view Word) { return !Word.empty() && ReadTime(Word).Fault == TimeFault::None; }
-bool IsGoodLevel(std::string_view Word) {
-  const NumberReading Level = ReadNumber(Word);
-  return !Word.empty() && Level.Fault == NumberFault::None && Level.Value >= 0 && Level.Value <= HighestLevel;
-}
-
-/// The value of Text when it is one or two decimal digits, else -1.
-std::int32_t SmallNumber(std::string_view Text) {
-  if (Text.empty() || Text.size() > 2) return -1;
-  std::int32_t Value = 0;
-  for (const char Ch : Text) {
-    if (!IsDigit(Ch)) return -1;
-    Value = Value * 10 + (Ch - '0');
-  }
-  return Value;
-}
-
-bool SameLetters(std::string_view A, std::string_view B) {
-  if (A.size() != B.size()) return false;
-  for (std::size_t I = 0; I < A.size(); ++I) {
-    if (LowerAscii(A[I]) != B[I]) return false;
-  }
-  return true;
-}
-
-/// The am or pm that Word ends with, of those spellings, or an empty text.
-std::string_view TwelveHourSuffix(std::string_view Word) {
-  constexpr std::array<std::string_view, 6> Suffixes = {"a.m.", "p.m.", "am", "pm", "a", "p"};
-  const auto* Found = std::find_if(Suffixes.begin(), Suffixes.end(), [&](std::string_view Suffix) {
-    return Word.size() >= Suffix.size() && SameLetters(Word.substr(Word.size() - Suffix.size()), Suffix);
-  });
-  return Found == Suffixes.end() ? std::string_view() : Word.substr(Word.size() - Found->size());
-}
-
-/// The line's first word when it is written as other systems start a
-/// comment ("#", "//", "--", "::", "rem" in any case), or an empty text.
-std::string_view CommentHabitMark(std::string_view Line) {
-  for (const std::string_view Mark : {"#", "//", "--", "::"}) {
-    if (Line.starts_with(Mark)) return Mark;
-  }
-  if (Line.size() >= 3 && SameLetters(Line.substr(0, 3), "rem") &&
-      (Line.size() == 3 || Line[3] == ' ' || Line[3] == '\t')) {
-    return Line.substr(0, 3);
-  }
-  return {};
-}
-
-/// Adds the edit that puts Insert in place of Length bytes at Offset of the
-/// words; the edits come in the order of their places.
-void Edit(NearReading& Near, std::size_t Offset, std::size_t Length, std::string_view Insert) {
-  NearEdit& Next = Near.Edits[Near.EditCount++];
-  Next.Offset = static_cast<std::uint8_t>(Offset);
-  Next.Length = static_cast<std::uint8_t>(Length);
-  Next.Inserted = static_cast<std::uint8_t>(Insert.copy(Next.Insert.data(), Next.Insert.size()));
-}
-
-/// Whether the words Words, read as Near reads them, pass Good.
-bool ReadsAs(std::string_view Words, const NearReading& Near, bool (*Good)(std::string_view)) {
-  FixedText<24> Read;
-  std::size_t Size = Words.size();
-  for (std::size_t I = 0; I < Near.EditCount; ++I) Size = Size - Near.Edits[I].Length + Near.Edits[I].Inserted;
-  if (Size >= 24) return false;
-  PutFixed(Read, Words, Near);
-  return Good(Read.View());
-}
-
-/// Reads Clock, a time of a 12-hour clock without its am or pm (3, 12,
-/// 6:15), as the 24-hour time it is with Suffix, which takes the Length
-/// bytes of the words; false when it is none.
-bool ReadTwelveHour(std::string_view Clock, std::string_view Suffix, std::size_t Length, NearReading& Near) {
-  const std::size_t Colon = Clock.find(':');
-  const std::int32_t Hour = SmallNumber(Clock.substr(0, Colon));
-  const std::int32_t Minute = Colon == std::string_view::npos ? 0 : SmallNumber(Clock.substr(Colon + 1));
-  if (Suffix.empty() || Hour < 1 || Hour > 12 || Minute < 0 || Minute > LastMinute ||
-      (Colon != std::string_view::npos && Clock.size() - Colon != 3)) {
-    return false;
-  }
-  FixedText<6> Time;
-  PutTime(Time, Hour % 12 + (LowerAscii(Suffix[0]) == 'p' ? 12 : 0), Minute);
-  Near.Rule = NearRule::TwelveHour;
-  Near.Length = Length;
-  Edit(Near, 0, Length, Time.View());
-  return true;
-}
-
-/// Whether Word reads as a time of a 12-hour clock with a lone 'a' (1a,
-/// 9A) and also as a hexadecimal errorlevel of 0 to 255 written without
-/// its '$' ($1A, $9A).
-bool IsTimeOrLevel(std::string_view Word) {
-  const std::string_view Suffix = TwelveHourSuffix(Word);
-  NearReading Unused;
-  if (Suffix.size() != 1 || LowerAscii(Suffix[0]) != 'a' ||
-      !ReadTwelveHour(Word.substr(0, Word.size() - 1), Suffix, Word.size(), Unused)) {
-    return false;
-  }
-  std::int32_t Value = 0;
-  for (const char Ch : Word) {
-    if (!IsHexDigit(Ch)) return false;
-    Value = Value * 16 + (IsDigit(Ch) ? Ch - '0' : 10);
-    if (Value > HighestLevel) return false;
-  }
-  return true;
-}
-
-/// The near reading of Word when a good time or level of Good bytes stands
-/// before its other bytes, which start with no letter or digit.
-bool ReadTrailing(std::string_view Word, std::size_t Good, NearReading& Near) {
-  if (Good == 0 || Good >= Word.size() || IsLetterOrDigit(Word[Good])) return false;
-  const char Ch = Word[Good];
-  const std::string_view Rest = Word.substr(Good + 1);
-  Near.Good = Good;
-  Near.Mark = Ch;
-  if (IsSeparator(Ch) && Rest.empty()) {
-    Near.Rule = NearRule::StraySeparator;
-    Edit(Near, Good, 1, "");
-    return true;
-  }
-  // A separator before a number stands for the space; any other byte
-  // begins a remark, which keeps it.
-  Near.Rule = NearRule::SpaceMissing;
-  Edit(Near, Good, IsSeparator(Ch) && (IsDigit(Rest[0]) || Rest[0] == '$' || Rest[0] == '+') ? 1 : 0, " ");
-  return true;
-}
-
-/// Reads O and o in Word as 0, l and I as 1, when one or two stand there.
-void ReadLetters(std::string_view Word, NearReading& Near) {
-  for (std::size_t I = 0; I < Word.size(); ++I) {
-    const char Ch = Word[I];
-    const char* Digit = Ch == 'O' || Ch == 'o' ? "0" : (Ch == 'l' || Ch == 'I' ? "1" : nullptr);
-    if (Digit == nullptr) continue;
-    if (Near.EditCount == Near.Edits.size()) {
-      Near.EditCount = 0;
-      return;
-    }
-    if (Near.EditCount == 0) Near.Mark = Ch;
-    Edit(Near, I, 1, Digit);
-  }
-}
-
-/// A stray separator before Word's good rest.
-bool ReadLeading(std::string_view Word, bool (*Good)(std::string_view), NearReading& Near) {
-  if (!IsSeparator(Word[0]) || !Good(Word.substr(1))) return false;
-  Near.Rule = NearRule::StraySeparator;
-  Near.Mark = Word[0];
-  Near.Good = 0;
-  Edit(Near, 0, 1, "");
-  return true;
-}
-
-/// The near readings of a faulty time word, Word, alone.
-bool ReadTimeWord(std::string_view Word, NearReading& Near) {
-  Near.Length = Word.size();
-  const std::string_view Suffix = TwelveHourSuffix(Word);
-  if (ReadTwelveHour(Word.substr(0, Word.size() - Suffix.size()), Suffix, Word.size(), Near)) return true;
-  if (ReadTime(Word).Fault == TimeFault::HourRange && Word.starts_with("24:")) {
-    Near.Rule = NearRule::Midnight;
-    Edit(Near, 0, 2, "0");
-    return true;
-  }
-  if (const std::size_t Last = Word.rfind(':');
-      Last != std::string_view::npos && Word.size() - Last == 3 && IsGoodTime(Word.substr(0, Last)) &&
-      SmallNumber(Word.substr(Last + 1)) >= 0 && SmallNumber(Word.substr(Last + 1)) <= LastMinute) {
-    // Seconds: ':00' leaves the minute as it is; any other has no one meaning.
-    Near.Rule = NearRule::Seconds;
-    if (Word.ends_with(":00")) Edit(Near, Last, 3, "");
-    return true;
-  }
-  std::size_t Zeros = 0;
-  while (Zeros < Word.size() && Word.substr(Zeros).find(':') > 2 && Word[Zeros] == '0') ++Zeros;
-  if (Zeros > 0 && IsGoodTime(Word.substr(Zeros))) {
-    Near.Rule = NearRule::LeadingZeros;
-    Edit(Near, 0, Zeros, "");
-    return true;
-  }
-  ReadLetters(Word, Near);
-  if (Near.EditCount != 0 && ReadsAs(Word, Near, IsGoodTime)) {
-    Near.Rule = NearRule::LetterForDigit;
-    return true;
-  }
-  Near.EditCount = 0;
-  for (const std::size_t At : {std::size_t{1}, std::size_t{2}}) {
-    if (Word.size() != At + 3 || std::string_view(".,hH;").find(Word[At]) == std::string_view::npos) continue;
-    Edit(Near, At, 1, ":");
-    if (ReadsAs(Word, Near, IsGoodTime)) {
-      Near.Rule = NearRule::Separator;
-      return true;
-    }
-    Near.EditCount = 0;
-  }
-  if (ReadLeading(Word, IsGoodTime, Near)) return true;
-  const std::size_t Good = Word.find_first_not_of("0123456789:");
-  return Good != std::string_view::npos && IsGoodTime(Word.substr(0, Good)) && ReadTrailing(Word, Good, Near);
-}
-
-/// The near readings of a faulty level word, Word.
-bool ReadLevelWord(std::string_view Word, NearReading& Near) {
-  Near.Length = Word.size();
-  const std::size_t Sign = Word[0] == '+' || Word[0] == '-' ? 1 : 0;
-  const std::string_view Digits = Word.substr(Sign);
-  if (Digits.empty()) return false;
-  std::string_view Body;
-  std::size_t Mark = 0;  // the bytes of the notation before the digits
-  for (const std::string_view Prefix : {"0x", "0X", "#", "&H", "&h", "16#"}) {
-    if (Digits.size() > Prefix.size() && Digits.starts_with(Prefix)) {
-      Mark = Prefix.size();
-      Body = Digits.substr(Mark);
-      if (Prefix == "16#" && Body.size() > 1 && Body.ends_with('#')) Body.remove_suffix(1);
-      break;
-    }
-  }
-  if (const std::string_view Hex = Digits.substr(0, Digits.size() - 1);
-      Body.empty() && !Hex.empty() && LowerAscii(Digits.back()) == 'h' && IsDigit(Digits[0]) &&
-      Hex.find_first_not_of("0123456789ABCDEFabcdef") == std::string_view::npos) {
-    Body = Hex;
-  }
-  bool Alphanumeric = !Body.empty();
-  for (const char Ch : Body) Alphanumeric = Alphanumeric && IsLetterOrDigit(Ch);
-  if (Alphanumeric) {
-    Near.Rule = NearRule::Hexadecimal;
-    Edit(Near, Sign, Mark, "$");
-    if (Mark + Body.size() < Digits.size()) Edit(Near, Word.size() - 1, 1, "");
-    for (const char Ch : Body) {
-      if (!IsHexDigit(Ch) && Near.Mark == 0) Near.Mark = Ch;
-    }
-    return true;
-  }
-  if (Word[0] == '-' && ReadNumber(Word).Fault == NumberFault::None) {
-    Near.Rule = NearRule::Sign;
-    return true;
-  }
-  ReadLetters(Word, Near);
-  if (Near.EditCount != 0 && Word.find_first_of("0123456789") != std::string_view::npos &&
-      ReadsAs(Word, Near, IsGoodLevel)) {
-    Near.Rule = NearRule::LetterForDigit;
-    return true;
-  }
-  Near.EditCount = 0;
-  Near.Mark = 0;
-  if (ReadLeading(Word, IsGoodLevel, Near)) return true;
-  std::size_t Good = Digits.starts_with('$') ? 1 : 0;
-  while (Sign + Good < Word.size() && (Digits[0] == '$' ? IsHexDigit(Digits[Good]) : IsDigit(Digits[Good]))) ++Good;
-  return Sign + Good < Word.size() && IsGoodLevel(Word.substr(0, Sign + Good)) && ReadTrailing(Word, Sign + Good, Near);
-}
 
 }  // namespace
-
-void PutTime(TextWriter& Out, std::int32_t Hour, std::int32_t Minute) {
-  PutClockTime(Out, static_cast<std::uint64_t>(Hour), static_cast<std::uint64_t>(Minute));
-}
-
-void PutFixed(TextWriter& Out, std::string_view Words, const NearReading& Near) {
-  std::size_t At = 0;
-  for (std::size_t I = 0; I < Near.EditCount; ++I) {
-    const NearEdit& Change = Near.Edits[I];
-    Out.Put(Words.substr(At, Change.Offset - At));
-    Out.Put({Change.Insert.data(), Change.Inserted});
-    At = Change.Offset + Change.Length;
-  }
-  Out.Put(Words.substr(At));
-}
-
-namespace {
-
-/// Adds Near to Found, unless its words reach the 255th byte, where the
-/// line is cut and the word may go on.
-void Keep(LineReadings& Found, const NearReading& Near) {
-  if (Near.At + Near.Length < ShortText::MaxLength) Found.Near[Found.Count++] = Near;
-}
-
-/// The readings of Line, which starts like a comment of another system or
-/// has blanks before its ';'; false when it does neither.
-bool ReadCommentLine(std::string_view Line, LineReadings& Found) {
-  NearReading Near;
-  if (const std::string_view Mark = CommentHabitMark(Line); !Mark.empty()) {
-    Near.Rule = NearRule::CommentHabit;
-    Near.Length = Mark.size();
-    Edit(Near, 0, Mark.size(), ";");
-  } else if (const std::size_t Lead = Line.find_first_not_of(" \t");
-             Lead != std::string_view::npos && Lead > 0 && Line[Lead] == ';') {
-    Near.Rule = NearRule::BlankBeforeMark;
-    Near.Length = Lead + 1;
-    Edit(Near, 0, Lead, "");
-  } else {
-    return false;
-  }
-  Keep(Found, Near);
-  return true;
-}
-
-/// The near readings of Line as it stands.
-LineReadings ReadOnce(const ShortText& Line, std::size_t Length) {
-  LineReadings Found;
-  // A line that holds a NUL is no text: what it means is not guessed.
-  if (Line.Empty() || Line.View()[0] == ';' || Length > LongestFixedLine ||
-      Line.View().find('\0') != std::string_view::npos) {
-    return Found;
-  }
-  // The words of a comment are not read.
-  if (ReadCommentLine(Line.View(), Found)) return Found;
-  const LineCheck Check = CheckEventLine(Line);
-  const std::string_view Time = Check.TimeToken;
-  std::string_view Level = Check.LevelToken;
-  if (Check.Fault == LineFault::None || Time.empty()) return Found;
-  const auto Offset = [&](std::string_view Word) { return static_cast<std::size_t>(Word.data() - Line.CStr()); };
-  const bool TimeFaulty = !IsGoodTime(Time);
-  NearReading TimeNear;
-  TimeNear.At = Offset(Time);
-  bool TimeRead = false;
-  // Two words make the time: "6:15 pm", "5 45 3"; the level is the third.
-  if (!Level.empty()) {
-    const std::size_t Both = Offset(Level) + Level.size() - Offset(Time);
-    TimeRead = TwelveHourSuffix(Level).size() == Level.size() && ReadTwelveHour(Time, Level, Both, TimeNear);
-    if (!TimeRead && TimeFaulty && SmallNumber(Time) >= 0 && SmallNumber(Time) <= LastHour && Level.size() == 2 &&
-        SmallNumber(Level) >= 0 && SmallNumber(Level) <= LastMinute && IsGoodLevel(ExtractWords(Line, 3, 1))) {
-      TimeNear.Rule = NearRule::Separator;
-      TimeNear.Length = Both;
-      Edit(TimeNear, Time.size(), Both - Time.size() - Level.size(), ":");
-      TimeRead = true;
-    }
-    if (TimeRead) Level = ExtractWords(Line, 3, 1);
-  }
-  const bool LevelFaulty = !Level.empty() && !IsGoodLevel(Level);
-  // The line reads two ways: no fix, and no other reading.
-  NearReading TwoWays;
-  if (LevelFaulty && IsTimeOrLevel(Level)) {
-    TwoWays.Rule = NearRule::TimeOrLevel;
-    TwoWays.At = Offset(Level);
-    TwoWays.Length = Level.size();
-  } else if (NearReading AsTime;
-             LevelFaulty && (Level.find(':') != std::string_view::npos || ReadTimeWord(Level, AsTime))) {
-    TwoWays.Rule = NearRule::TwoTimes;
-    TwoWays.At = Offset(Time);
-    TwoWays.Length = Offset(Level) + Level.size() - Offset(Time);
-    TwoWays.Good = TimeRead ? TimeNear.Length : Time.size();
-  } else if (!TimeRead && TimeFaulty && IsTimeOrLevel(Time)) {
-    TwoWays.Rule = NearRule::TimeOrLevel;
-    TwoWays.At = Offset(Time);
-    TwoWays.Length = Time.size();
-  }
-  if (TwoWays.Rule != NearRule::None) {
-    Keep(Found, TwoWays);
-    return Found;
-  }
-  if (!TimeRead && TimeFaulty) {
-    NearReading Read;
-    TimeRead = ReadTimeWord(Time, Read);
-    // A time word that holds the level too ("8:00,12") is read so only
-    // where the line has no other level.
-    if (TimeRead && Read.Rule == NearRule::SpaceMissing &&
-        (!IsGoodLevel(Time.substr(Read.Good + Read.Edits[0].Length)) || (!Level.empty() && !LevelFaulty))) {
-      TimeRead = false;
-    }
-    if (TimeRead) {
-      Read.At = TimeNear.At;
-      TimeNear = Read;
-    }
-  }
-  if (TimeRead) Keep(Found, TimeNear);
-  // Once the time word holds the level, the level word is a remark.
-  if (NearReading Read;
-      LevelFaulty && !(TimeRead && TimeNear.Rule == NearRule::SpaceMissing) && ReadLevelWord(Level, Read)) {
-    Read.At = Offset(Level);
-    Keep(Found, Read);
-  }
-  return Found;
-}
-
-}  // namespace
-
-LineReadings ReadNearAll(const ShortText& Line, std::size_t Length) {
-  LineReadings Found = ReadOnce(Line, Length);
-  bool AnyFix = false;
-  for (std::size_t I = 0; I < Found.Count; ++I) AnyFix = AnyFix || Found.Near[I].EditCount != 0;
-  if (!AnyFix) return Found;
-  // A fix is made only where it settles the line: where the fixed line would
-  // have a fix of its own ("11a pm", "5 45,0 1"), that one would be a guess
-  // built on the first, and the line keeps only its readings without a fix.
-  ShortText Fixed;
-  ShortTextWriter Out(Fixed);
-  std::size_t At = 0;
-  for (std::size_t I = 0; I < Found.Count; ++I) {
-    const NearReading& Near = Found.Near[I];
-    Out.Put(Line.View().substr(At, Near.At - At));
-    PutFixed(Out, Line.View().substr(Near.At, Near.Length), Near);
-    At = Near.At + Near.Length;
-  }
-  Out.Put(Line.View().substr(At));
-  const LineReadings Again = ReadOnce(Fixed, Length - Line.View().size() + Fixed.View().size());
-  bool Settled = true;
-  for (std::size_t I = 0; I < Again.Count; ++I) Settled = Settled && Again.Near[I].EditCount == 0;
-  if (Settled) return Found;
-  LineReadings Kept;
-  for (std::size_t I = 0; I < Found.Count; ++I) {
-    if (Found.Near[I].EditCount == 0) Kept.Near[Kept.Count++] = Found.Near[I];
-  }
-  return Kept;
-}
-
-void PutNearNote(TextWriter& Out, const ShortText& Line, const NearReading& Near) {
-  const std::string_view Before = Line.View().substr(Near.At, Near.Length);
-  const std::string_view Mark(&Near.Mark, 1);
-  constexpr std::string_view TwoWays = ": the line reads two ways, and there is no fix to guess";
-  switch (Near.Rule) {
-    case NearRule::SpaceMissing:
-      Out.Put("a space is missing after '");
-      Out.Put(Before.substr(0, Near.Good));
-      Out.Put("'");
-      break;
-    case NearRule::StraySeparator:
-      Out.Put("a stray '");
-      Out.Put(Mark);
-      Out.Put("' stands beside '");
-      PutFixed(Out, Before, Near);
-      Out.Put("'");
-      break;
-    case NearRule::LetterForDigit:
-      Out.Put("the letter '");
-      Out.Put(Mark);
-      Out.Put(Near.Mark == 'O' || Near.Mark == 'o' ? "' stands for the digit 0" : "' stands for the digit 1");
-      break;
-    case NearRule::Separator:
-      Out.Put("the separator of hours and minutes is ':'");
-      break;
-    case NearRule::TwelveHour:
-      Out.Put("times are on the 24-hour clock, with no am or pm");
-      break;
-    case NearRule::Hexadecimal:
-      Out.Put("hexadecimal is written with '$'");
-      break;
-    case NearRule::LeadingZeros:
-      Out.Put("leading zeros make the time longer than 5 characters");
-      break;
-    case NearRule::Midnight:
-      Out.Put("there is no hour 24; midnight is 0:00, the start of the day");
-      break;
-    case NearRule::Seconds:
-      Out.Put("a time has hours and minutes, and no seconds");
-      if (Near.EditCount == 0) {
-        Out.Put(": '");
-        Out.Put(Before);
-        Out.Put("' is not on a whole minute, and there is no fix to guess");
-        return;
-      }
-      break;
-    case NearRule::CommentHabit:
-      Out.Put("a comment starts with ';' in the first column; a line that starts with '");
-      Out.Put(Before);
-      Out.Put("' is an event line");
-      break;
-    case NearRule::BlankBeforeMark:
-      Out.Put("only a ';' in the first column starts a comment; this line is an event line");
-      break;
-    case NearRule::Sign:
-      Out.Put("an errorlevel cannot be negative: '");
-      Out.Put(Before);
-      Out.Put("' is below 0, and there is no fix to guess");
-      return;
-    case NearRule::TwoTimes:
-      Out.Put("two times stand where a time and an errorlevel belong, '");
-      Out.Put(Before.substr(0, Near.Good));
-      Out.Put("' and '");
-      Out.Put(Before.substr(Before.find_last_of(' ') + 1));
-      Out.Put("'");
-      Out.Put(TwoWays);
-      return;
-    case NearRule::TimeOrLevel: {
-      NearReading Clock;
-      (void)ReadTwelveHour(Before.substr(0, Before.size() - 1), Before.substr(Before.size() - 1), Before.size(), Clock);
-      Out.Put("'");
-      Out.Put(Before);
-      Out.Put("' reads as the time ");
-      PutFixed(Out, Before, Clock);
-      Out.Put(" and as the hexadecimal errorlevel $");
-      Out.Put(Before);
-      Out.Put(TwoWays);
-      return;
-    }
-    case NearRule::None:
-      return;
-  }
-  Out.Put(": write '");
-  Out.Put(Before);
-  Out.Put("' as '");
-  PutFixed(Out, Before, Near);
-  Out.Put("'");
-  if (Near.Rule == NearRule::Hexadecimal && Near.Mark != 0) {
-    Out.Put(", though '");
-    Out.Put(Mark);
-    Out.Put("' is not a hexadecimal digit");
-  }
-}
 
 namespace {
 
@@ -612,6 +114,54 @@ std::size_t LineFixer::PutFixedLine(TextWriter& Out) {
   return Made;
 }
 
+/// Takes each line the compiler's line cutter cuts from the text being
+/// fixed, and puts it, fixed, after the bytes between it and the line before
+/// (its line end), as they are.
+class FixedLines final : public LineSink {
+ public:
+  FixedLines(const Source& Of, TextWriter& Into, FindingSink& Told, std::size_t Before)
+      : Text(&Of), Fixed(&Into), Changes(&Told), Skipped(Before) {}
+
+  bool TakeLine(const CutLine& Line) override;
+
+  std::size_t Copied = 0;  // the text put so far
+  std::size_t Made = 0;    // the fixes made so far
+
+ private:
+  const Source* Text;
+  TextWriter* Fixed;
+  FindingSink* Changes;
+  std::size_t Skipped;  // the marks removed before the first line
+};
+
+bool FixedLines::TakeLine(const CutLine& Line) {
+  const auto From = static_cast<std::size_t>(Line.Offset);
+  const auto To = From + static_cast<std::size_t>(Line.Length);
+  Text->Copy(*Fixed, Copied, From);
+  if (Line.Length <= LongestFixedLine) {
+    LineFixer Fixer(*Changes, Line.Number, Line.Number == 1 ? Skipped : 0);
+    Fixer.Load(*Text, From, To);
+    Made += Fixer.PutFixedLine(*Fixed);
+  } else {
+    Text->Copy(*Fixed, From, To);
+  }
+  Copied = To;
+  return true;
+}
+
+/// Cuts Text into lines for Take, as the compiler cuts a file, a block at a
+/// time, up to a Ctrl-Z or the end.
+void CutText(const Source& Text, FixedLines& Take) {
+  LineCutter Cutter;
+  std::array<char, 64> Block;  // NOLINT(cppcoreguidelines-pro-type-member-init): each block is written before it is cut
+  for (std::size_t At = 0; At < Text.Size() && !Cutter.AtEnd;) {
+    std::size_t Used = 0;
+    while (Used < Block.size() && At < Text.Size()) Block[Used++] = Text[At++];
+    CutLines<LineSink>(Cutter, {Block.data(), Used}, Take);
+  }
+  FinishLines<LineSink>(Cutter, Take);
+}
+
 }  // namespace
 
 std::size_t FixEventFile(std::string_view Bytes, TextWriter& Fixed, FindingSink& Changes) {
@@ -632,26 +182,9 @@ std::size_t FixEventFile(std::string_view Bytes, TextWriter& Fixed, FindingSink&
     Skipped = 0;  // the columns count characters
     ++Made;
   }
-  const std::size_t End = Text.Size();
-  std::uint64_t Number = 0;
-  for (std::size_t At = 0; At < End;) {
-    std::size_t Stop = At;
-    while (Stop < End && Text[Stop] != '\r' && Text[Stop] != '\n' && Text[Stop] != CtrlZ) ++Stop;
-    ++Number;
-    if (Stop - At <= LongestFixedLine) {
-      LineFixer Line(Changes, Number, Number == 1 ? Skipped : 0);
-      Line.Load(Text, At, Stop);
-      Made += Line.PutFixedLine(Fixed);
-    } else {
-      Text.Copy(Fixed, At, Stop);
-    }
-    if (Stop == End) break;
-    if (Text[Stop] == CtrlZ) {
-      Text.Copy(Fixed, Stop, End);
-      break;
-    }
-    At = Stop + (Text[Stop] == '\r' && Stop + 1 < End && Text[Stop + 1] == '\n' ? 2 : 1);
-    Text.Copy(Fixed, Stop, At);
-  }
-  return Made;
+  FixedLines Lines(Text, Fixed, Changes, Skipped);
+  CutText(Text, Lines);
+  // The last line end, and all after a Ctrl-Z, as they are.
+  Text.Copy(Fixed, Lines.Copied, Text.Size());
+  return Made + Lines.Made;
 }

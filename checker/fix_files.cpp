@@ -208,6 +208,82 @@ void PutDiff(TextWriter& Out, std::string_view Path, std::string_view Old, std::
 
 namespace {
 
+/// Complains that Path, Most bytes at most for --fix, is too large to fix.
+ToolStatus TooLargeToFix(const char* Path, NativeHandle ErrorOutput, std::size_t Most) {
+  (void)Complain(Checker, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Complaint) {
+    PutQuoted(Complaint, Path, Checker.Quoting);
+    Complaint.Put(" is too large to fix: more than ");
+    PutNumber(Complaint, Most);
+    Complaint.Put(" bytes, or as many once fixed");
+  });
+  return ToolStatus::Trouble;
+}
+
+/// Complains that Path stands for no regular file, which --fix does not
+/// replace.
+ToolStatus NotRegularFile(const char* Path, NativeHandle ErrorOutput) {
+  (void)Complain(Checker, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Complaint) {
+    PutQuoted(Complaint, Path, Checker.Quoting);
+    Complaint.Put(" is not a regular file, and is not replaced");
+  });
+  return ToolStatus::Trouble;
+}
+
+/// Complains that Path cannot be done Verb to, for the reason Error.
+ToolStatus CannotFix(const char* Path, NativeHandle ErrorOutput, std::string_view Verb, int Error) {
+  (void)Complain(Checker, ErrorOutput, ToolStatus::Trouble,
+                 [&](TextWriter& Complaint) { PutCannot(Complaint, Checker, Verb, Path, Error); });
+  return ToolStatus::Trouble;
+}
+
+/// Stamps Path (a change after it is told at the replacement) and reads it
+/// into Room, up to one byte more than FixRoom, which tells a file too large;
+/// Used is how much it holds. Trouble when it cannot be read (the reason has
+/// gone to ErrorOutput), else Good.
+ToolStatus ReadToFix(const char* Path, NativeHandle ErrorOutput, std::span<char> Room, std::size_t FixRoom,
+                     FileStamp& Read, std::size_t& Used) {
+  SystemFile File;
+  if (const int Error = StampOf(Path, Read); Error != 0) return CannotOpen(Path, ErrorOutput, Error);
+  if (const int Error = OpenForReading(Path, File); Error != 0) return CannotOpen(Path, ErrorOutput, Error);
+  Used = 0;
+  for (std::size_t Got = 1; Got != 0 && Used <= FixRoom;) {
+    if (const int Error = ReadBytes(File.Get(), Room.subspan(Used, FixRoom + 1 - Used), Got); Error != 0) {
+      return CannotFix(Path, ErrorOutput, "read", Error);
+    }
+    Used += Got;
+  }
+  if (const int Error = File.Close(); Error != 0) return CannotFix(Path, ErrorOutput, "close", Error);
+  return ToolStatus::Good;
+}
+
+/// With Diff, writes the change from Old to New to DiffOutput as a unified
+/// diff; without, replaces Path, read as Read held Old, with New where they
+/// differ. Unsynced is the error of syncing the folder after a replacement
+/// that stands. Trouble when nothing was written (the reason has gone to
+/// ErrorOutput), else Good.
+ToolStatus WriteFix(const char* Path, NativeHandle DiffOutput, NativeHandle ErrorOutput, bool Diff,
+                    const FileStamp& Read, std::string_view Old, std::string_view New, int& Unsynced) {
+  Unsynced = 0;
+  if (Diff) {
+    RawOutput Patch(DiffOutput);
+    PutDiff(Patch, Path, Old, New);
+    if (const int Error = Patch.Flush(); Error != 0) {
+      (void)CannotWrite(Checker, ErrorOutput, "the diff", Error);
+      return ToolStatus::Trouble;
+    }
+    return ToolStatus::Good;
+  }
+  if (New == Old) return ToolStatus::Good;
+  const std::span<const std::uint8_t> Bytes(reinterpret_cast<const std::uint8_t*>(New.data()), New.size());
+  ReplaceExpectation Expected{Read, {reinterpret_cast<const std::uint8_t*>(Old.data()), Old.size()}, KeptPath};
+  const ReplaceOutcome Outcome = ReplaceFileSafely(Path, Bytes, Expected);
+  if (Outcome.Changed) return ChangedMeanwhile(Path, ErrorOutput, {KeptPath.data(), Expected.KeptSize});
+  if (Outcome.Error != 0 && Outcome.Step == ReplaceStep::Refusing) return NotRegularFile(Path, ErrorOutput);
+  if (Outcome.Error != 0 && !Outcome.Replaced) return CannotFix(Path, ErrorOutput, "replace", Outcome.Error);
+  Unsynced = Outcome.Error;
+  return ToolStatus::Good;
+}
+
 /// FixFile, the findings and the summary going to Into when Formatted. The
 /// plain form, the one the DOS program links, is made apart so that it
 /// carries none of the other's code.
@@ -217,71 +293,28 @@ ToolStatus FixFileAs(const char* Path, BufferedOutput& Report, NativeHandle Diff
   // The most bytes --fix and --diff take: the file and its fixed form share
   // the room.
   const std::size_t FixRoom = Room.size() / 2 - 1;
-  SystemFile File;
-  const auto Cannot = [&](std::string_view Verb, int Error) {
-    (void)Complain(Checker, ErrorOutput, ToolStatus::Trouble,
-                   [&](TextWriter& Complaint) { PutCannot(Complaint, Checker, Verb, Path, Error); });
-    return ToolStatus::Trouble;
-  };
-  // Stamped before the read: a change after it is told at the replacement.
   FileStamp Read;
-  if (const int Error = StampOf(Path, Read); Error != 0) return CannotOpen(Path, ErrorOutput, Error);
-  if (const int Error = OpenForReading(Path, File); Error != 0) return CannotOpen(Path, ErrorOutput, Error);
   std::size_t Used = 0;
-  for (std::size_t Got = 1; Got != 0 && Used <= FixRoom;) {
-    if (const int Error = ReadBytes(File.Get(), Room.subspan(Used, FixRoom + 1 - Used), Got); Error != 0) {
-      return Cannot("read", Error);
-    }
-    Used += Got;
-  }
-  if (const int Error = File.Close(); Error != 0) return Cannot("close", Error);
+  if (ReadToFix(Path, ErrorOutput, Room, FixRoom, Read, Used) != ToolStatus::Good) return ToolStatus::Trouble;
   const std::string_view Old(Room.data(), Used);
   // The fixed form takes at most as many bytes as the file may have.
   RoomWriter Fixed(Room.subspan(FixRoom + 1, FixRoom));
+  // The notes are printed only once the fixed form is known to fit and is
+  // written, so that none speaks of a fix that is then not made.
+  NoFindings Unprinted;
+  if (Used <= FixRoom) (void)FixEventFile(Old, Fixed, Unprinted);
+  if (Used > FixRoom || Fixed.Full) return TooLargeToFix(Path, ErrorOutput, FixRoom);
+  const std::string_view New = Fixed.View();
+  int Unsynced = 0;
+  if (WriteFix(Path, DiffOutput, ErrorOutput, Diff, Read, Old, New, Unsynced) != ToolStatus::Good) {
+    return ToolStatus::Trouble;
+  }
   OutputText Out(Report);
   FindingPrinter Printer(Out, Path);
   FindingSink& Print = *(Formatted ? static_cast<FindingSink*>(Into) : &Printer);
-  // The notes are printed only once the fixed form is known to fit, so that
-  // none speaks of a fix that is then not made.
-  NoFindings Unprinted;
-  if (Used <= FixRoom) (void)FixEventFile(Old, Fixed, Unprinted);
-  if (Used > FixRoom || Fixed.Full) {
-    (void)Complain(Checker, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Complaint) {
-      PutQuoted(Complaint, Path, Checker.Quoting);
-      Complaint.Put(" is too large to fix: more than ");
-      PutNumber(Complaint, FixRoom);
-      Complaint.Put(" bytes, or as many once fixed");
-    });
-    return ToolStatus::Trouble;
-  }
-  const std::string_view New = Fixed.View();
-  int Unsynced = 0;  // the file was replaced, but its folder not synced
-  if (Diff) {
-    RawOutput Patch(DiffOutput);
-    PutDiff(Patch, Path, Old, New);
-    if (const int Error = Patch.Flush(); Error != 0) {
-      (void)CannotWrite(Checker, ErrorOutput, "the diff", Error);
-      return ToolStatus::Trouble;
-    }
-  } else if (New != Old) {
-    const std::span<const std::uint8_t> Bytes(reinterpret_cast<const std::uint8_t*>(New.data()), New.size());
-    ReplaceExpectation Expected{Read, {reinterpret_cast<const std::uint8_t*>(Old.data()), Old.size()}, KeptPath};
-    const ReplaceOutcome Outcome = ReplaceFileSafely(Path, Bytes, Expected);
-    if (Outcome.Changed) return ChangedMeanwhile(Path, ErrorOutput, {KeptPath.data(), Expected.KeptSize});
-    if (Outcome.Error != 0 && Outcome.Step == ReplaceStep::Refusing) {
-      (void)Complain(Checker, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Complaint) {
-        PutQuoted(Complaint, Path, Checker.Quoting);
-        Complaint.Put(" is not a regular file, and is not replaced");
-      });
-      return ToolStatus::Trouble;
-    }
-    if (Outcome.Error != 0 && !Outcome.Replaced) return Cannot("replace", Outcome.Error);
-    Unsynced = Outcome.Error;
-  }
-  // The notes follow the replacement: none tells of a fix not written.
   NoText Refixed;
   (void)FixEventFile(Old, Refixed, Print);
-  if (Unsynced != 0) return Cannot("sync the folder of", Unsynced);
+  if (Unsynced != 0) return CannotFix(Path, ErrorOutput, "sync the folder of", Unsynced);
   EventFileCheck Check(Print);
   Check.Feed(New);
   const CheckSummary Summary = Check.Finish();

@@ -11,6 +11,7 @@
 #include "editor/edit_core.h"
 #include "editor/editors.h"
 #include "schedule/file_names.h"
+#include "schedule/replace_report.h"
 #include "system/edit_lock.h"
 #include "system/output.h"
 #include "system/private_copy.h"
@@ -27,6 +28,7 @@ constexpr ToolProgram Editor = {"tarquel-edit", Visibility::Controls, ToolStatus
 constexpr std::string_view VersionText = "tarquel-edit " TARQUEL_VERSION "\n";
 constexpr std::string_view ChangedWhileEdited = " changed while it was edited; nothing saved. The edit is kept in ";
 constexpr std::string_view Question = "What now? (e)dit again, (x) exit without saving: ";
+constexpr std::string_view EventFileWords = "event file";  // what the complaint calls the file a failed save names
 
 using OutputText = WriterOnto<BufferedOutput>;
 
@@ -90,36 +92,6 @@ void PutReadTrouble(TextWriter& Out, std::string_view Name, const ReadTrouble& T
     Out.Put(": cannot read it: ");
     PutSystemReason(Out, Trouble.Error);
   }
-}
-
-/// The step of saving the event file that failed, for the complaint.
-std::string_view SaveStepText(ReplaceStep Step) {
-  switch (Step) {
-    case ReplaceStep::Checking:
-    case ReplaceStep::Refusing:
-      return "following its name";
-    case ReplaceStep::CreatingTemporary:
-      return "creating the temporary file beside it";
-    case ReplaceStep::Owner:
-      return "keeping its owner";
-    case ReplaceStep::Permissions:
-      return "keeping its permissions";
-    case ReplaceStep::AccessList:
-      return "keeping its access list";
-    case ReplaceStep::Attributes:
-      return "keeping its attributes";
-    case ReplaceStep::Writing:
-      return "writing";
-    case ReplaceStep::Syncing:
-      return "syncing";
-    case ReplaceStep::Closing:
-      return "closing";
-    case ReplaceStep::Renaming:
-      return "renaming the temporary file over it";
-    case ReplaceStep::SyncingDirectory:
-      return "syncing its directory";
-  }
-  return "replacing it";
 }
 
 void PutKilled(TextWriter& Out, int Code) {
@@ -526,7 +498,7 @@ Ending SaveEdit(const char* Path, PrivateCopy& Copy, const FileStamp& Opened, st
       Out.Put("cannot save ");
       PutName(Out, Path);
       Out.Put(" (");
-      Out.Put(SaveStepText(Saved.Step));
+      PutReplaceStep(Out, Saved.Step, EventFileWords);
       Out.Put("): ");
       PutSystemReason(Out, Saved.Error);
       PutKept(Out, Copy);
@@ -537,7 +509,7 @@ Ending SaveEdit(const char* Path, PrivateCopy& Copy, const FileStamp& Opened, st
   return EndWith(Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
     PutName(Out, Path);
     Out.Put(" saved, but ");
-    Out.Put(SaveStepText(Saved.Step));
+    PutReplaceStep(Out, Saved.Step, EventFileWords);
     Out.Put(" failed: ");
     PutSystemReason(Out, Saved.Error);
   }));

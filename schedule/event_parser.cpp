@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "schedule/event_parser.h"
 
-#include "app/fatal.h"
+#include "schedule/fatal.h"
 
 void ParseEventLine(const ShortText& Line, std::size_t EventCount, CompiledEvents& Into) {
   TakeEventLine(Line, EventCount, Into);

@@ -3,8 +3,8 @@
 
 #include <array>
 
-#include "app/fatal.h"
 #include "schedule/event_parser.h"
+#include "schedule/fatal.h"
 #include "schedule/transcript.h"
 
 namespace {

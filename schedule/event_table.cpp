@@ -3,10 +3,17 @@
 
 #include <string_view>
 
-#include "app/fatal.h"
+#include "schedule/fatal.h"
 #include "schedule/replace_report.h"
 #include "schedule/transcript.h"
 #include "system/replace.h"
+#include "text/text_out.h"
+
+namespace {
+
+constexpr std::string_view ScheduleFileWords = "schedule file";
+
+}  // namespace
 
 void WriteScheduleFile(const ShortText& ScheduleFile, const EventTable& Table, const FileIdentity* EventFile) {
   WriteConsoleLine(ConvertingLine);
@@ -15,5 +22,9 @@ void WriteScheduleFile(const ShortText& ScheduleFile, const EventTable& Table, c
 
 void ReplaceScheduleFile(const ShortText& ScheduleFile, const ScheduleBytes& Bytes, const FileIdentity* EventFile) {
   const ReplaceOutcome Outcome = ReplaceFileSafely(ScheduleFile.CStr(), Bytes, EventFile);
-  if (Outcome.Error != 0) RuntimeError(Outcome.Error, OperationText(Outcome.Step), ScheduleFile);
+  if (Outcome.Error == 0) return;
+  // Long enough for the longest step: "creating temporary file for schedule file".
+  FixedText<64> Operation;
+  PutReplaceStep(Operation, Outcome.Step, ScheduleFileWords);
+  RuntimeError(Outcome.Error, Operation.View(), ScheduleFile);
 }

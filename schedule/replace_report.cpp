@@ -1,33 +1,44 @@
 // SPDX-License-Identifier: MIT
-// What a report says of each step of replacing the schedule file.
+// What a report says of each step of replacing a file.
 #include "schedule/replace_report.h"
 
-std::string_view OperationText(ReplaceStep Step) {
+namespace {
+
+/// The words before the file's for Step.
+std::string_view StepWords(ReplaceStep Step) {
   switch (Step) {
     case ReplaceStep::Checking:
-      return "checking schedule file";
+      return "checking";
     case ReplaceStep::Refusing:
-      return "replacing schedule file";
+      return "replacing";
     case ReplaceStep::CreatingTemporary:
-      return "creating temporary file for schedule file";
+      return "creating temporary file for";
     case ReplaceStep::Owner:
-      return "setting owner of schedule file";
+      return "setting owner of";
     case ReplaceStep::Permissions:
-      return "setting permissions of schedule file";
+      return "setting permissions of";
     case ReplaceStep::AccessList:
-      return "setting access list of schedule file";
+      return "setting access list of";
     case ReplaceStep::Attributes:
-      return "setting attributes of schedule file";
+      return "setting attributes of";
     case ReplaceStep::Writing:
-      return "writing schedule file";
+      return "writing";
     case ReplaceStep::Syncing:
-      return "syncing schedule file";
+      return "syncing";
     case ReplaceStep::Closing:
-      return "closing schedule file";
+      return "closing";
     case ReplaceStep::Renaming:
-      return "renaming temporary file to schedule file";
+      return "renaming temporary file to";
     case ReplaceStep::SyncingDirectory:
-      return "syncing directory of schedule file";
+      return "syncing directory of";
   }
-  return "replacing schedule file";
+  return "replacing";
+}
+
+}  // namespace
+
+void PutReplaceStep(TextWriter& Out, ReplaceStep Step, std::string_view File) {
+  Out.Put(StepWords(Step));
+  Out.Put(" ");
+  Out.Put(File);
 }

@@ -5,10 +5,12 @@
 #include <string_view>
 
 #include "system/replace.h"
+#include "text/text_out.h"
 
-/// The operation a runtime-error report names for a failure at Step of
-/// replacing the schedule file, such as "renaming temporary file to
-/// schedule file".
-[[nodiscard]] std::string_view OperationText(ReplaceStep Step);
+/// Puts the words a report gives Step of replacing the file that File names,
+/// such as "renaming temporary file to " and File for the rename. The
+/// compiler's runtime errors say "schedule file", the editor's complaints
+/// "event file".
+void PutReplaceStep(TextWriter& Out, ReplaceStep Step, std::string_view File);
 
 #endif  // TARQUEL_SCHEDULE_REPLACE_REPORT_H

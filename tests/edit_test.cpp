@@ -886,6 +886,43 @@ TEST_F(EditTest, AnEditThatCannotBeSavedIsKeptAndNamedAndNoEditIsRemoved) {
   }
 }
 
+TEST_F(EditTest, ASaveThatFailsNamesTheStepAsTheCompilerDoesAndKeepsTheEdit) {
+  // The folder may be read but not written, so the temporary file beside
+  // the event file cannot be made. Root may write anywhere: as root the edit
+  // runs as another user, who owns the copies' folder and the script's.
+  TempDir Work;
+  TempDir Copies;
+  EditScript Calls;
+  WriteFile(Work / "qarl.cfg", std::string(OldEvents));
+  Calls.Writes(1, std::string(NewEvents));
+  Options With = {.Program = EditBinary};
+  if (RunningAsRoot()) {
+    for (const std::string& Folder : {Copies.Path(), Calls.Path()}) {
+      ASSERT_EQ(::chown(Folder.c_str(), OtherUser, OtherGroup), 0);
+    }
+    With.RunAsUser = OtherUser;
+    With.RunAsGroup = OtherGroup;
+  }
+  ASSERT_EQ(::chmod(Work.Path().c_str(), 0555), 0);
+  Result R;
+  {
+    const Environment Settings({{"EDITOR", ScriptedEditor()},
+                                {"VISUAL", std::nullopt},
+                                {"TMPDIR", Copies.Path()},
+                                {"TARQUEL_EDIT_SCRIPT", Calls.Path()}});
+    R = RunTarquelIn(Work, {"-n"}, With);
+  }
+  ASSERT_EQ(::chmod(Work.Path().c_str(), 0700), 0);
+  const std::string Copy = Calls.EditedFile(1);
+  EXPECT_EQ(R.Status, 2);
+  EXPECT_EQ(R.Err,
+            "tarquel-edit: cannot save 'qarl.cfg' (creating temporary file for event file): Permission "
+            "denied. The edit is kept in '" +
+                Copy + "'\n");
+  EXPECT_EQ(ReadFile(Work / "qarl.cfg"), OldEvents);
+  EXPECT_EQ(ReadFile(Copy), NewEvents);
+}
+
 TEST_F(EditTest, AnswersHelpVersionAndAFaultyCommandLine) {
   const Result Help = Edit({"--help"});
   EXPECT_EQ(Help.Status, 0);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/fatal.h"
+#include "schedule/fatal.h"
 
 #include <gtest/gtest.h>
 #if !defined(_WIN32)

@@ -16,6 +16,7 @@
 
 #include "checker/check.h"
 #include "checker/fix_files.h"
+#include "checker/near.h"
 #include "schedule/event_compile.h"
 #include "schedule/line_check.h"
 #include "tests/test_support.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/fatal.h"
 #include "schedule/event_table.h"
+#include "schedule/fatal.h"
 #include "system/temporary_name.h"
 #include "text/text_out.h"
 

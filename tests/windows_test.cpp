@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/fatal.h"
 #include "schedule/event_reader.h"
 #include "schedule/event_table.h"
+#include "schedule/fatal.h"
 #include "system/file.h"
 #include "system/replace.h"
 #include "tests/test_support.h"

@@ -91,6 +91,9 @@ if(TARQUEL_TESTS)
   target_link_options(dos_launch PRIVATE -Wl,-T,${CMAKE_CURRENT_LIST_DIR}/com.ld -Wl,--oformat=binary
                       -Wl,-Map=${CMAKE_BINARY_DIR}/LAUNCH.MAP)
   target_link_libraries(dos_launch PRIVATE tarquel_system tarquel_library_hooks tarquel_program_code)
+  # Its hook keeps its settings in variables that only the hook's assembly
+  # reads, which a link-time optimisation would take for unused.
+  target_compile_options(dos_launch PRIVATE -fno-lto)
 endif()
 
 if(TARQUEL_TESTS)

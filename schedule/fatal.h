@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#ifndef TARQUEL_APP_FATAL_H
-#define TARQUEL_APP_FATAL_H
+#ifndef TARQUEL_SCHEDULE_FATAL_H
+#define TARQUEL_SCHEDULE_FATAL_H
 
 #include <string_view>
 
@@ -36,4 +36,4 @@ void WriteConsoleLine(std::string_view Text);
 /// Writes an empty line, the banner line and another empty line.
 void ShowBanner();
 
-#endif  // TARQUEL_APP_FATAL_H
+#endif  // TARQUEL_SCHEDULE_FATAL_H

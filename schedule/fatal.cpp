@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/fatal.h"
+#include "schedule/fatal.h"
 
 #include <array>
 #include <cstdint>
