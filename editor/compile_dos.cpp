@@ -8,6 +8,7 @@
 #include <span>
 
 #include "app/run.h"
+#include "editor/editors.h"
 #include "system/spawn.h"
 #include "tool/tool_options.h"
 

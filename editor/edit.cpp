@@ -9,6 +9,7 @@
 #include "checker/check.h"
 #include "editor/edit_colour.h"
 #include "editor/edit_core.h"
+#include "editor/editors.h"
 #include "schedule/file_names.h"
 #include "schedule/replace_report.h"
 #include "system/edit_lock.h"
@@ -93,6 +94,21 @@ void PutReadTrouble(TextWriter& Out, std::string_view Name, const ReadTrouble& T
   }
 }
 
+void PutKilled(TextWriter& Out, int Code) {
+  if (!SignalsAreNumbered) {
+    Out.Put(" was ended by ");
+    Out.Put(SignalText(Code));
+    return;
+  }
+  Out.Put(" was killed by signal ");
+  PutNumber(Out, static_cast<std::uint64_t>(Code));
+  if (const std::string_view Text = SignalText(Code); !Text.empty()) {
+    Out.Put(" (");
+    Out.Put(Text);
+    Out.Put(")");
+  }
+}
+
 /// The editor the user named: the first editor variable set to more than
 /// blanks, split into words; or none (Words empty) for the defaults.
 struct ChosenEditor {
@@ -160,40 +176,34 @@ void PutRefusal(TextWriter& Out, const ChosenEditor& Chosen, const UnsafeArgumen
   Out.Put(" for more than text");
 }
 
+void PutNotStarted(TextWriter& Out, const ChosenEditor& Chosen, int Code) {
+  if (const UnsafeArgument Refused = UnsafeArgumentOf(Code); Refused.By != UnsafeArgument::Reader::None) {
+    PutRefusal(Out, Chosen, Refused);
+    return;
+  }
+  Out.Put(" could not be started");
+  if (Code != 0) {
+    Out.Put(": ");
+    PutSystemReason(Out, Code);
+  }
+}
+
+/// Puts "the editor NAME ..." and how End says it ended, then "; nothing
+/// saved".
 void PutEditorEnd(TextWriter& Out, const ChosenEditor& Chosen, std::string_view Name, const ProgramEnd& End) {
   Out.Put("the editor ");
   PutName(Out, Name);
   switch (End.How) {
     case ProgramEnd::Way::NotStarted:
-      if (const UnsafeArgument Refused = UnsafeArgumentOf(End.Code); Refused.By != UnsafeArgument::Reader::None) {
-        PutRefusal(Out, Chosen, Refused);
-        break;
-      }
-      Out.Put(" could not be started");
-      if (End.Code != 0) {
-        Out.Put(": ");
-        PutSystemReason(Out, End.Code);
-      }
+      PutNotStarted(Out, Chosen, End.Code);
       break;
     case ProgramEnd::Way::Exited:
       Out.Put(" exited with status ");
       PutNumber(Out, static_cast<std::uint64_t>(End.Code));
       break;
-    case ProgramEnd::Way::Killed: {
-      if (!SignalsAreNumbered) {
-        Out.Put(" was ended by ");
-        Out.Put(SignalText(End.Code));
-        break;
-      }
-      Out.Put(" was killed by signal ");
-      PutNumber(Out, static_cast<std::uint64_t>(End.Code));
-      if (const std::string_view Text = SignalText(End.Code); !Text.empty()) {
-        Out.Put(" (");
-        Out.Put(Text);
-        Out.Put(")");
-      }
+    case ProgramEnd::Way::Killed:
+      PutKilled(Out, End.Code);
       break;
-    }
   }
   Out.Put("; nothing saved");
 }
@@ -253,123 +263,148 @@ bool TarquelReads(const char* File, ShortText& Argument) {
   return Saved.Exists && Read.Exists && Saved.Identity == Read.Identity;
 }
 
-/// The edit loop: runs the editor on the copy until the copy is to be
-/// saved (true), or returns false with Status set. An edit that is not
-/// saved is kept, and named, unless the editor failed or the user said to
-/// exit; a copy that holds no edit is removed.
-bool EditUntilGood(const char* Name, PrivateCopy& Copy, std::string_view Before, std::string_view& After,
-                   NativeHandle Output, NativeHandle ErrorOutput, int& Status, ColourChoice Colour) {
-  const ChosenEditor Chosen = ChooseEditor();
-  if (Chosen.Fault != SplitFault::None) {
-    Status = Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
-      Out.Put(Chosen.Variable);
-      Out.Put(Chosen.Fault == SplitFault::OpenQuote ? " has a quote that is not closed" : " is too long");
-      Out.Put("; nothing saved");
-    });
-    return false;
+/// A run's outcome so far: Done once it has ended, with the exit status.
+struct Ending {
+  bool Done = false;
+  int Status = 0;
+};
+
+Ending EndWith(int Status) { return {true, Status}; }
+
+/// Complains of an editor setting that cannot be split into words.
+Ending RefuseSetting(const ChosenEditor& Chosen, NativeHandle ErrorOutput) {
+  return EndWith(Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
+    Out.Put(Chosen.Variable);
+    Out.Put(Chosen.Fault == SplitFault::OpenQuote ? " has a quote that is not closed" : " is too long");
+    Out.Put("; nothing saved");
+  }));
+}
+
+/// Runs the editor on the copy and reads the copy back into Edited, as
+/// After. An edit that is too large, or cannot be read, is kept.
+Ending RunAndRead(const ChosenEditor& Chosen, PrivateCopy& Copy, std::string_view& After, NativeHandle ErrorOutput) {
+  std::string_view EditorName;
+  const ProgramEnd End = RunEditor(Chosen, Copy.Path(), EditorName);
+  if (End.How != ProgramEnd::Way::Exited || End.Code != 0) {
+    return EndWith(Complain(Editor, ErrorOutput, ToolStatus::Trouble,
+                            [&](TextWriter& Out) { PutEditorEnd(Out, Chosen, EditorName, End); }));
   }
+  std::size_t Size = 0;
+  if (const ReadTrouble Trouble = ReadWhole(nullptr, &Copy, Edited, Size); Trouble.Any()) {
+    // What is too large, or cannot be read, may hold an edit.
+    const bool Kept = UnsavedEditsAreKept && !Trouble.Directory && !Trouble.NotRegular;
+    if (Kept) Copy.Keep();
+    return EndWith(Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
+      PutReadTrouble(Out, Copy.Path(), Trouble);
+      Out.Put("; nothing saved");
+      if (Kept) PutKept(Out, Copy);
+    }));
+  }
+  After = std::string_view(Edited.data(), Size);
+  return {};
+}
+
+/// Prints what the check found in the edit, or that nothing changed, to
+/// Output, coloured as Colour says, and says in Next what follows. Ends
+/// the run when nothing
+/// changed or the report cannot be written (keeping the edit then).
+Ending ReportEdit(const char* Name, PrivateCopy& Copy, std::string_view Before, std::string_view After,
+                  NativeHandle Output, NativeHandle ErrorOutput, ColourChoice Colour, AfterEdit& Next) {
+  BufferedOutput Report(Output);
+  OutputText Out(Report);
+  FindingPrinter Plain(Out, Name);
+  FindingSink* const Coloured = ColourPrinter(Out, Name, Colour, Output);
+  CheckSummary Summary;
+  Next = JudgeEdit(true, Before, After, Coloured != nullptr ? *Coloured : static_cast<FindingSink&>(Plain), Summary);
+  if (Next == AfterEdit::NoChange) {
+    Out.Put("No changes made to ");
+    PutVisible(Out, Name, Visibility::Controls);
+    Out.Put(".\n");
+    const int Error = Report.Flush();
+    return EndWith(Error == 0 ? StatusOf(ToolStatus::Good) : CannotWrite(Editor, ErrorOutput, "the report", Error));
+  }
+  PutSummary(Out, Name, Summary);
+  const int Error = Report.Flush();
+  if (Error == 0) return {};
+  if (!UnsavedEditsAreKept) return EndWith(CannotWrite(Editor, ErrorOutput, "the report", Error));
+  Copy.Keep();
+  return EndWith(Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Complaint) {
+    Complaint.Put("cannot write the report: ");
+    PutSystemReason(Complaint, Error);
+    PutKept(Complaint, Copy);
+  }));
+}
+
+/// Asks at a terminal whether to edit a rejected edit again, telling the
+/// choices in Output after an unclear reply; ends the run when the answer
+/// is to exit, or no one can answer. Only an x typed at the
+/// question throws the edit away.
+Ending AskAboutRejected(const char* Name, PrivateCopy& Copy, NativeHandle Output, NativeHandle ErrorOutput) {
+  Reply Answered = Reply::Exit;
+  bool Discarded = !UnsavedEditsAreKept;
+  if (InputIsTerminal()) {
+    do {
+      std::array<char, 64> Line{};
+      std::size_t Got = 0;
+      bool Ended = false;
+      if (Answered == Reply::Unclear && WriteLines(Output, ReplyChoices) != 0) Ended = true;
+      if (!Ended && AskLine(Question, Line, Got, Ended) != 0) Ended = true;
+      Answered = ReadReply({Line.data(), Got}, Ended);
+      if (UnsavedEditsAreKept) Discarded = ReadReply({Line.data(), Got}, false) == Reply::Exit;
+    } while (Answered == Reply::Unclear);
+  }
+  if (Answered != Reply::Exit) return {};
+  if (!Discarded) Copy.Keep();
+  return EndWith(Complain(Editor, ErrorOutput, ToolStatus::Found, [&](TextWriter& Complaint) {
+    PutName(Complaint, Name);
+    Complaint.Put(" not saved: tarquel would reject the edit");
+    if (UnsavedEditsAreKept && !Discarded) PutKept(Complaint, Copy);
+  }));
+}
+
+/// The edit loop: runs the editor on the copy until the copy is to be
+/// saved (not Done), or ends the run. An edit that is not saved is kept,
+/// and named, unless the editor failed or the user said to exit; a copy
+/// that holds no edit is removed.
+Ending EditUntilGood(const char* Name, PrivateCopy& Copy, std::string_view Before, std::string_view& After,
+                     NativeHandle Output, NativeHandle ErrorOutput, ColourChoice Colour) {
+  const ChosenEditor Chosen = ChooseEditor();
+  if (Chosen.Fault != SplitFault::None) return RefuseSetting(Chosen, ErrorOutput);
   for (;;) {
-    std::string_view EditorName;
-    const ProgramEnd End = RunEditor(Chosen, Copy.Path(), EditorName);
-    const bool Succeeded = End.How == ProgramEnd::Way::Exited && End.Code == 0;
-    if (!Succeeded) {
-      Status = Complain(Editor, ErrorOutput, ToolStatus::Trouble,
-                        [&](TextWriter& Out) { PutEditorEnd(Out, Chosen, EditorName, End); });
-      return false;
-    }
-    std::size_t Size = 0;
-    if (const ReadTrouble Trouble = ReadWhole(nullptr, &Copy, Edited, Size); Trouble.Any()) {
-      // What is too large, or cannot be read, may hold an edit.
-      const bool Kept = !Trouble.Directory && !Trouble.NotRegular;
-      if (UnsavedEditsAreKept && Kept) Copy.Keep();
-      Status = Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
-        PutReadTrouble(Out, Copy.Path(), Trouble);
-        Out.Put("; nothing saved");
-        if (UnsavedEditsAreKept && Kept) PutKept(Out, Copy);
-      });
-      return false;
-    }
-    After = std::string_view(Edited.data(), Size);
-    BufferedOutput Report(Output);
-    OutputText Out(Report);
-    FindingPrinter Plain(Out, Name);
-    FindingSink* const Coloured = ColourPrinter(Out, Name, Colour, Output);
-    CheckSummary Summary;
-    const AfterEdit Next = JudgeEdit(Succeeded, Before, After,
-                                     Coloured != nullptr ? *Coloured : static_cast<FindingSink&>(Plain), Summary);
-    if (Next == AfterEdit::NoChange) {
-      Out.Put("No changes made to ");
-      PutVisible(Out, Name, Visibility::Controls);
-      Out.Put(".\n");
-      const int Error = Report.Flush();
-      Status = Error == 0 ? StatusOf(ToolStatus::Good) : CannotWrite(Editor, ErrorOutput, "the report", Error);
-      return false;
-    }
-    PutSummary(Out, Name, Summary);
-    if (const int Error = Report.Flush(); Error != 0) {
-      if (!UnsavedEditsAreKept) {
-        Status = CannotWrite(Editor, ErrorOutput, "the report", Error);
-        return false;
-      }
-      Copy.Keep();
-      Status = Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Complaint) {
-        Complaint.Put("cannot write the report: ");
-        PutSystemReason(Complaint, Error);
-        PutKept(Complaint, Copy);
-      });
-      return false;
-    }
-    if (Next == AfterEdit::Save) return true;
-    Reply Answered = Reply::Exit;
-    // Only an x typed at the question throws the edit away.
-    bool Discarded = !UnsavedEditsAreKept;
-    if (InputIsTerminal()) {
-      do {
-        std::array<char, 64> Line{};
-        std::size_t Got = 0;
-        bool Ended = false;
-        if (Answered == Reply::Unclear && WriteLines(Output, ReplyChoices) != 0) Ended = true;
-        if (!Ended && AskLine(Question, Line, Got, Ended) != 0) Ended = true;
-        Answered = ReadReply({Line.data(), Got}, Ended);
-        if (UnsavedEditsAreKept) Discarded = ReadReply({Line.data(), Got}, false) == Reply::Exit;
-      } while (Answered == Reply::Unclear);
-    }
-    if (Answered == Reply::Exit) {
-      if (!Discarded) Copy.Keep();
-      Status = Complain(Editor, ErrorOutput, ToolStatus::Found, [&](TextWriter& Complaint) {
-        PutName(Complaint, Name);
-        Complaint.Put(" not saved: tarquel would reject the edit");
-        if (UnsavedEditsAreKept && !Discarded) PutKept(Complaint, Copy);
-      });
-      return false;
-    }
+    if (const Ending Ended = RunAndRead(Chosen, Copy, After, ErrorOutput); Ended.Done) return Ended;
+    AfterEdit Next = AfterEdit::Save;
+    if (const Ending Ended = ReportEdit(Name, Copy, Before, After, Output, ErrorOutput, Colour, Next); Ended.Done)
+      return Ended;
+    if (Next == AfterEdit::Save) return {};
+    if (const Ending Ended = AskAboutRejected(Name, Copy, Output, ErrorOutput); Ended.Done) return Ended;
   }
 }
 
-}  // namespace
-
-int RunEdit(std::span<const char* const> Arguments, NativeHandle Output, NativeHandle ErrorOutput,
-            std::string_view MoreHelp) {
-  const EditRequest Request = ReadEditArguments(Arguments);
+/// Answers a command line that asks for no edit: the help, the version, or
+/// a usage problem.
+Ending AnswerRequest(const EditRequest& Request, NativeHandle Output, NativeHandle ErrorOutput,
+                     std::string_view MoreHelp) {
   switch (Request.What) {
     case EditRequest::Ask::Help:
-      return Answer(Editor, Output, ErrorOutput, EditUsage(), "the help", MoreHelp);
+      return EndWith(Answer(Editor, Output, ErrorOutput, EditUsage(), "the help", MoreHelp));
     case EditRequest::Ask::Version:
-      return Answer(Editor, Output, ErrorOutput, VersionText, "the version");
+      return EndWith(Answer(Editor, Output, ErrorOutput, VersionText, "the version"));
     case EditRequest::Ask::UnknownOption:
-      return UnknownOption(Editor, ErrorOutput, Request.Unknown);
+      return EndWith(UnknownOption(Editor, ErrorOutput, Request.Unknown));
     case EditRequest::Ask::TooManyFiles:
-      return UsageProblem(Editor, ErrorOutput, "expected one event file");
+      return EndWith(UsageProblem(Editor, ErrorOutput, "expected one event file"));
     case EditRequest::Ask::Edit:
       break;
   }
-  EventFileNames Names;
-  NameEventFile(Request, Names);
-  const char* Path = Names.Path;
+  return {};
+}
 
-  SystemFile Lock;
+/// Locks the event file Path for editing, into Lock, and reads it, when it
+/// exists, into Original, as Before; Opened is what stood at Path then.
+Ending LockAndRead(const char* Path, SystemFile& Lock, FileStamp& Opened, std::string_view& Before,
+                   NativeHandle ErrorOutput) {
   if (const int Error = LockForEditing(Path, Lock); Error != 0) {
-    return Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
+    return EndWith(Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
       PutName(Out, Path);
       if (Error == LockTakenError()) {
         Out.Put(" is being edited already, by another tarquel-edit");
@@ -377,28 +412,31 @@ int RunEdit(std::span<const char* const> Arguments, NativeHandle Output, NativeH
         Out.Put(": cannot lock it: ");
         PutSystemReason(Out, Error);
       }
-    });
+    }));
   }
-  FileStamp Opened;
   if (const int Error = StampOf(Path, Opened); Error != 0) {
-    return Complain(Editor, ErrorOutput, ToolStatus::Trouble,
-                    [&](TextWriter& Out) { PutReadTrouble(Out, Path, {Error}); });
+    return EndWith(Complain(Editor, ErrorOutput, ToolStatus::Trouble,
+                            [&](TextWriter& Out) { PutReadTrouble(Out, Path, {Error}); }));
   }
   std::size_t OriginalSize = 0;
   if (Opened.Exists) {
     if (const ReadTrouble Trouble = ReadWhole(Path, nullptr, Original, OriginalSize); Trouble.Any()) {
-      return Complain(Editor, ErrorOutput, ToolStatus::Trouble,
-                      [&](TextWriter& Out) { PutReadTrouble(Out, Path, Trouble); });
+      return EndWith(Complain(Editor, ErrorOutput, ToolStatus::Trouble,
+                              [&](TextWriter& Out) { PutReadTrouble(Out, Path, Trouble); }));
     }
   }
-  const std::string_view Before(Original.data(), OriginalSize);
+  Before = std::string_view(Original.data(), OriginalSize);
+  return {};
+}
 
-  PrivateCopy Copy;
+/// Makes the private copy of Path holding Before, and tells it what a
+/// signal that ends the run is to report.
+Ending MakeCopy(const char* Path, PrivateCopy& Copy, std::string_view Before, NativeHandle ErrorOutput) {
   SystemFile Writing;
   int Made = Copy.Create(LastComponent(Path), Writing);
   if (Made == 0) Made = FillCopy(Writing, Before);
   if (Made != 0) {
-    return Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
+    return EndWith(Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
       Out.Put("cannot make the private copy to edit: ");
       if (CopyFolderIsJudged && Made == UnsafeFolderError) {
         PutName(Out, Copy.Path());
@@ -406,7 +444,7 @@ int RunEdit(std::span<const char* const> Arguments, NativeHandle Output, NativeH
       } else {
         PutSystemReason(Out, Made);
       }
-    });
+    }));
   }
   {
     // A complaint, written by the handler as it stands: its line ends as
@@ -419,69 +457,73 @@ int RunEdit(std::span<const char* const> Arguments, NativeHandle Output, NativeH
     Report.Put(ConsoleLineEnd);
     Copy.KeepEditOnSignal(Before, Report.View());
   }
-  std::string_view After;
-  int Status = 0;
-  if (!EditUntilGood(Path, Copy, Before, After, Output, ErrorOutput, Status, Request.Colour)) return Status;
+  return {};
+}
 
-  // Someone else's change since the copy was made is never written over:
-  // the name must lead to the same file, unchanged, with the same bytes.
+/// Complains that Path changed while it was edited, keeping the edit.
+Ending RefuseChanged(const char* Path, PrivateCopy& Copy, NativeHandle ErrorOutput) {
+  Copy.Keep();
+  return EndWith(Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
+    PutName(Out, Path);
+    Out.Put(ChangedWhileEdited);
+    PutName(Out, Copy.Path());
+  }));
+}
+
+/// Whether the name Path leads elsewhere than to the file Opened, unchanged,
+/// with the bytes Before.
+bool ChangedSince(const char* Path, const FileStamp& Opened, std::string_view Before) {
   FileStamp Now;
-  bool Changed = StampOf(Path, Now) != 0 || !(Now == Opened);
-  if (!Changed && Now.Exists) {
-    std::size_t CurrentSize = 0;
-    Changed =
-        ReadWhole(Path, nullptr, Current, CurrentSize).Any() || std::string_view(Current.data(), CurrentSize) != Before;
-  }
-  if (Changed) {
-    Copy.Keep();
-    return Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
-      PutName(Out, Path);
-      Out.Put(ChangedWhileEdited);
-      PutName(Out, Copy.Path());
-    });
-  }
+  if (StampOf(Path, Now) != 0 || !(Now == Opened)) return true;
+  if (!Now.Exists) return false;
+  std::size_t CurrentSize = 0;
+  return ReadWhole(Path, nullptr, Current, CurrentSize).Any() ||
+         std::string_view(Current.data(), CurrentSize) != Before;
+}
+
+/// Saves After over Path, never over someone else's change since the copy
+/// was made; removes the copy once the edit stands, and keeps it otherwise.
+Ending SaveEdit(const char* Path, PrivateCopy& Copy, const FileStamp& Opened, std::string_view Before,
+                std::string_view After, NativeHandle ErrorOutput) {
+  if (ChangedSince(Path, Opened, Before)) return RefuseChanged(Path, Copy, ErrorOutput);
   const auto* Bytes = reinterpret_cast<const std::uint8_t*>(After.data());  // NOLINT: bytes as bytes
   // The same again up to the moment the edit lands (see ReplaceExpectation).
   const auto* Read = reinterpret_cast<const std::uint8_t*>(Before.data());  // NOLINT: bytes as bytes
   ReplaceExpectation Expected{Opened, {Read, Before.size()}, {}};
   const ReplaceOutcome Saved = ReplaceFileSafely(Path, {Bytes, After.size()}, Expected);
-  if (Saved.Changed) {
-    Copy.Keep();
-    return Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
-      PutName(Out, Path);
-      Out.Put(ChangedWhileEdited);
-      PutName(Out, Copy.Path());
-    });
-  }
+  if (Saved.Changed) return RefuseChanged(Path, Copy, ErrorOutput);
   if (!Saved.Replaced) {
     Copy.Keep();
-    return Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
+    return EndWith(Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
       Out.Put("cannot save ");
       PutName(Out, Path);
       Out.Put(" (");
       PutReplaceStep(Out, Saved.Step, EventFileWords);
       Out.Put("): ");
       PutSystemReason(Out, Saved.Error);
-      Out.Put(". The edit is kept in ");
-      PutName(Out, Copy.Path());
-    });
+      PutKept(Out, Copy);
+    }));
   }
   Copy.Remove();
-  if (Saved.Error != 0) {
-    return Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
-      PutName(Out, Path);
-      Out.Put(" saved, but ");
-      PutReplaceStep(Out, Saved.Step, EventFileWords);
-      Out.Put(" failed: ");
-      PutSystemReason(Out, Saved.Error);
-    });
-  }
+  if (Saved.Error == 0) return {};
+  return EndWith(Complain(Editor, ErrorOutput, ToolStatus::Trouble, [&](TextWriter& Out) {
+    PutName(Out, Path);
+    Out.Put(" saved, but ");
+    PutReplaceStep(Out, Saved.Step, EventFileWords);
+    Out.Put(" failed: ");
+    PutSystemReason(Out, Saved.Error);
+  }));
+}
+
+/// Compiles the saved event file with tarquel, as Names says, unless -n.
+int CompileSaved(const EditRequest& Request, const EventFileNames& Names, NativeHandle Output,
+                 NativeHandle ErrorOutput) {
   if (Request.NoCompile) return StatusOf(ToolStatus::Good);
   if (Request.File != nullptr) {
     ShortText Argument;
     if (!TarquelReads(Request.File, Argument)) {
       return Complain(Editor, ErrorOutput, ToolStatus::Good, [&](TextWriter& Out) {
-        PutName(Out, Path);
+        PutName(Out, Names.Path);
         Out.Put(" saved, not compiled: tarquel -ePREFIX reads no file of that name");
       });
     }
@@ -489,4 +531,29 @@ int RunEdit(std::span<const char* const> Arguments, NativeHandle Output, NativeH
     return RunTarquel(Compile, Output, ErrorOutput);
   }
   return RunTarquel(std::span(Names.Argument.data(), Names.Arguments), Output, ErrorOutput);
+}
+
+}  // namespace
+
+int RunEdit(std::span<const char* const> Arguments, NativeHandle Output, NativeHandle ErrorOutput,
+            std::string_view MoreHelp) {
+  const EditRequest Request = ReadEditArguments(Arguments);
+  if (const Ending Answered = AnswerRequest(Request, Output, ErrorOutput, MoreHelp); Answered.Done) {
+    return Answered.Status;
+  }
+  EventFileNames Names;
+  NameEventFile(Request, Names);
+  const char* Path = Names.Path;
+  SystemFile Lock;
+  FileStamp Opened;
+  std::string_view Before;
+  if (const Ending Ended = LockAndRead(Path, Lock, Opened, Before, ErrorOutput); Ended.Done) return Ended.Status;
+  PrivateCopy Copy;
+  if (const Ending Ended = MakeCopy(Path, Copy, Before, ErrorOutput); Ended.Done) return Ended.Status;
+  std::string_view After;
+  if (const Ending Ended = EditUntilGood(Path, Copy, Before, After, Output, ErrorOutput, Request.Colour); Ended.Done) {
+    return Ended.Status;
+  }
+  if (const Ending Ended = SaveEdit(Path, Copy, Opened, Before, After, ErrorOutput); Ended.Done) return Ended.Status;
+  return CompileSaved(Request, Names, Output, ErrorOutput);
 }

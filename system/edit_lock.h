@@ -31,12 +31,7 @@ inline constexpr int NotRegularError = -2;
 /// Opens the existing event file Path to read it, without waiting on it:
 /// on POSIX a FIFO or a device is refused with NotRegularError and never
 /// opened, a folder with DirectoryError(). Returns 0 or the error number.
-#if defined(_WIN32) || defined(TARQUEL_DOS)
-// OpenForReading refuses there what is no disk file.
-[[nodiscard]] inline int OpenEventFile(const char* Path, SystemFile& File) { return OpenForReading(Path, File); }
-#else
 [[nodiscard]] int OpenEventFile(const char* Path, SystemFile& File);
-#endif
 
 /// What a file's name leads to now: two equal stamps of one name, taken at
 /// two moments, say that nobody wrote, replaced, created or removed the file

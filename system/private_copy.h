@@ -7,13 +7,70 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 #include "system/edit_lock.h"
 #include "system/file.h"
 
+/// The characters that end a component of a path: '/' on POSIX; '\\', '/'
+/// and a drive's ':' on Windows and DOS.
+#if defined(_WIN32) || defined(TARQUEL_DOS)
+inline constexpr std::string_view ComponentSeparators = "\\/:";
+#else
+inline constexpr std::string_view ComponentSeparators = "/";
+#endif
+
+/// Whether a copy's file is named with plain characters only (Windows and
+/// DOS, where a command interpreter may read the name), and whether names
+/// are UTF-8, so that a character of several bytes becomes one '_'
+/// (Windows; DOS names are in the code page, one byte a character).
+#if defined(_WIN32) || defined(TARQUEL_DOS)
+inline constexpr bool CopyNamesArePlain = true;
+#else
+inline constexpr bool CopyNamesArePlain = false;
+#endif
+#if defined(_WIN32)
+inline constexpr bool CopyNamesAreUtf8 = true;
+#else
+inline constexpr bool CopyNamesAreUtf8 = false;
+#endif
+
 /// The last component of Path: what follows its last separator.
-[[nodiscard]] std::string_view LastComponent(std::string_view Path);
+[[nodiscard]] constexpr std::string_view LastComponent(std::string_view Path) {
+  const std::size_t Cut = Path.find_last_of(ComponentSeparators);
+  return Cut == std::string_view::npos ? Path : Path.substr(Cut + 1);
+}
+
+/// Whether Name may name a copy: one component, not empty, "." or "..".
+[[nodiscard]] constexpr bool IsCopyName(std::string_view Name) {
+  return LastComponent(Name).size() == Name.size() &&
+         (Name.size() > 2 || (!Name.empty() && (Name.front() != '.' || Name.back() != '.')));
+}
+
+/// The character a copy's file name holds for the character Ch of the
+/// name it copies: Ch itself where CopyNamesArePlain is false; elsewhere
+/// Ch when it is an ASCII letter, a digit, '.', '-' or '_', and '_' for
+/// every other, so that a batch file editor and the command interpreter
+/// read the name as a name, quoted or not, and it keeps its extension.
+[[nodiscard]] constexpr char PlainCopyChar(char Ch) {
+  const bool Plain = (Ch >= 'a' && Ch <= 'z') || (Ch >= 'A' && Ch <= 'Z') || (Ch >= '0' && Ch <= '9') || Ch == '.' ||
+                     Ch == '-' || Ch == '_';
+  return Plain || !CopyNamesArePlain ? Ch : '_';
+}
+
+/// Writes into Out the name the copy's file takes for Name, one
+/// PlainCopyChar a character (where CopyNamesAreUtf8, a character of
+/// several bytes gives one). Returns its length, or 0 when it does not fit.
+[[nodiscard]] constexpr std::size_t PlainCopyName(std::string_view Name, std::span<char> Out) {
+  std::size_t Used = 0;
+  for (const char Byte : Name) {
+    if (CopyNamesAreUtf8 && (static_cast<unsigned char>(Byte) & 0xC0U) == 0x80U) continue;
+    if (Used == Out.size()) return 0;
+    Out[Used++] = PlainCopyChar(Byte);
+  }
+  return Used;
+}
 
 /// Whether the temporary folder is judged before the copy's folder is made
 /// in it (POSIX).
@@ -65,11 +122,9 @@ class PrivateCopy {
   PrivateCopy& operator=(const PrivateCopy&) = delete;
   ~PrivateCopy() { Remove(); }
 
-  /// Creates the folder and in it the new, empty file Name (a last
-  /// component; on Windows and DOS each character of it but an ASCII
-  /// letter, a digit, '.', '-' and '_' made '_', so that no command
-  /// interpreter reads it as more than a name), open for writing into
-  /// Writing. Returns 0 or the error number; on a failure nothing is left.
+  /// Creates the folder and in it the new, empty file Name (IsCopyName;
+  /// named by PlainCopyChar), open for writing into Writing. Returns 0 or
+  /// the error number; on a failure nothing is left.
   [[nodiscard]] int Create(std::string_view Name, SystemFile& Writing);
 
   /// Opens the copy to read it: on POSIX through the folder the run made,
@@ -103,10 +158,5 @@ class PrivateCopy {
   std::size_t FolderLength = 0;
   bool Made = false;
 };
-
-#if defined(_WIN32) || defined(TARQUEL_DOS)
-// These sides read the copy by its name.
-inline int PrivateCopy::OpenToRead(SystemFile& File) const { return OpenForReading(Path(), File); }
-#endif
 
 #endif  // TARQUEL_SYSTEM_PRIVATE_COPY_H

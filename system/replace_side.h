@@ -112,16 +112,18 @@ struct TemporaryNaming {
 /// when every name tried was taken.
 template <typename MakeFile>
 [[nodiscard]] int WithFreeName(const TemporaryNaming& Naming, MakeFile Make) {
-  // How many names are tried before the directory counts as full of them.
-  constexpr int MaxTemporaryTries = 16;
-  for (int Try = 0; Try < MaxTemporaryTries; ++Try) {
-    TemporaryBits Bits{};
-    if (const int Error = NextTemporaryBits(Naming, Bits); Error != 0) return Error;
-    const std::array<char, TemporaryNameLength> Name = TemporaryNameOf<char>(Bits);
-    const int Error = Make(std::string_view(Name.data(), Name.size()));
-    if (!Naming.IsTaken(Error)) return Error;
-  }
-  return Naming.AllTaken;
+  int Drawing = 0;  // the error of drawing a name's bits, which ends the tries
+  const int Error = RetryWhileTaken(
+      MaxTemporaryTries,
+      [&] {
+        TemporaryBits Bits{};
+        Drawing = NextTemporaryBits(Naming, Bits);
+        if (Drawing != 0) return Drawing;
+        const std::array<char, TemporaryNameLength> Name = TemporaryNameOf<char>(Bits);
+        return Make(std::string_view(Name.data(), Name.size()));
+      },
+      [&](int Made) { return Drawing == 0 && Naming.IsTaken(Made); });
+  return Drawing == 0 && Naming.IsTaken(Error) ? Naming.AllTaken : Error;
 }
 
 #endif  // TARQUEL_SYSTEM_REPLACE_SIDE_H

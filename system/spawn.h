@@ -20,7 +20,7 @@ inline constexpr bool BackslashQuotes = true;
 
 /// Whether a program that was made to end, not one that exited, was ended
 /// by a numbered signal (POSIX, and Windows's exception codes); DOS ends
-/// one for a Ctrl-C or a critical error, which SignalText names.
+/// one for a Ctrl-C (1) or a critical error (2).
 #if defined(TARQUEL_DOS)
 inline constexpr bool SignalsAreNumbered = false;
 #else
@@ -68,16 +68,8 @@ struct UnsafeArgument {
 /// is not set.
 [[nodiscard]] const char* EnvironmentValue(const char* Name);
 
-/// The environment variables that name the user's editor, first asked
-/// first.
-[[nodiscard]] std::span<const char* const> EditorVariables();
-
-/// The editors tried, in order, when no variable names one: the next is
-/// tried only when there is no such program as the one before.
-[[nodiscard]] std::span<const char* const> DefaultEditors();
-
-/// The system's name for the signal Signal ("Killed" for SIGKILL), or an
-/// empty text where it has none; on DOS, what ended the program.
-[[nodiscard]] std::string_view SignalText(int Signal);
+/// The system's own name for the signal Signal ("Killed" for SIGKILL), or
+/// an empty text where it has none (Windows, DOS).
+[[nodiscard]] std::string_view SignalName(int Signal);
 
 #endif  // TARQUEL_SYSTEM_SPAWN_H

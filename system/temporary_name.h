@@ -3,7 +3,9 @@
 #define TARQUEL_SYSTEM_TEMPORARY_NAME_H
 
 // The name of the temporary file that a replacement writes, the same on
-// every platform.
+// every platform, and the one retry of the new names the layer makes
+// (temporary files, the private copy's folder; the DOS side writes the
+// same loop out, for its programs' sizes).
 
 #include <array>
 #include <cstddef>
@@ -33,6 +35,19 @@ constexpr std::array<Char, TemporaryNameLength> TemporaryNameOf(const TemporaryB
   }
   for (const char Ch : Tail) Name[Used++] = static_cast<Char>(Ch);
   return Name;
+}
+
+/// How many names are tried before a folder counts as full of them.
+inline constexpr int MaxTemporaryTries = 16;
+
+/// Calls Make, which makes a file or folder under a new name of its own
+/// choosing, until it returns anything but the error IsTaken says is a name
+/// that is taken, at most Tries times. Returns what Make returned last.
+template <typename MakeNew, typename TakenTest>
+[[nodiscard]] int RetryWhileTaken(int Tries, MakeNew Make, TakenTest IsTaken) {
+  int Error = Make();
+  for (int Try = 1; Try < Tries && IsTaken(Error); ++Try) Error = Make();
+  return Error;
 }
 
 /// Where the bits of the temporary names come from: Next fills Bits and

@@ -36,3 +36,6 @@ int StampOf(const char* Path, FileStamp& Stamp) {
   Stamp.Modified = (std::int64_t{Written.DX} << 16U) | Written.CX;
   return File.Close();
 }
+
+// OpenForReading refuses here what is no disk file.
+int OpenEventFile(const char* Path, SystemFile& File) { return OpenForReading(Path, File); }

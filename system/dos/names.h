@@ -19,10 +19,6 @@
 /// True when Path names a directory.
 [[nodiscard]] bool IsDirectoryName(const char* Path);
 
-/// How many names a temporary file or folder is tried under before the
-/// last error is taken for the answer.
-inline constexpr int MaxTemporaryTries = 16;
-
 /// "TQ" and six upper-case hexadecimal digits: a temporary file's or
 /// folder's name before any extension.
 using TemporaryStem = std::array<char, 8>;

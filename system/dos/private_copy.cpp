@@ -8,6 +8,7 @@
 #include "system/dos/names.h"
 #include "system/process.h"
 #include "system/spawn.h"
+#include "system/temporary_name.h"
 
 // DOS has no owners or modes: the copy's folder is private only in that its
 // name is new. While the copy exists a Ctrl-C or Ctrl-Break that reaches
@@ -131,16 +132,9 @@ extern "C" void RemoveAndEnd() {
   EndProgram(2);
 }
 
-std::string_view LastComponent(std::string_view Path) {
-  const std::size_t Cut = Path.find_last_of("\\/:");
-  return Cut == std::string_view::npos ? Path : Path.substr(Cut + 1);
-}
-
 int PrivateCopy::Create(std::string_view Name, SystemFile& Writing) {
   if (Made) return DosFileExists;
-  if (Name.empty() || Name.find_first_of("\\/:") != std::string_view::npos || Name == "." || Name == "..") {
-    return DosFileNotFound;
-  }
+  if (!IsCopyName(Name)) return DosFileNotFound;
   const std::string_view Folder = TemporaryFolder();
   const bool Root = !Folder.empty() && (Folder.back() == '\\' || Folder.back() == '/' || Folder.back() == ':');
   const std::size_t Lead = Folder.size() + (Folder.empty() || Root ? 0 : 1);
@@ -148,6 +142,8 @@ int PrivateCopy::Create(std::string_view Name, SystemFile& Writing) {
     return 3;  // path not found: no DOS path is that long
   }
   std::uint32_t Seed = TemporarySeed(this);
+  // The loop of RetryWhileTaken, written out: with the two DOS calls in
+  // its lambdas TQEDIT comes out larger.
   int Error = DosAccessDenied;
   for (int Try = 0; Try < MaxTemporaryTries && Error != 0; ++Try) {
     char* End = std::copy(Folder.begin(), Folder.end(), FilePath.data());
@@ -167,15 +163,9 @@ int PrivateCopy::Create(std::string_view Name, SystemFile& Writing) {
   Made = true;
   char* End = FilePath.data() + FolderLength;
   *End++ = '\\';
-  // The copy's name is Name with each character but a letter, a digit, '.',
-  // '-' or '_' made '_': a .BAT editor, COMMAND.COM and the shells that
-  // read more characters (^, &, !, % and the rest that DOS names may hold)
-  // all read it as a name. An 8.3 name holds no blank, and none of , ; =.
-  End = std::transform(Name.begin(), Name.end(), End, [](char Ch) {
-    const bool Plain = (Ch >= 'a' && Ch <= 'z') || (Ch >= 'A' && Ch <= 'Z') || (Ch >= '0' && Ch <= '9') || Ch == '.' ||
-                       Ch == '-' || Ch == '_';
-    return Plain ? Ch : '_';
-  });
+  // The plain name: COMMAND.COM and the shells that read more characters
+  // (^, &, !, % and the rest that DOS names may hold) read it as a name.
+  End = std::transform(Name.begin(), Name.end(), End, [](char Ch) { return PlainCopyChar(Ch); });
   *End = '\0';
   Arm(FilePath.data(), {FilePath.data(), FolderLength});
   DosRegisters Create{.AX = 0x5B00, .CX = 0, .DX = Offset(FilePath.data())};
@@ -210,3 +200,6 @@ void PrivateCopy::Keep() {
   ArmedOriginal = nullptr;
   Disarm();
 }
+
+// This side reads the copy by its name, and its handler removes it.
+int PrivateCopy::OpenToRead(SystemFile& File) const { return OpenForReading(Path(), File); }

@@ -9,6 +9,7 @@
 #include "system/dos/dos_call.h"
 #include "system/dos/names.h"
 #include "system/edit_lock.h"
+#include "system/temporary_name.h"
 
 // DOS cannot rename a file onto an existing one, so a temporary file put in
 // place needs the old one deleted first: a moment with no schedule. Where
@@ -99,6 +100,7 @@ SiblingName Temporary;
 /// digits then. Returns 0 or the DOS error code.
 int CreateTemporary(std::string_view Path, SystemFile& File) {
   std::uint32_t Seed = TemporarySeed(&File);
+  // RetryWhileTaken's loop, written out for TQCHECK's size.
   int Error = DosFileExists;
   for (int Try = 0; Try < MaxTemporaryTries && Error == DosFileExists; ++Try) {
     std::array<char, 12> Base{};

@@ -39,8 +39,6 @@ ExecCarry: .byte 0
 
 namespace {
 
-constexpr std::array<const char*, 1> Variables = {"EDITOR"};
-constexpr std::array<const char*, 1> Defaults = {"EDIT"};
 constexpr std::uint16_t EnvironmentSegmentAt = 0x2C;  // in the PSP
 constexpr std::uint16_t BreakVectorAt = 0x0E;         // the int 23h handler the program was started with
 constexpr std::uint16_t CriticalVectorAt = 0x12;      // and its int 24h handler
@@ -318,12 +316,4 @@ UnsafeArgument UnsafeArgumentOf(int Error) {
 
 bool IsNoSuchProgram(int Error) { return Error == DosFileNotFound || Error == 3; }
 
-std::span<const char* const> EditorVariables() { return Variables; }
-
-std::span<const char* const> DefaultEditors() { return Defaults; }
-
-std::string_view SignalText(int Signal) {
-  if (Signal == 1) return "Ctrl-C or Ctrl-Break";
-  if (Signal == 2) return "a critical error";
-  return {};
-}
+std::string_view SignalName(int /*Signal*/) { return {}; }

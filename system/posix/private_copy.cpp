@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "system/posix/directory.h"
+#include "system/temporary_name.h"
 
 namespace {
 
@@ -198,41 +199,48 @@ int OpenSafeFolder(std::string_view Path, int& Opened) {
 int MakeFolder(int Within, std::array<char, 32>& Name) {
   constexpr std::string_view Stem = "tarquel-edit.";
   constexpr std::string_view Letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  for (int Try = 0; Try < 100; ++Try) {
-    std::array<unsigned char, 6> Bits{};
-    if (::getrandom(Bits.data(), Bits.size(), 0) != static_cast<ssize_t>(Bits.size())) return errno;
-    char* End = std::copy(Stem.begin(), Stem.end(), Name.data());
-    for (const unsigned char Bit : Bits) *End++ = Letters[Bit % Letters.size()];
-    *End = '\0';
-    if (::mkdirat(Within, Name.data(), 0700) == 0) return 0;
-    if (errno != EEXIST) return errno;
-  }
-  return EEXIST;
+  // Six letters give fewer names than the temporary files' 64 bits, so
+  // more of them are tried.
+  constexpr int Tries = 100;
+  return RetryWhileTaken(
+      Tries,
+      [&] {
+        std::array<unsigned char, 6> Bits{};
+        if (::getrandom(Bits.data(), Bits.size(), 0) != static_cast<ssize_t>(Bits.size())) return errno;
+        char* End = std::copy(Stem.begin(), Stem.end(), Name.data());
+        for (const unsigned char Bit : Bits) *End++ = Letters[Bit % Letters.size()];
+        *End = '\0';
+        return ::mkdirat(Within, Name.data(), 0700) == 0 ? 0 : errno;
+      },
+      [](int Error) { return Error == EEXIST; });
 }
 
-}  // namespace
-
-std::string_view LastComponent(std::string_view Path) {
-  const std::size_t Slash = Path.rfind('/');
-  return Slash == std::string_view::npos ? Path : Path.substr(Slash + 1);
-}
-
-int PrivateCopy::Create(std::string_view Name, SystemFile& Writing) {
-  if (Made) return EEXIST;
-  if (Name.empty() || Name.find('/') != std::string_view::npos || Name == "." || Name == "..") return EINVAL;
-  if (Name.size() >= CopyName.size()) return ENAMETOOLONG;
-  // $TMPDIR when it names a folder absolutely and is safe, else /tmp.
+/// Opens the temporary folder into Within and names it in Chosen: $TMPDIR
+/// when it names a folder absolutely and is safe, else /tmp. Returns 0,
+/// UnsafeFolderError (Chosen then the folder refused last) or the error
+/// number.
+int OpenTemporaryFolder(std::string_view& Chosen, int& Within) {
   const char* Named = std::getenv("TMPDIR");  // NOLINT(concurrency-mt-unsafe): one thread
   const std::array<std::string_view, 2> Candidates = {Named != nullptr && Named[0] == '/' ? Named : "", "/tmp"};
-  std::string_view Chosen;
   int Error = 0;
-  int Within = -1;
   for (const std::string_view Candidate : Candidates) {
     if (Candidate.empty()) continue;
     Chosen = Candidate;
     Error = OpenSafeFolder(Candidate, Within);
     if (Error == 0) break;
   }
+  return Error;
+}
+
+}  // namespace
+
+int PrivateCopy::Create(std::string_view Name, SystemFile& Writing) {
+  if (Made) return EEXIST;
+  if (!IsCopyName(Name)) return EINVAL;
+  if (Name.size() >= CopyName.size()) return ENAMETOOLONG;
+  std::string_view Chosen;
+  int Within = -1;
+  int Error = OpenTemporaryFolder(Chosen, Within);
   const std::size_t Needed = Chosen.size() + 1 + FolderName.size() + 1 + Name.size() + 1;
   if (Error == UnsafeFolderError && Chosen.size() < FilePath.size()) {
     *std::copy(Chosen.begin(), Chosen.end(), FilePath.data()) = '\0';

@@ -15,11 +15,6 @@ extern char** environ;  // NOLINT(readability-redundant-declaration): unistd.h d
 
 namespace {
 
-constexpr std::array<const char*, 2> Variables = {"VISUAL", "EDITOR"};
-// Debian's way to the user's chosen editor, then the system's default
-// editor, then the one every POSIX system has.
-constexpr std::array<const char*, 3> Defaults = {"sensible-editor", "editor", "vi"};
-
 ProgramEnd NotStarted(int Error) { return {ProgramEnd::Way::NotStarted, Error}; }
 
 /// The two keyboard signals, ignored here while the program runs and set
@@ -106,10 +101,7 @@ UnsafeArgument UnsafeArgumentOf(int /*Error*/) { return {}; }
 
 const char* EnvironmentValue(const char* Name) { return std::getenv(Name); }  // NOLINT(concurrency-mt-unsafe)
 
-std::span<const char* const> EditorVariables() { return Variables; }
-std::span<const char* const> DefaultEditors() { return Defaults; }
-
-std::string_view SignalText(int Signal) {
+std::string_view SignalName(int Signal) {
   const char* Text = ::sigdescr_np(Signal);
   return Text != nullptr ? Text : "";
 }

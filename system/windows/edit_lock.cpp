@@ -87,3 +87,6 @@ int StampOf(const char* Path, FileStamp& Stamp) {
   Stamp.Changed = Times.ChangeTime.QuadPart;
   return 0;
 }
+
+// OpenForReading refuses here what is no disk file.
+int OpenEventFile(const char* Path, SystemFile& File) { return OpenForReading(Path, File); }

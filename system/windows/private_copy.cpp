@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "system/temporary_name.h"
 #include "system/windows/wide.h"
 
 namespace {
@@ -103,60 +104,53 @@ BOOL WINAPI OnEnd(DWORD /*Event*/) {
 
 int LastError() { return static_cast<int>(::GetLastError()); }
 
-/// Sets Out to the copy's name for a file named Name (UTF-8): Name with
-/// each character but an ASCII letter or digit, '.', '-' or '_' made '_'.
-/// A batch file editor, and the command interpreter, then read it as a name
-/// whether it is quoted or not, and it keeps its extension, as ".cfg".
+/// Sets Out to the copy's name for a file named Name (UTF-8), in UTF-16.
 int CopyName(std::string_view Name, WideName& Out) {
-  std::array<char, MAX_PATH + 1> Safe{};
-  std::size_t Used = 0;
-  for (const char Byte : Name) {
-    const auto Ch = static_cast<unsigned char>(Byte);
-    if ((Ch & 0xC0U) == 0x80U) continue;  // a UTF-8 sequence is one character
-    if (Used == MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
-    const bool Plain = (Ch >= 'a' && Ch <= 'z') || (Ch >= 'A' && Ch <= 'Z') || (Ch >= '0' && Ch <= '9') || Ch == '.' ||
-                       Ch == '-' || Ch == '_';
-    Safe[Used++] = Plain ? Byte : '_';
-  }
+  std::array<char, MAX_PATH> Safe{};
+  const std::size_t Used = PlainCopyName(Name, Safe);
+  // Nothing written: too long, or no character at all (bytes that are no
+  // UTF-8).
+  if (Used == 0) return Name.size() > Safe.size() ? ERROR_FILENAME_EXCED_RANGE : ERROR_INVALID_NAME;
   return WideFromUtf8({Safe.data(), Used}, Out);
+}
+
+/// Makes the copy's folder, Folder: "tarquel-edit." and 16 random
+/// hexadecimal digits in the user's temporary folder. It takes the
+/// temporary folder's access list, which lets only the user in. Returns 0
+/// or the error number.
+int MakeFolder() {
+  std::array<wchar_t, MAX_PATH + 1> Temporary{};
+  const DWORD Units = ::GetTempPathW(static_cast<DWORD>(Temporary.size()), Temporary.data());
+  if (Units == 0 || Units >= Temporary.size()) return Units == 0 ? LastError() : ERROR_FILENAME_EXCED_RANGE;
+  return RetryWhileTaken(
+      MaxTemporaryTries,
+      [&] {
+        std::array<unsigned char, 8> Bits{};
+        if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, Bits.data(), static_cast<ULONG>(Bits.size()),
+                                              BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
+          return static_cast<int>(ERROR_GEN_FAILURE);
+        }
+        std::array<wchar_t, 17> Hex{};
+        for (std::size_t I = 0; I < Bits.size(); ++I) {
+          Hex[2 * I] = L"0123456789abcdef"[Bits[I] >> 4U];
+          Hex[2 * I + 1] = L"0123456789abcdef"[Bits[I] & 0xFU];
+        }
+        Folder.Size = 0;
+        if (!Folder.Append({Temporary.data(), Units}) || !Folder.Append(L"tarquel-edit.") ||
+            !Folder.Append({Hex.data(), 16})) {
+          return static_cast<int>(ERROR_FILENAME_EXCED_RANGE);
+        }
+        return ::CreateDirectoryW(Folder.CStr(), nullptr) != 0 ? 0 : LastError();
+      },
+      [](int Error) { return Error == ERROR_ALREADY_EXISTS; });
 }
 
 }  // namespace
 
-std::string_view LastComponent(std::string_view Path) {
-  const std::size_t Separator = Path.find_last_of("\\/:");
-  return Separator == std::string_view::npos ? Path : Path.substr(Separator + 1);
-}
-
 int PrivateCopy::Create(std::string_view Name, SystemFile& Writing) {
   if (Made) return ERROR_ALREADY_EXISTS;
-  if (Name.empty() || Name.find_first_of("\\/:") != std::string_view::npos || Name == "." || Name == "..") {
-    return ERROR_INVALID_NAME;
-  }
-  std::array<wchar_t, MAX_PATH + 1> Temporary{};
-  const DWORD Units = ::GetTempPathW(static_cast<DWORD>(Temporary.size()), Temporary.data());
-  if (Units == 0 || Units >= Temporary.size()) return Units == 0 ? LastError() : ERROR_FILENAME_EXCED_RANGE;
-  // A new folder under a random name; it takes the temporary folder's
-  // access list, which lets only the user in.
-  for (int Try = 0;; ++Try) {
-    std::array<unsigned char, 8> Bits{};
-    if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, Bits.data(), static_cast<ULONG>(Bits.size()),
-                                          BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
-      return ERROR_GEN_FAILURE;
-    }
-    std::array<wchar_t, 17> Hex{};
-    for (std::size_t I = 0; I < Bits.size(); ++I) {
-      Hex[2 * I] = L"0123456789abcdef"[Bits[I] >> 4U];
-      Hex[2 * I + 1] = L"0123456789abcdef"[Bits[I] & 0xFU];
-    }
-    Folder.Size = 0;
-    if (!Folder.Append({Temporary.data(), Units}) || !Folder.Append(L"tarquel-edit.") ||
-        !Folder.Append({Hex.data(), 16})) {
-      return ERROR_FILENAME_EXCED_RANGE;
-    }
-    if (::CreateDirectoryW(Folder.CStr(), nullptr) != 0) break;
-    if (::GetLastError() != ERROR_ALREADY_EXISTS || Try == 15) return LastError();
-  }
+  if (!IsCopyName(Name)) return ERROR_INVALID_NAME;
+  if (const int Error = MakeFolder(); Error != 0) return Error;
   Made = true;
   Armed = true;
   // Without the handler an ended run would leave the copy: no copy then.
@@ -212,3 +206,6 @@ void PrivateCopy::Keep() {
   (void)::SetConsoleCtrlHandler(OnEnd, FALSE);
   OriginalBytes = nullptr;
 }
+
+// This side reads the copy by its name, and its handler removes it.
+int PrivateCopy::OpenToRead(SystemFile& File) const { return OpenForReading(Path(), File); }

@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr std::array<const char*, 2> Variables = {"VISUAL", "EDITOR"};
-constexpr std::array<const char*, 1> Defaults = {"notepad"};
-
 ProgramEnd NotStarted(int Error) { return {ProgramEnd::Way::NotStarted, Error}; }
 
 // The command line being built, a word in UTF-16, and an environment
@@ -293,7 +290,4 @@ const char* EnvironmentValue(const char* Name) {
   return VariableUtf8.data();
 }
 
-std::span<const char* const> EditorVariables() { return Variables; }
-std::span<const char* const> DefaultEditors() { return Defaults; }
-
-std::string_view SignalText(int /*Signal*/) { return ""; }
+std::string_view SignalName(int /*Signal*/) { return {}; }
