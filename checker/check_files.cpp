@@ -70,58 +70,60 @@ ShortText PrefixFile(std::string_view Argument, bool OptionsEnded) {
   return ReadPrefixArgument(Argument, Prefix) == PrefixArgument::Prefix ? EventFileName(Prefix) : ShortText();
 }
 
+int TakeCheckArgument(const char* Argument, CheckArguments& Read, std::string_view Usage, std::string_view MoreHelp,
+                      NativeHandle Output, NativeHandle ErrorOutput) {
+  const std::string_view Option = Read.OptionsEnded ? "" : Argument;
+  if (Option == "--fix" || Option == "--diff") {
+    const auto Asked = Option == "--fix" ? CheckArguments::Mode::Fix : CheckArguments::Mode::Diff;
+    if (Read.Doing != CheckArguments::Mode::Check && Read.Doing != Asked) {
+      return UsageProblem(Checker, ErrorOutput, "--fix and --diff do not go together");
+    }
+    Read.Doing = Asked;
+    return -1;
+  }
+  if (!PrefixFile(Argument, Read.OptionsEnded).Empty()) {
+    ++Read.Files;
+    return -1;
+  }
+  switch (KindOfArgument(Argument, Read.OptionsEnded)) {
+    case ArgumentKind::Help:
+      return Answer(Checker, Output, ErrorOutput, Usage, "the help", MoreHelp);
+    case ArgumentKind::Version:
+      return Answer(Checker, Output, ErrorOutput, VersionText, "the version");
+    case ArgumentKind::Unknown:
+      return UnknownOption(Checker, ErrorOutput, Argument);
+    case ArgumentKind::Operand:
+      ++Read.Files;
+      break;
+    case ArgumentKind::EndOfOptions:
+      break;
+  }
+  return -1;
+}
+
+void WeighFile(ToolStatus Status, ToolStatus& Worst) {
+  if (Status == ToolStatus::Trouble || (Status == ToolStatus::Found && Worst == ToolStatus::Good)) Worst = Status;
+}
+
 int RunPlainCheck(std::span<const char* const> Arguments, NativeHandle Output, NativeHandle ErrorOutput,
                   std::string_view MoreHelp) {
-  bool OptionsEnded = false;
-  std::size_t Files = 0;
-  enum class Mode : unsigned char { Check, Fix, Diff } Doing = Mode::Check;
+  CheckArguments Read;
   for (const char* Argument : Arguments) {
-    const std::string_view Option = OptionsEnded ? "" : Argument;
-    if (Option == "--fix" || Option == "--diff") {
-      const Mode Asked = Option == "--fix" ? Mode::Fix : Mode::Diff;
-      if (Doing != Mode::Check && Doing != Asked) {
-        return UsageProblem(Checker, ErrorOutput, "--fix and --diff do not go together");
-      }
-      Doing = Asked;
-      continue;
-    }
-    if (!PrefixFile(Argument, OptionsEnded).Empty()) {
-      ++Files;
-      continue;
-    }
-    switch (KindOfArgument(Argument, OptionsEnded)) {
-      case ArgumentKind::Help:
-        return Answer(Checker, Output, ErrorOutput, UsageText, "the help", MoreHelp);
-      case ArgumentKind::Version:
-        return Answer(Checker, Output, ErrorOutput, VersionText, "the version");
-      case ArgumentKind::Unknown:
-        return UnknownOption(Checker, ErrorOutput, Argument);
-      case ArgumentKind::Operand:
-        ++Files;
-        break;
-      case ArgumentKind::EndOfOptions:
-        break;
+    if (const int Status = TakeCheckArgument(Argument, Read, UsageText, MoreHelp, Output, ErrorOutput); Status >= 0) {
+      return Status;
     }
   }
-  ToolStatus Worst = ToolStatus::Good;
+  const bool Fix = Read.Doing != CheckArguments::Mode::Check;
+  const bool Diff = Read.Doing == CheckArguments::Mode::Diff;
   // With --diff, standard output holds the diff alone, so that patch takes
   // it: the notes and the findings go to standard error.
-  BufferedOutput Report(Doing == Mode::Diff ? ErrorOutput : Output);
-  OptionsEnded = false;
-  // With no file named, the one tarquel reads with no argument.
-  const ShortText DefaultFile = EventFileName(DefaultFilePrefix);
-  const std::array<const char*, 1> Default = {DefaultFile.CStr()};
-  for (const char* Argument : Files == 0 ? std::span<const char* const>(Default) : Arguments) {
-    const ShortText Prefixed = PrefixFile(Argument, OptionsEnded);
-    if (Prefixed.Empty() && KindOfArgument(Argument, OptionsEnded) != ArgumentKind::Operand) continue;
-    const char* Path = Prefixed.Empty() ? Argument : Prefixed.CStr();
-    const ToolStatus Status = Doing == Mode::Check
-                                  ? CheckFile(Path, Report, ErrorOutput)
-                                  : FixFile(Path, Report, Output, ErrorOutput, Doing == Mode::Diff, Block);
-    if (const int Error = Report.Flush(); Error != 0) return CannotWrite(Checker, ErrorOutput, "the report", Error);
-    if (Status == ToolStatus::Trouble && !Prefixed.Empty()) TellOtherCase(Argument, Prefixed, ErrorOutput);
-    // A file that cannot be read weighs more than one tarquel would reject.
-    if (Status == ToolStatus::Trouble || (Status == ToolStatus::Found && Worst == ToolStatus::Good)) Worst = Status;
-  }
+  BufferedOutput Report(Diff ? ErrorOutput : Output);
+  bool Stopped = false;
+  const ToolStatus Worst = CheckEachFile(
+      Arguments, Read, Report, ErrorOutput, [](const char*) { return false; },
+      [&](const char* Path) {
+        return Fix ? FixFile(Path, Report, Output, ErrorOutput, Diff, Block) : CheckFile(Path, Report, ErrorOutput);
+      },
+      Stopped);
   return StatusOf(Worst);
 }
