@@ -667,8 +667,11 @@ TEST_F(EditTest, RefusesToMakeTheCopyWhereNoTemporaryFolderIsSafe) {
     SCOPED_TRACE(C.Mode);
     TempDir Work;
     WriteFile(Work / "qarl.cfg", std::string(OldEvents));
-    // The run keeps its working folder, under the /tmp it no longer sees.
-    const std::string Mount = "mount -t tmpfs -o mode=" + C.Mode + " tmpfs /tmp 2>/dev/null || exit 77; exec \"$@\"";
+    // The run keeps its working folder, under the /tmp it no longer sees,
+    // and the program is run through a descriptor opened before the mount,
+    // as the build may lie under /tmp too.
+    const std::string Mount = "exec 3<\"$1\" && mount -t tmpfs -o mode=" + C.Mode +
+                              " tmpfs /tmp 2>/dev/null || exit 77; shift; exec /proc/self/fd/3 \"$@\"";
     const Environment Settings({{"EDITOR", "true"}, {"VISUAL", std::nullopt}, {"TMPDIR", std::nullopt}});
     const Result R = RunTarquelIn(
         Work, {},
