@@ -1030,6 +1030,23 @@ NEW = b"8:00 1\r\n9:15 2\r\n"
 BAD = b"25:00 1\r\n"
 OTHER = b"6:00 9\r\n"
 QUESTION = b"What now? (e)dit again, (x) exit without saving: "
+# TQEDIT's help: DOS's program name and switches.
+TQEDIT_HELP = (b"Usage: TQEDIT [/N] [-ePREFIX | FILE]\r\n"
+               b"Edits the Tarquel event file FILE, or the one TARQUEL -ePREFIX reads\r\n"
+               b"(PREFIX.CFG; with neither, QARL.CFG), in a private copy with the user's\r\n"
+               b"editor. A changed copy is checked as TQCHECK checks a file; one that TARQUEL\r\n"
+               b"would reject is not saved (at the keyboard it can be edited again).\r\n"
+               b"Otherwise it replaces the event file, which TARQUEL then compiles.\r\n"
+               b"The errorlevel is 0 when nothing changed or the edit was saved, 1 when\r\n"
+               b"TARQUEL would reject the edit, 2 on other trouble; after a compile,\r\n"
+               b"TARQUEL's. The switches may be typed in either case.\r\n"
+               b"\r\n"
+               b"  /N   save the edit without compiling it\r\n"
+               b"  /?   show this help\r\n"
+               b"  --   take the next argument as FILE\r\n"
+               b"The editor is %EDITOR%, else EDIT, found as COMMAND.COM finds a command; a\r\n"
+               b"batch file runs through %COMSPEC% /C. The copy is made in %TEMP%, else %TMP%,\r\n"
+               b"else the current folder. Event files of up to 8 KiB are edited.\r\n")
 # Lines of a comment, exactly as many bytes as TQEDIT edits.
 LARGEST = b";x\r\n" * 2048
 CHOICES = b"Answer e or edit to edit the copy again, x or exit to exit without saving.\r\n"
@@ -1130,8 +1147,13 @@ def edit_cases():
              [("check", "HAB.cfg", NEW), COMPLETE], b"", 0, {"HAB.CFG": NEW, "HAB.SCD": ("compiled", NEW)}),
         Edit("a new file, started empty", [], editor_script(T1=NEW), saved, b"", 0,
              {"QARL.CFG": NEW, "QARL.SCD": ("compiled", NEW)}, ed={"ED\\1.GIV": b""}),
-        Edit("-n saves without compiling", ["-n"], {"QARL.CFG": QARL, **editor_script(T1=NEW)},
-             [("check", "qarl.cfg", NEW)], b"", 0, {"QARL.CFG": NEW}),
+        *(Edit(f"{switch} saves without compiling", [switch], {"QARL.CFG": QARL, **editor_script(T1=NEW)},
+               [("check", "qarl.cfg", NEW)], b"", 0, {"QARL.CFG": NEW}) for switch in ("-n", "/N", "/n")),
+        # DOS's own switches: /? is the help; an unknown one is refused
+        # before anything is read or edited.
+        Edit("the editor's /?", ["/?"], {"QARL.CFG": QARL}, [TQEDIT_HELP], b"", 0, {"QARL.CFG": QARL}, calls=0),
+        Edit("an unknown switch of the editor", ["/X"], {"QARL.CFG": QARL}, [],
+             b"tarquel-edit: unknown option '/X' (try 'tarquel-edit --help')\r\n", 2, {"QARL.CFG": QARL}, calls=0),
         # A batch file is known by the name DOS gives it, which drops what
         # an 8.3 name cannot hold: it runs through COMMAND.COM, never as a
         # .COM program; a file that is neither is not run.
