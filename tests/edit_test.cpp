@@ -667,11 +667,13 @@ TEST_F(EditTest, RefusesToMakeTheCopyWhereNoTemporaryFolderIsSafe) {
     SCOPED_TRACE(C.Mode);
     TempDir Work;
     WriteFile(Work / "qarl.cfg", std::string(OldEvents));
-    // The run keeps its working folder, under the /tmp it no longer sees,
-    // and the program is run through a descriptor opened before the mount,
-    // as the build may lie under /tmp too.
-    const std::string Mount = "exec 3<\"$1\" && mount -t tmpfs -o mode=" + C.Mode +
-                              " tmpfs /tmp 2>/dev/null || exit 77; shift; exec /proc/self/fd/3 \"$@\"";
+    // The run keeps its working folder, under the /tmp it no longer sees.
+    // The build may lie under /tmp too: the old /tmp stays at /mnt, and an
+    // argument under /tmp (the program, or the emulator's program) is named
+    // there.
+    const std::string Mount = "mount --bind /tmp /mnt && mount -t tmpfs -o mode=" + C.Mode +
+                              " tmpfs /tmp 2>/dev/null || exit 77; n=$#; for a; do case $a in /tmp/*) "
+                              "a=/mnt/${a#/tmp/};; esac; set -- \"$@\" \"$a\"; done; shift $n; exec \"$@\"";
     const Environment Settings({{"EDITOR", "true"}, {"VISUAL", std::nullopt}, {"TMPDIR", std::nullopt}});
     const Result R = RunTarquelIn(
         Work, {},
