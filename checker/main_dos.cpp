@@ -45,17 +45,6 @@ constexpr std::string_view DosHelp =
     "TQxxxxxx.TMP beside it, and the old file is deleted just before the new one\n"
     "takes its name.\n";
 
-/// Whether Argument is the switch Name ("/FIX"), in any case.
-bool IsSwitch(std::string_view Argument, std::string_view Name) {
-  if (Argument.size() != Name.size()) return false;
-  for (std::size_t I = 0; I < Name.size(); ++I) {
-    char Ch = Argument[I];
-    UpCaseChar(Ch);
-    if (Ch != Name[I]) return false;
-  }
-  return true;
-}
-
 // A command tail of 126 bytes holds at most 63 arguments. Their names,
 // upper-cased, each with its end, and ".CFG" after each -e fill at most
 // 126 + 63 * 5 bytes, with QARL.CFG after them.

@@ -10,7 +10,6 @@
 #include "editor/edit.h"
 #include "system/arguments.h"
 #include "system/file.h"
-#include "text/words.h"
 #include "tool/tool_options.h"
 
 namespace {
@@ -34,17 +33,6 @@ constexpr std::string_view DosHelp =
     "else the current folder. Event files of up to 8 KiB are edited.\n";
 
 constexpr ToolProgram DosEditor = {"tarquel-edit", Visibility::Controls, ToolStatus::Trouble};
-
-/// Whether Argument is the switch Name ("/N"), in any case.
-bool IsSwitch(std::string_view Argument, std::string_view Name) {
-  if (Argument.size() != Name.size()) return false;
-  for (std::size_t I = 0; I < Name.size(); ++I) {
-    char Ch = Argument[I];
-    UpCaseChar(Ch);
-    if (Ch != Name[I]) return false;
-  }
-  return true;
-}
 
 // A command tail of 126 bytes holds at most 63 arguments.
 std::array<const char*, 64> Kept;

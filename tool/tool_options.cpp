@@ -4,6 +4,17 @@
 #include <array>
 
 #include "system/arguments.h"
+#include "text/words.h"
+
+bool IsSwitch(std::string_view Argument, std::string_view Name) {
+  if (Argument.size() != Name.size()) return false;
+  for (std::size_t I = 0; I < Name.size(); ++I) {
+    char Ch = Argument[I];
+    UpCaseChar(Ch);
+    if (Ch != Name[I]) return false;
+  }
+  return true;
+}
 
 ArgumentKind KindOfArgument(std::string_view Argument, bool& OptionsEnded) {
   if (OptionsEnded) return ArgumentKind::Operand;

@@ -35,6 +35,10 @@ enum class ArgumentKind : unsigned char {
 /// before it; an EndOfOptions sets it.
 [[nodiscard]] ArgumentKind KindOfArgument(std::string_view Argument, bool& OptionsEnded);
 
+/// Whether Argument is the DOS switch Name ("/FIX", upper case), typed in
+/// any case.
+[[nodiscard]] bool IsSwitch(std::string_view Argument, std::string_view Name);
+
 /// Complain's body: Put(Out, Context) puts the problem.
 int ComplainThrough(const ToolProgram& Program, NativeHandle ErrorOutput, ToolStatus Status,
                     void (*Put)(TextWriter& Out, const void* Context), const void* Context);

@@ -30,17 +30,6 @@ constexpr std::string_view DosHelp =
 
 constexpr ToolProgram DosShower = {ShowProgramName, Visibility::Controls, ToolStatus::Found};
 
-/// Whether Argument is the switch Name ("/EVENTS"), in any case.
-bool IsSwitch(std::string_view Argument, std::string_view Name) {
-  if (Argument.size() != Name.size()) return false;
-  for (std::size_t I = 0; I < Name.size(); ++I) {
-    char Ch = Argument[I];
-    UpCaseChar(Ch);
-    if (Ch != Name[I]) return false;
-  }
-  return true;
-}
-
 // A command tail of 126 bytes holds at most 63 arguments, and their names
 // with their ends 127 bytes.
 std::array<const char*, 64> Kept;
