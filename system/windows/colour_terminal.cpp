@@ -3,22 +3,18 @@
 
 #include <windows.h>
 
-namespace {
-
-HANDLE Native(NativeHandle Handle) { return reinterpret_cast<HANDLE>(Handle); }
-
-}  // namespace
+#include "system/windows/handle.h"
 
 bool IsTerminal(NativeHandle Handle) {
   DWORD Mode = 0;
-  return GetConsoleMode(Native(Handle), &Mode) != 0;
+  return GetConsoleMode(Win(Handle), &Mode) != 0;
 }
 
 bool TurnOnColour(NativeHandle Handle) {
   DWORD Mode = 0;
-  if (GetConsoleMode(Native(Handle), &Mode) == 0) return true;  // a file or a pipe: the bytes go as they are
+  if (GetConsoleMode(Win(Handle), &Mode) == 0) return true;  // a file or a pipe: the bytes go as they are
   if ((Mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0) return true;
   // A console older than Windows 10 refuses the mode, and would print the
   // sequences as text.
-  return SetConsoleMode(Native(Handle), Mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+  return SetConsoleMode(Win(Handle), Mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }

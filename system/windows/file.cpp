@@ -8,11 +8,11 @@
 #include <cstdio>
 
 #include "system/error_text.h"
+#include "system/windows/handle.h"
 #include "system/windows/wide.h"
 
 namespace {
 
-HANDLE Win(NativeHandle Handle) { return reinterpret_cast<HANDLE>(Handle); }  // NOLINT(performance-no-int-to-ptr)
 NativeHandle Native(HANDLE Handle) { return reinterpret_cast<NativeHandle>(Handle); }
 int LastError() { return static_cast<int>(::GetLastError()); }
 

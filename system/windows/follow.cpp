@@ -7,12 +7,12 @@
 #include <string_view>
 
 #include "system/replace_side.h"
+#include "system/windows/handle.h"
 
 namespace {
 
 ReplaceOutcome Failed(int Error, ReplaceStep Step) { return {Error, Step, false}; }
 int LastError() { return static_cast<int>(::GetLastError()); }
-HANDLE Win(NativeHandle Handle) { return reinterpret_cast<HANDLE>(Handle); }  // NOLINT(performance-no-int-to-ptr)
 NativeHandle Native(HANDLE Handle) { return reinterpret_cast<NativeHandle>(Handle); }
 
 /// Upper-cases the letters a to z.
